@@ -1,0 +1,18 @@
+#pragma once
+// The database module: the connection to the directory's file and the shared read transaction
+// that the directory window reads folders through.
+#include "firebird/Firebird.h"
+
+class QWidget;
+
+class TdmDB {
+public:
+    TdmDB();
+    // Checks and opens the file at globals::DBPath; on failure the user has been told why.
+    bool Connect();
+
+    fb::Attachment DB;
+    // Read committed, record version, no wait; read-write. Started on first use, never ended
+    // while the program runs.
+    fb::Transaction trDirectoryRead;
+};

@@ -1,0 +1,73 @@
+#pragma once
+// Database commands: each runs a few statements inside a transaction of its own or of its
+// caller and reports success as a Boolean; failures never leave a command.
+#include "firebird/Firebird.h"
+
+#include <memory>
+#include <string>
+
+// The connection every command uses; set once by AssignDatabase.
+extern fb::Attachment* CommandDatabase;
+void AssignDatabase(fb::Attachment* database);
+
+// Whether the SELECT returns at least one row; false also when it fails.
+bool HasRows(const std::string& sql, fb::Transaction* transaction = nullptr);
+// The next value of the generator; -1 when it cannot be drawn.
+int NextGeneratorValue(const std::string& generator);
+// A field of a caller's own open query by name.
+fb::FieldValue QueryField(const fb::Query& query, const std::string& name);
+
+// Parameters of the transactions made for reading and for writing.
+const std::vector<std::string>& ReadTransactionParams();
+const std::vector<std::string>& WriteTransactionParams();
+
+class TDBCmd {
+public:
+    virtual ~TDBCmd();
+    TDBCmd(const TDBCmd&) = delete;
+    TDBCmd& operator=(const TDBCmd&) = delete;
+
+protected:
+    // With no transaction the command makes its own; subclasses then fill its parameters.
+    explicit TDBCmd(fb::Transaction* transaction);
+
+    virtual void SetupTransaction() = 0;
+    virtual bool Execute() = 0;
+
+    void SetSQL(const std::string& sql);
+    bool IsSelect() const;
+    // A SELECT: true when it returned a row (the query stays on it). Anything else: true.
+    bool Exec();
+    fb::FieldValue Field(const std::string& name) const;
+    fb::ParamRef Param(const std::string& name);
+    // Ends an own transaction; always true.
+    bool Commit();
+    // Rolls back an own transaction; always false. A rollback that fails is swallowed.
+    bool Fail();
+
+    // Runs the body of Execute; anything it raises rolls back and gives false.
+    template <class Body> bool Guard(Body body) {
+        try {
+            return body();
+        } catch (...) {
+            return Fail();
+        }
+    }
+
+    std::unique_ptr<fb::Transaction> FOwnTransaction;
+    fb::Transaction* FTransaction;
+    bool FOwnsTransaction;
+    std::unique_ptr<fb::Query> FQuery;
+};
+
+class TDBReadCmd : public TDBCmd {
+protected:
+    explicit TDBReadCmd(fb::Transaction* transaction);
+    void SetupTransaction() override;
+};
+
+class TDBWriteCmd : public TDBCmd {
+protected:
+    explicit TDBWriteCmd(fb::Transaction* transaction);
+    void SetupTransaction() override;
+};

@@ -1,0 +1,50 @@
+#pragma once
+// One record of the directory and an owning list of records.
+#include <memory>
+#include <string>
+#include <vector>
+
+// Longest title the TITLE column holds (characters of Windows-1251, one byte each).
+constexpr int DirectoryTitleLength = 1000;
+
+class TDirectory {
+public:
+    bool IsFolder = false;
+    // The position was changed by Renumber and is not yet written.
+    bool Modified = false;
+    int ChildCount = 0;
+    std::string Description;
+    int Flags = 0;
+    int Id = 0;
+    int ParentId = 0;
+    int OrderPosition = 0;
+    std::string Title;
+
+    void Clear() { *this = TDirectory(); }
+    static std::unique_ptr<TDirectory> CreateFolder(int id);
+};
+
+// The title that marks the way back to the parent folder.
+inline const std::string ParentEntryTitle = "...";
+
+// Owns its records: removing a record from the list frees it.
+class TDirectoryList {
+public:
+    int Count() const { return int(FItems.size()); }
+    TDirectory* Items(int index) const { return FItems.at(size_t(index)).get(); }
+    TDirectory* Add(std::unique_ptr<TDirectory> record);
+    TDirectory* Insert(int index, std::unique_ptr<TDirectory> record);
+    void Move(int from, int to);
+    int IndexOf(const TDirectory* record) const;
+    void Delete(int index);
+    void Clear() { FItems.clear(); }
+
+    // The titles joined into a path, each preceded by "\"; RootFirst puts the last record first.
+    std::string ChainText(bool RootFirst) const;
+    // Gives every record its index x 100 as order position (the "..." entry keeps its own) and
+    // marks exactly the records whose position changed.
+    void Renumber();
+
+private:
+    std::vector<std::unique_ptr<TDirectory>> FItems;
+};

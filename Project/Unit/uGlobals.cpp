@@ -1,0 +1,137 @@
+#include "uGlobals.h"
+
+#include "codec/Win1251.h"
+#include "ini/IniFile.h"
+
+#include <filesystem>
+#include <iostream>
+
+namespace globals {
+
+std::string AppPath, IniPath, GlobalIniPath, DBPath, HelpPath;
+
+int FontSize;
+bool IsFirstStart;
+bool DirectoryWordWrap;
+bool ShowButtonCaptions;
+
+std::string Title, SmallTitle, Description, ID, URL, Type, Program;
+std::string SiteURL, ContactEmail, Credit1, Credit2;
+
+namespace {
+const char* const Main = "Main";
+
+struct Defaults {
+    Defaults() { ResetSettings(); }
+} defaults;
+} // namespace
+
+void ResetSettings() {
+    FontSize = 10;
+    IsFirstStart = true;
+    DirectoryWordWrap = false;
+    ShowButtonCaptions = true;
+    Title.clear();
+    SmallTitle.clear();
+    Description.clear();
+    ID.clear();
+    URL.clear();
+    Type = win1251::FromUtf8("ТАЛВЕР");
+    Program.clear();
+    SiteURL = "http://www.kirven.ru";
+    ContactEmail = "support@kirven.ru";
+    Credit1 = win1251::FromUtf8("Программирование: команда разработчиков Кирвен, 2011 г.");
+    Credit2 = win1251::FromUtf8("Наполнение справочника: методисты Кирвен, 2011 г.");
+}
+
+std::string ExecutablePath() {
+    std::error_code ec;
+    const auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : path.string();
+}
+
+void StartUp(const std::string& exePath) {
+    const std::filesystem::path exe(exePath);
+    AppPath = exe.parent_path().string() + "/";
+    IniPath = AppPath + exe.stem().string() + ".ini";
+    GlobalIniPath = AppPath + "Global.ini";
+    DBPath = AppPath + "DB/DB.fdb";
+    HelpPath = AppPath + "Help/";
+    LoadSettings(IniPath);
+}
+
+void ShutDown() {
+    if (!std::filesystem::exists(IniPath))
+        return;
+    if (!SaveSettings(IniPath))
+        std::cerr << "The settings could not be written to " << IniPath << "\n";
+}
+
+bool LoadSettings(const std::string& iniPath) {
+    bool read = false;
+    const TIniFile ini(iniPath);
+    if (ini.Exists()) {
+        FontSize = ini.ReadInteger(Main, "FontSize", FontSize);
+        IsFirstStart = ini.ReadBool(Main, "IsFirstStart", IsFirstStart);
+        DirectoryWordWrap = ini.ReadBool(Main, "DirectoryWordWrap", DirectoryWordWrap);
+        ShowButtonCaptions = ini.ReadBool(Main, "ShowButtonCaptions", ShowButtonCaptions);
+        read = true;
+    }
+    if (!std::filesystem::exists(GlobalIniPath))
+        GlobalIniPath = AppPath + "Project/Global.ini";
+    const TIniFile global(GlobalIniPath);
+    if (global.Exists()) {
+        Title = global.ReadString(Main, "Title", Title);
+        SmallTitle = global.ReadString(Main, "SmallTitle", SmallTitle);
+        for (char& c : Title)
+            if (c == '|')
+                c = ' ';
+        Description = global.ReadString(Main, "Description", Description);
+        ID = global.ReadString(Main, "ID", ID);
+        URL = global.ReadString(Main, "URL", URL);
+        Type = global.ReadString(Main, "Type", Type);
+        Program = global.ReadString(Main, "Program", Program);
+        SiteURL = global.ReadString(Main, "SiteURL", SiteURL);
+        ContactEmail = global.ReadString(Main, "ContactEmail", ContactEmail);
+        Credit1 = global.ReadString(Main, "Credit1", Credit1);
+        Credit2 = global.ReadString(Main, "Credit2", Credit2);
+        read = true;
+    }
+    return read;
+}
+
+bool SaveSettings(const std::string& iniPath) {
+    TIniFile ini(iniPath);
+    if (!ini.Exists())
+        return false;
+    ini.WriteInteger(Main, "FontSize", FontSize);
+    ini.WriteBool(Main, "IsFirstStart", IsFirstStart);
+    ini.WriteBool(Main, "DirectoryWordWrap", DirectoryWordWrap);
+    ini.WriteBool(Main, "ShowButtonCaptions", ShowButtonCaptions);
+    return ini.UpdateFile();
+}
+
+std::string MakeProductLink(const std::string& address) {
+    if (address.find("r1=") != std::string::npos || address.find("&r2=") != std::string::npos)
+        return address;
+    return address + (address.find('?') == std::string::npos ? "?" : "&") + "r1=product&r2=" +
+           win1251::Lower(ID);
+}
+
+std::string BreakAtEveryNth(const std::string& text, int n, char separator) {
+    std::string result;
+    int counter = 0;
+    for (const char c : text) {
+        if (c == separator)
+            ++counter;
+        if (counter < n) {
+            result.push_back(c);
+        } else {
+            result += "\r\n";
+            counter = 0;
+        }
+    }
+    return result;
+}
+
+} // namespace globals

@@ -1,0 +1,70 @@
+#pragma once
+// Paths of the program, the user's display settings and the product description. Both programs
+// link this unit; everything is found from the folder of the running executable.
+// Strings are Windows-1251 text; paths are the file system's own bytes.
+#include <string>
+
+namespace globals {
+
+// Paths (with "/" as the folder separator; folders end with it).
+extern std::string AppPath;
+extern std::string IniPath;
+extern std::string GlobalIniPath;
+extern std::string DBPath;
+extern std::string HelpPath;
+
+// Display settings: the program's own settings file, section "Main".
+extern int FontSize;
+extern bool IsFirstStart;
+extern bool DirectoryWordWrap;
+extern bool ShowButtonCaptions;
+
+// Product description: Global.ini, section "Main"; read only.
+extern std::string Title;
+extern std::string SmallTitle;
+extern std::string Description;
+extern std::string ID;
+extern std::string URL;
+extern std::string Type;
+extern std::string Program;
+// Deployment content of the same file: the maker's web site, the contact address and the two
+// credit lines of the About window.
+extern std::string SiteURL;
+extern std::string ContactEmail;
+extern std::string Credit1;
+extern std::string Credit2;
+
+// Computes the paths for an executable at `exePath` and loads the settings (start-up).
+void StartUp(const std::string& exePath);
+// Writes the display settings back (shut-down). A failed write is reported on the error
+// stream; the program ends normally all the same.
+void ShutDown();
+
+// The path of the running executable.
+std::string ExecutablePath();
+
+// Reads the display settings from `iniPath` and the product description; true when at least one
+// of the two files was read.
+bool LoadSettings(const std::string& iniPath);
+// Writes the four display settings into an existing file; false, writing nothing, when the file
+// does not exist (or could not be written).
+bool SaveSettings(const std::string& iniPath);
+// Restores every setting to its built-in default (used before loading).
+void ResetSettings();
+
+// The product link of a web address: "r1=product&r2=" and the lower-cased product ID appended,
+// unless the address already carries "r1=" or "&r2=".
+std::string MakeProductLink(const std::string& address);
+// Every N-th separator becomes a line break (CR LF).
+std::string BreakAtEveryNth(const std::string& text, int n, char separator);
+
+// Start-up and shut-down tied to a scope (the program's main).
+class TGlobalsScope {
+public:
+    TGlobalsScope() { StartUp(ExecutablePath()); }
+    ~TGlobalsScope() { ShutDown(); }
+    TGlobalsScope(const TGlobalsScope&) = delete;
+    TGlobalsScope& operator=(const TGlobalsScope&) = delete;
+};
+
+} // namespace globals

@@ -1,0 +1,21 @@
+/* The directory's database: one table of records and the generator of their Ids.
+   The database itself is created with DEFAULT CHARACTER SET WIN1251 by the script that runs
+   this file (scripts/create-db.sh); text columns name the character set too. */
+
+CREATE TABLE directory (
+  idd            INTEGER NOT NULL,
+  id_parent      INTEGER DEFAULT 0 NOT NULL,
+  order_position INTEGER DEFAULT 0,
+  title          VARCHAR(1000) CHARACTER SET WIN1251,
+  description    BLOB SUB_TYPE TEXT CHARACTER SET WIN1251,
+  kind           INTEGER DEFAULT 0,
+  flags          INTEGER DEFAULT 0,
+  CONSTRAINT pk_directory PRIMARY KEY (idd)
+);
+
+/* Folder reads and child counts look rows up by their parent. */
+CREATE INDEX ix_directory_parent ON directory (id_parent);
+
+CREATE GENERATOR gen_directory_id;
+
+COMMIT;

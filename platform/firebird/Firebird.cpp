@@ -1,0 +1,628 @@
+#include "Firebird.h"
+
+#include <firebird/Interface.h>
+#include <ibase.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+
+using namespace Firebird;
+
+namespace fb {
+
+namespace {
+
+IMaster* Master() {
+    static IMaster* master = fb_get_master_interface();
+    return master;
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// A status for one call sequence; failures become fb::Error with the client's text.
+class Status {
+public:
+    Status() : FStatus(Master()->getStatus()), FWrapper(FStatus) {}
+    ~Status() { FStatus->dispose(); }
+    Status(const Status&) = delete;
+    Status& operator=(const Status&) = delete;
+    ThrowStatusWrapper* operator&() { return &FWrapper; }
+
+private:
+    IStatus* FStatus;
+    ThrowStatusWrapper FWrapper;
+};
+
+[[noreturn]] void Raise(const FbException& e) {
+    char text[1024];
+    Master()->getUtilInterface()->formatStatus(text, sizeof(text), e.getStatus());
+    throw Error(text);
+}
+
+template <class F> auto Call(F&& f) {
+    try {
+        Status status;
+        return f(&status);
+    } catch (const FbException& e) {
+        Raise(e);
+    }
+}
+
+bool IsIdentStart(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
+bool IsIdentChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
+}
+
+} // namespace
+
+void PrepareEmbeddedEngine() {
+    if (std::getenv("FIREBIRD_LOCK"))
+        return;
+    const std::string folder = "/tmp/kavrel-firebird-" + std::to_string(getuid());
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
+    setenv("FIREBIRD_LOCK", folder.c_str(), 1);
+}
+
+std::string RewriteNamedParams(const std::string& sql, std::vector<std::string>& names) {
+    names.clear();
+    std::string out;
+    out.reserve(sql.size());
+    size_t i = 0;
+    const size_t n = sql.size();
+    while (i < n) {
+        const char c = sql[i];
+        if (c == '\'' || c == '"') {
+            // A literal or quoted identifier runs to its closing quote; a doubled quote stays
+            // inside it.
+            size_t j = i + 1;
+            while (j < n) {
+                if (sql[j] == c) {
+                    if (j + 1 < n && sql[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            const size_t end = std::min(n, j + 1);
+            out.append(sql, i, end - i);
+            i = end;
+        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+            const size_t eol = sql.find('\n', i);
+            const size_t end = eol == std::string::npos ? n : eol;
+            out.append(sql, i, end - i);
+            i = end;
+        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+            const size_t close = sql.find("*/", i + 2);
+            const size_t end = close == std::string::npos ? n : close + 2;
+            out.append(sql, i, end - i);
+            i = end;
+        } else if (c == ':' && i + 1 < n && IsIdentStart(sql[i + 1])) {
+            size_t j = i + 1;
+            while (j < n && IsIdentChar(sql[j]))
+                ++j;
+            names.push_back(Upper(sql.substr(i + 1, j - i - 1)));
+            out.push_back('?');
+            i = j;
+        } else {
+            out.push_back(c);
+            ++i;
+        }
+    }
+    return out;
+}
+
+// ---- Attachment ----
+
+Attachment::~Attachment() {
+    try {
+        Close();
+    } catch (const Error&) {
+        // Nothing more can be done with a connection that cannot be closed.
+    }
+}
+
+void Attachment::Open(const std::string& path, const std::string& user,
+                      const std::string& password, const std::string& charset) {
+    Close();
+    FHandle = Call([&](ThrowStatusWrapper* st) {
+        IXpbBuilder* dpb = Master()->getUtilInterface()->getXpbBuilder(st, IXpbBuilder::DPB,
+                                                                      nullptr, 0);
+        try {
+            if (!user.empty())
+                dpb->insertString(st, isc_dpb_user_name, user.c_str());
+            if (!password.empty())
+                dpb->insertString(st, isc_dpb_password, password.c_str());
+            dpb->insertString(st, isc_dpb_lc_ctype, charset.c_str());
+            IProvider* provider = Master()->getDispatcher();
+            IAttachment* att = nullptr;
+            try {
+                att = provider->attachDatabase(st, path.c_str(), dpb->getBufferLength(st),
+                                               dpb->getBuffer(st));
+            } catch (...) {
+                provider->release();
+                throw;
+            }
+            provider->release();
+            dpb->dispose();
+            return att;
+        } catch (...) {
+            dpb->dispose();
+            throw;
+        }
+    });
+}
+
+void Attachment::Close() {
+    if (!FHandle)
+        return;
+    Call([&](ThrowStatusWrapper* st) {
+        try {
+            FHandle->detach(st);
+        } catch (...) {
+            FHandle->release();
+            FHandle = nullptr;
+            throw;
+        }
+        FHandle = nullptr;
+        return 0;
+    });
+}
+
+IAttachment* Attachment::Handle() const {
+    if (!FHandle)
+        throw Error("Database is not connected");
+    return FHandle;
+}
+
+// ---- Transaction ----
+
+Transaction::~Transaction() {
+    CloseCursors();
+    if (FHandle) {
+        try {
+            Rollback();
+        } catch (const Error&) {
+            if (FHandle)
+                FHandle->release();
+            FHandle = nullptr;
+        }
+    }
+    for (Query* q : FQueries)
+        q->FTransaction = nullptr;
+}
+
+void Transaction::StartTransaction() {
+    if (FHandle)
+        throw Error("Transaction is already active");
+    if (!FDatabase)
+        throw Error("Transaction has no database");
+    IAttachment* att = FDatabase->Handle();
+    FHandle = Call([&](ThrowStatusWrapper* st) {
+        IXpbBuilder* tpb = Master()->getUtilInterface()->getXpbBuilder(st, IXpbBuilder::TPB,
+                                                                      nullptr, 0);
+        try {
+            static const std::map<std::string, int> tags = {
+                {"read_committed", isc_tpb_read_committed},
+                {"rec_version", isc_tpb_rec_version},
+                {"no_rec_version", isc_tpb_no_rec_version},
+                {"nowait", isc_tpb_nowait},
+                {"wait", isc_tpb_wait},
+                {"read", isc_tpb_read},
+                {"write", isc_tpb_write},
+                {"concurrency", isc_tpb_concurrency},
+                {"consistency", isc_tpb_consistency},
+            };
+            for (const std::string& p : FParams) {
+                const auto tag = tags.find(p);
+                if (tag == tags.end())
+                    throw Error("Unknown transaction parameter: " + p);
+                tpb->insertTag(st, unsigned(tag->second));
+            }
+            ITransaction* tra =
+                att->startTransaction(st, tpb->getBufferLength(st), tpb->getBuffer(st));
+            tpb->dispose();
+            return tra;
+        } catch (...) {
+            tpb->dispose();
+            throw;
+        }
+    });
+}
+
+void Transaction::CloseCursors() {
+    for (Query* q : FQueries)
+        q->ReleaseCursor();
+}
+
+void Transaction::Commit() {
+    if (!FHandle)
+        throw Error("Transaction is not active");
+    CloseCursors();
+    Call([&](ThrowStatusWrapper* st) {
+        FHandle->commit(st);
+        FHandle = nullptr;
+        return 0;
+    });
+}
+
+void Transaction::Rollback() {
+    if (!FHandle)
+        throw Error("Transaction is not active");
+    CloseCursors();
+    Call([&](ThrowStatusWrapper* st) {
+        FHandle->rollback(st);
+        FHandle = nullptr;
+        return 0;
+    });
+}
+
+ITransaction* Transaction::Handle() const {
+    if (!FHandle)
+        throw Error("Transaction is not active");
+    return FHandle;
+}
+
+// ---- Values ----
+
+int FieldValue::AsInteger() const {
+    if (const auto* i = std::get_if<int64_t>(&FValue))
+        return int(*i);
+    if (const auto* s = std::get_if<std::string>(&FValue)) {
+        try {
+            size_t used = 0;
+            const int v = std::stoi(*s, &used);
+            if (used == s->size())
+                return v;
+        } catch (const std::exception&) {
+        }
+        throw Error("'" + *s + "' is not a valid integer value of field " + FName);
+    }
+    return 0;
+}
+
+std::string FieldValue::AsString() const {
+    if (const auto* i = std::get_if<int64_t>(&FValue))
+        return std::to_string(*i);
+    if (const auto* s = std::get_if<std::string>(&FValue))
+        return *s;
+    return {};
+}
+
+void ParamRef::AsInteger(int value) { FQuery->FParamValues[FName] = int64_t(value); }
+void ParamRef::AsString(const std::string& value) { FQuery->FParamValues[FName] = value; }
+void ParamRef::Clear() { FQuery->FParamValues[FName] = std::monostate{}; }
+
+// ---- Query ----
+
+Query::Query(Attachment* database, Transaction* transaction)
+    : FDatabase(database), FTransaction(transaction) {
+    if (FTransaction)
+        FTransaction->FQueries.insert(this);
+}
+
+Query::~Query() {
+    ReleaseCursor();
+    ReleaseStatement();
+    if (FTransaction)
+        FTransaction->FQueries.erase(this);
+}
+
+void Query::SetSQL(const std::string& sql) {
+    Close();
+    ReleaseStatement();
+    FSQL = sql;
+    FRewritten = RewriteNamedParams(sql, FParamNames);
+    FParamValues.clear();
+}
+
+ParamRef Query::Param(const std::string& name) {
+    const std::string key = Upper(name);
+    if (std::find(FParamNames.begin(), FParamNames.end(), key) == FParamNames.end())
+        throw Error("Parameter " + name + " not found");
+    return ParamRef(this, key);
+}
+
+void Query::ReleaseCursor() {
+    if (!FCursor)
+        return;
+    try {
+        Status status;
+        FCursor->close(&status);
+    } catch (const FbException&) {
+        // The cursor went with its transaction; only our reference is left.
+        FCursor->release();
+    }
+    FCursor = nullptr;
+    FEof = true;
+}
+
+void Query::ReleaseStatement() {
+    if (FOutMeta) {
+        FOutMeta->release();
+        FOutMeta = nullptr;
+    }
+    if (FStatement) {
+        try {
+            Status status;
+            FStatement->free(&status);
+        } catch (const FbException&) {
+            FStatement->release();
+        }
+        FStatement = nullptr;
+    }
+    FFieldNames.clear();
+}
+
+void Query::Prepare() {
+    if (!FTransaction)
+        throw Error("Query has no transaction");
+    if (!FDatabase)
+        throw Error("Query has no database");
+    if (FStatement)
+        return;
+    IAttachment* att = FDatabase->Handle();
+    ITransaction* tra = FTransaction->Handle();
+    Call([&](ThrowStatusWrapper* st) {
+        FStatement = att->prepare(st, tra, 0, FRewritten.c_str(), SQL_DIALECT_V6,
+                                  IStatement::PREPARE_PREFETCH_METADATA);
+        FOutMeta = FStatement->getOutputMetadata(st);
+        const unsigned count = FOutMeta->getCount(st);
+        FFieldNames.clear();
+        for (unsigned i = 0; i < count; ++i)
+            FFieldNames.push_back(Upper(FOutMeta->getAlias(st, i)));
+        FOutBuffer.assign(FOutMeta->getMessageLength(st), 0);
+        return 0;
+    });
+}
+
+void Query::BuildInput(std::vector<unsigned char>& buffer, IMessageMetadata*& metadata) {
+    metadata = nullptr;
+    ITransaction* tra = FTransaction->Handle();
+    IAttachment* att = FDatabase->Handle();
+    Call([&](ThrowStatusWrapper* st) {
+        IMessageMetadata* declared = FStatement->getInputMetadata(st);
+        const unsigned count = declared->getCount(st);
+        if (count == 0) {
+            declared->release();
+            return 0;
+        }
+        // Describe each parameter by the value we hold, so that the engine converts it to the
+        // column's type; text going to a BLOB is written as a BLOB.
+        IMetadataBuilder* builder = declared->getBuilder(st);
+        std::vector<const Value*> values(count, nullptr);
+        for (unsigned i = 0; i < count; ++i) {
+            const auto found = FParamValues.find(i < FParamNames.size() ? FParamNames[i] : "");
+            const Value* v = found == FParamValues.end() ? nullptr : &found->second;
+            values[i] = v;
+            const unsigned declaredType = declared->getType(st, i) & ~1u;
+            unsigned type = declaredType;
+            if (v && std::holds_alternative<int64_t>(*v)) {
+                type = SQL_INT64;
+                builder->setLength(st, i, sizeof(int64_t));
+                builder->setScale(st, i, 0);
+            } else if (v && std::holds_alternative<std::string>(*v) && declaredType != SQL_BLOB) {
+                const auto& s = std::get<std::string>(*v);
+                if (declaredType != SQL_TEXT && declaredType != SQL_VARYING)
+                    builder->setCharSet(st, i, 0);
+                type = SQL_VARYING;
+                builder->setLength(st, i, unsigned(std::max<size_t>(1, s.size())));
+            }
+            builder->setType(st, i, type | 1); // nullable: every parameter may be NULL
+        }
+        metadata = builder->getMetadata(st);
+        builder->release();
+        declared->release();
+        buffer.assign(metadata->getMessageLength(st), 0);
+        for (unsigned i = 0; i < count; ++i) {
+            unsigned char* data = buffer.data() + metadata->getOffset(st, i);
+            short* null = reinterpret_cast<short*>(buffer.data() + metadata->getNullOffset(st, i));
+            const Value* v = values[i];
+            if (!v || std::holds_alternative<std::monostate>(*v)) {
+                *null = -1;
+                continue;
+            }
+            *null = 0;
+            const unsigned type = metadata->getType(st, i) & ~1u;
+            if (const auto* iv = std::get_if<int64_t>(v)) {
+                std::memcpy(data, iv, sizeof(int64_t));
+            } else if (type == SQL_BLOB) {
+                const auto& s = std::get<std::string>(*v);
+                ISC_QUAD id{};
+                IBlob* blob = att->createBlob(st, tra, &id, 0, nullptr);
+                try {
+                    for (size_t at = 0; at < s.size(); at += 65535) {
+                        const size_t part = std::min<size_t>(65535, s.size() - at);
+                        blob->putSegment(st, unsigned(part), s.data() + at);
+                    }
+                    blob->close(st);
+                } catch (...) {
+                    blob->release();
+                    throw;
+                }
+                std::memcpy(data, &id, sizeof(id));
+            } else {
+                const auto& s = std::get<std::string>(*v);
+                const unsigned short len = static_cast<unsigned short>(s.size());
+                std::memcpy(data, &len, sizeof(len));
+                std::memcpy(data + sizeof(len), s.data(), s.size());
+            }
+        }
+        return 0;
+    });
+}
+
+void Query::Open() {
+    Close();
+    if (!FTransaction)
+        throw Error("Query has no transaction");
+    Prepare();
+    std::vector<unsigned char> input;
+    IMessageMetadata* inMeta = nullptr;
+    BuildInput(input, inMeta);
+    ITransaction* tra = FTransaction->Handle();
+    try {
+        Call([&](ThrowStatusWrapper* st) {
+            FCursor = FStatement->openCursor(st, tra, inMeta, inMeta ? input.data() : nullptr,
+                                             FOutMeta, 0);
+            return 0;
+        });
+    } catch (...) {
+        if (inMeta)
+            inMeta->release();
+        throw;
+    }
+    if (inMeta)
+        inMeta->release();
+    FEof = false;
+    Next();
+}
+
+void Query::Next() {
+    if (!FCursor || FEof)
+        return;
+    const int result = Call([&](ThrowStatusWrapper* st) {
+        return FCursor->fetchNext(st, FOutBuffer.data());
+    });
+    if (result == IStatus::RESULT_NO_DATA) {
+        FEof = true;
+        FRow.clear();
+        return;
+    }
+    FetchRow();
+}
+
+void Query::FetchRow() {
+    ITransaction* tra = FTransaction->Handle();
+    IAttachment* att = FDatabase->Handle();
+    Call([&](ThrowStatusWrapper* st) {
+        const unsigned count = FOutMeta->getCount(st);
+        FRow.assign(count, std::monostate{});
+        for (unsigned i = 0; i < count; ++i) {
+            const unsigned char* data = FOutBuffer.data() + FOutMeta->getOffset(st, i);
+            const short null =
+                *reinterpret_cast<const short*>(FOutBuffer.data() + FOutMeta->getNullOffset(st, i));
+            if (null)
+                continue;
+            const unsigned type = FOutMeta->getType(st, i) & ~1u;
+            const int scale = FOutMeta->getScale(st, i);
+            switch (type) {
+            case SQL_SHORT: {
+                int16_t v;
+                std::memcpy(&v, data, sizeof(v));
+                FRow[i] = int64_t(v);
+                break;
+            }
+            case SQL_LONG: {
+                int32_t v;
+                std::memcpy(&v, data, sizeof(v));
+                FRow[i] = int64_t(v);
+                break;
+            }
+            case SQL_INT64: {
+                int64_t v;
+                std::memcpy(&v, data, sizeof(v));
+                FRow[i] = v;
+                break;
+            }
+            case SQL_TEXT:
+                FRow[i] = std::string(reinterpret_cast<const char*>(data),
+                                      FOutMeta->getLength(st, i));
+                break;
+            case SQL_VARYING: {
+                unsigned short len;
+                std::memcpy(&len, data, sizeof(len));
+                FRow[i] = std::string(reinterpret_cast<const char*>(data + sizeof(len)), len);
+                break;
+            }
+            case SQL_BLOB: {
+                ISC_QUAD id;
+                std::memcpy(&id, data, sizeof(id));
+                IBlob* blob = att->openBlob(st, tra, &id, 0, nullptr);
+                std::string text;
+                try {
+                    char chunk[16384];
+                    for (;;) {
+                        unsigned got = 0;
+                        const int r = blob->getSegment(st, sizeof(chunk), chunk, &got);
+                        if (r == IStatus::RESULT_OK || r == IStatus::RESULT_SEGMENT)
+                            text.append(chunk, got);
+                        else
+                            break;
+                    }
+                    blob->close(st);
+                } catch (...) {
+                    blob->release();
+                    throw;
+                }
+                FRow[i] = std::move(text);
+                break;
+            }
+            default:
+                throw Error("Unsupported type of field " + FFieldNames[i]);
+            }
+            if (scale != 0 && std::holds_alternative<int64_t>(FRow[i]))
+                throw Error("Unsupported scaled field " + FFieldNames[i]);
+        }
+        return 0;
+    });
+}
+
+void Query::ExecSQL() {
+    Close();
+    if (!FTransaction)
+        throw Error("Query has no transaction");
+    Prepare();
+    std::vector<unsigned char> input;
+    IMessageMetadata* inMeta = nullptr;
+    BuildInput(input, inMeta);
+    ITransaction* tra = FTransaction->Handle();
+    try {
+        Call([&](ThrowStatusWrapper* st) {
+            const bool hasOutput = !FFieldNames.empty();
+            FStatement->execute(st, tra, inMeta, inMeta ? input.data() : nullptr,
+                                hasOutput ? FOutMeta : nullptr,
+                                hasOutput ? FOutBuffer.data() : nullptr);
+            return 0;
+        });
+    } catch (...) {
+        if (inMeta)
+            inMeta->release();
+        throw;
+    }
+    if (inMeta)
+        inMeta->release();
+}
+
+void Query::Close() {
+    ReleaseCursor();
+    FRow.clear();
+}
+
+FieldValue Query::Field(const std::string& name) const {
+    const std::string key = Upper(name);
+    const auto at = std::find(FFieldNames.begin(), FFieldNames.end(), key);
+    if (at == FFieldNames.end())
+        throw Error("Field " + name + " not found");
+    if (FRow.empty())
+        throw Error("No current row for field " + name);
+    FieldValue value;
+    value.FName = key;
+    value.FValue = FRow[size_t(at - FFieldNames.begin())];
+    return value;
+}
+
+} // namespace fb

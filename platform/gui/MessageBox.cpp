@@ -1,0 +1,57 @@
+#include "MessageBox.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace msg {
+
+namespace {
+AnswerHook& Hook() {
+    static AnswerHook hook;
+    return hook;
+}
+} // namespace
+
+void SetAnswerHook(AnswerHook hook) { Hook() = std::move(hook); }
+
+Result Show(QWidget* parent, const Box& box) {
+    if (Hook())
+        return Hook()(box);
+    QMessageBox mb(parent);
+    mb.setWindowTitle(box.caption);
+    mb.setText(QString(box.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    switch (box.icon) {
+    case Icon::Error:
+        mb.setIcon(QMessageBox::Critical);
+        break;
+    case Icon::Information:
+        mb.setIcon(QMessageBox::Information);
+        break;
+    case Icon::Confirmation:
+        mb.setIcon(QMessageBox::Question);
+        break;
+    }
+    QPushButton* ok = mb.addButton(box.okText, QMessageBox::AcceptRole);
+    mb.setDefaultButton(ok);
+    if (box.buttons == Buttons::OkCancel)
+        mb.setEscapeButton(mb.addButton(box.cancelText, QMessageBox::RejectRole));
+    else
+        mb.setEscapeButton(ok);
+    mb.exec();
+    return mb.clickedButton() == ok ? Result::Ok : Result::Cancel;
+}
+
+void Error(QWidget* parent, const QString& text) {
+    Show(parent, {QStringLiteral("Error"), text, Icon::Error, Buttons::Ok});
+}
+
+void Information(QWidget* parent, const QString& text) {
+    Show(parent, {QStringLiteral("Information"), text, Icon::Information, Buttons::Ok});
+}
+
+bool InformationOkCancel(QWidget* parent, const QString& text) {
+    return Show(parent, {QStringLiteral("Information"), text, Icon::Information,
+                         Buttons::OkCancel}) == Result::Ok;
+}
+
+} // namespace msg

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Creates a directory database from the project's DDL script, optionally with demo content.
+# Usage: create-db.sh DATABASE_FILE [CONTENT.sql]
+# An existing file is never touched.
+set -euo pipefail
+db=$1
+content=${2:-}
+here=$(cd "$(dirname "$0")/.." && pwd)
+if [ -e "$db" ]; then
+  echo "create-db: $db exists, left as it is" >&2
+  exit 0
+fi
+mkdir -p "$(dirname "$db")"
+: "${FIREBIRD_LOCK:=/tmp/kavrel-firebird-$(id -u)}"
+export FIREBIRD_LOCK
+mkdir -p "$FIREBIRD_LOCK" && chmod 700 "$FIREBIRD_LOCK"
+quoted=${db//\'/\'\'}
+{
+  echo "SET NAMES UTF8;"
+  echo "CREATE DATABASE '$quoted' DEFAULT CHARACTER SET WIN1251;"
+  cat "$here/deploy/DB/directory.sql"
+  if [ -n "$content" ]; then cat "$content"; fi
+} | isql-fb -q -b -e >/dev/null || { rm -f "$db"; echo "create-db: failed for $db" >&2; exit 1; }

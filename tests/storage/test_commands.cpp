@@ -1,0 +1,282 @@
+// Database commands against a real embedded database file, a fresh one per test.
+#include "TestDatabase.h"
+#include "codec/Win1251.h"
+#include "uDBDirectory.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Storage : public ::testing::Test {
+protected:
+    TestDatabase db;
+};
+
+// Commands built only for the tests, to look at the framework's own behaviour.
+class ProbeCmd : public TDBWriteCmd {
+public:
+    static bool Run(const std::string& sql, fb::Transaction* transaction, bool& selectResult) {
+        ProbeCmd cmd(transaction);
+        cmd.FSQL = sql;
+        const bool ok = cmd.Execute();
+        selectResult = cmd.FSelectResult;
+        return ok;
+    }
+
+protected:
+    using TDBWriteCmd::TDBWriteCmd;
+    bool Execute() override {
+        return Guard([&] {
+            SetSQL(FSQL);
+            FSelectResult = Exec();
+            return Commit();
+        });
+    }
+    std::string FSQL;
+    bool FSelectResult = false;
+};
+
+} // namespace
+
+TEST_F(Storage, ReadFillsRecordAndCountsChildren) {
+    const int folder = db.AddRecord(0, win1251::FromUtf8("Алгебра"), true, 100, "d\r\ne", 7);
+    db.AddRecord(folder, "x", false, 0);
+    db.AddRecord(folder, "y", false, 100);
+    const int entry = db.AddRecord(0, "e", false, 200);
+
+    TDirectory r;
+    r.Id = folder;
+    r.Modified = true;
+    ASSERT_TRUE(TDBDirectoryReadCmd::Run(r));
+    EXPECT_EQ(r.Title, win1251::FromUtf8("Алгебра"));
+    EXPECT_EQ(r.Description, "d\r\ne");
+    EXPECT_EQ(r.OrderPosition, 100);
+    EXPECT_EQ(r.Flags, 7);
+    EXPECT_TRUE(r.IsFolder);
+    EXPECT_EQ(r.ParentId, 0);
+    EXPECT_EQ(r.ChildCount, 2);
+    EXPECT_TRUE(r.Modified) << "reading leaves the mark alone";
+
+    TDirectory e;
+    e.Id = entry;
+    ASSERT_TRUE(TDBDirectoryReadCmd::Run(e));
+    EXPECT_FALSE(e.IsFolder);
+    EXPECT_EQ(e.ChildCount, 0);
+}
+
+TEST_F(Storage, ReadingAMissingIdLeavesTheRecordAlone) {
+    TDirectory r;
+    r.Id = 999;
+    r.Title = "keep";
+    r.ChildCount = 5;
+    ASSERT_TRUE(TDBDirectoryReadCmd::Run(r));
+    EXPECT_EQ(r.Title, "keep");
+    EXPECT_EQ(r.ChildCount, 5);
+}
+
+TEST_F(Storage, NullColumnsReadAsZeroAndEmpty) {
+    db.ExecSQL("INSERT INTO directory (idd, id_parent) VALUES (5, 0)");
+    TDirectory r;
+    r.Id = 5;
+    r.Title = "x";
+    r.Flags = 3;
+    ASSERT_TRUE(TDBDirectoryReadCmd::Run(r));
+    EXPECT_EQ(r.Title, "");
+    EXPECT_EQ(r.Description, "");
+    EXPECT_EQ(r.Flags, 0);
+    EXPECT_EQ(r.OrderPosition, 0);
+}
+
+TEST_F(Storage, SaveInsertsThenUpdatesTheSameRow) {
+    TDirectory r;
+    r.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
+    r.ParentId = 0;
+    r.Title = win1251::FromUtf8("Новая запись");
+    // A description longer than one BLOB segment, with every byte value but NUL.
+    for (int i = 0; i < 70000; ++i)
+        r.Description.push_back(char(1 + i % 255));
+    r.Flags = 9;
+    ASSERT_TRUE(TDBDirectorySaveCmd::Run(r));
+    EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM directory"), 1);
+
+    r.Title = "changed";
+    r.IsFolder = true;
+    r.OrderPosition = 300;
+    ASSERT_TRUE(TDBDirectorySaveCmd::Run(r));
+    EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM directory"), 1);
+
+    TDirectory back;
+    back.Id = r.Id;
+    ASSERT_TRUE(TDBDirectoryReadCmd::Run(back));
+    EXPECT_EQ(back.Title, "changed");
+    EXPECT_EQ(back.Description, r.Description);
+    EXPECT_TRUE(back.IsFolder);
+    EXPECT_EQ(back.OrderPosition, 300);
+    EXPECT_EQ(back.Flags, 9);
+}
+
+TEST_F(Storage, SaveRefusesAFailedGeneratorDraw) {
+    TDirectory r;
+    r.Id = -1;
+    r.Title = "lost";
+    EXPECT_FALSE(TDBDirectorySaveCmd::Run(r));
+    EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM directory"), 0);
+}
+
+TEST_F(Storage, TitleColumnHoldsExactlyTheDialogLimit) {
+    TDirectory r;
+    r.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
+    r.Title = std::string(DirectoryTitleLength, '\xC0');
+    ASSERT_TRUE(TDBDirectorySaveCmd::Run(r));
+    r.Title.push_back('x');
+    EXPECT_FALSE(TDBDirectorySaveCmd::Run(r));
+    TDirectory back;
+    back.Id = r.Id;
+    ASSERT_TRUE(TDBDirectoryReadCmd::Run(back));
+    EXPECT_EQ(back.Title.size(), size_t(DirectoryTitleLength));
+}
+
+TEST_F(Storage, ChainListsRecordThenItsFoldersUpward) {
+    const int top = db.AddRecord(0, "Top", true, 0);
+    const int mid = db.AddRecord(top, "Mid", true, 0);
+    const int leaf = db.AddRecord(mid, "Leaf", false, 0);
+
+    TDirectoryList chain;
+    ASSERT_TRUE(TDBDirectoryReadChainCmd::Run(chain, leaf));
+    ASSERT_EQ(chain.Count(), 3);
+    EXPECT_EQ(chain.Items(0)->Title, "Leaf");
+    EXPECT_EQ(chain.Items(1)->Title, "Mid");
+    EXPECT_EQ(chain.Items(2)->Title, "Top");
+    EXPECT_EQ(chain.ChainText(true), "\\Top\\Mid\\Leaf");
+
+    TDirectoryList single;
+    ASSERT_TRUE(TDBDirectoryReadChainCmd::Run(single, top));
+    EXPECT_EQ(single.Count(), 1);
+
+    TDirectoryList none;
+    ASSERT_TRUE(TDBDirectoryReadChainCmd::Run(none, 0));
+    EXPECT_EQ(none.Count(), 0);
+}
+
+TEST_F(Storage, ChainStopsAtACycle) {
+    db.ExecSQL("INSERT INTO directory (idd, id_parent, title, kind) VALUES (1, 2, 'a', 1)");
+    db.ExecSQL("INSERT INTO directory (idd, id_parent, title, kind) VALUES (2, 3, 'b', 1)");
+    db.ExecSQL("INSERT INTO directory (idd, id_parent, title, kind) VALUES (3, 1, 'c', 1)");
+    db.ExecSQL("INSERT INTO directory (idd, id_parent, title, kind) VALUES (4, 4, 'self', 1)");
+    TDirectoryList chain;
+    ASSERT_TRUE(TDBDirectoryReadChainCmd::Run(chain, 1));
+    EXPECT_EQ(chain.ChainText(false), "\\a\\b\\c");
+    TDirectoryList self;
+    ASSERT_TRUE(TDBDirectoryReadChainCmd::Run(self, 4));
+    EXPECT_EQ(self.Count(), 1);
+}
+
+TEST_F(Storage, OrderUpdateWritesMarkedRecordsAndClearsMarks) {
+    TDirectoryList list;
+    for (int i = 0; i < 3; ++i) {
+        auto r = std::make_unique<TDirectory>();
+        r->Id = db.AddRecord(0, "r" + std::to_string(i), false, i == 2 ? 250 : i * 100);
+        r->OrderPosition = i == 2 ? 250 : i * 100;
+        list.Add(std::move(r));
+    }
+    list.Renumber();
+    ASSERT_TRUE(TDBDirectoriesOrderUpdateCmd::Run(list));
+    EXPECT_FALSE(list.Items(2)->Modified);
+    EXPECT_EQ(db.QueryInt("SELECT order_position FROM directory WHERE title = 'r2'"), 200);
+
+    // Nothing marked: nothing written, success.
+    db.ExecSQL("UPDATE directory SET order_position = 7 WHERE title = 'r1'");
+    ASSERT_TRUE(TDBDirectoriesOrderUpdateCmd::Run(list));
+    EXPECT_EQ(db.QueryInt("SELECT order_position FROM directory WHERE title = 'r1'"), 7);
+}
+
+TEST_F(Storage, OrderUpdateIsAllOrNothing) {
+    TDirectoryList list;
+    const int id = db.AddRecord(0, "a", false, 0);
+    auto good = std::make_unique<TDirectory>();
+    good->Id = id;
+    good->OrderPosition = 500;
+    good->Modified = true;
+    list.Add(std::move(good));
+    auto locked = std::make_unique<TDirectory>();
+    locked->Id = db.AddRecord(0, "b", false, 0);
+    locked->OrderPosition = 600;
+    locked->Modified = true;
+    list.Add(std::move(locked));
+
+    // Another transaction holds the second row: "nowait" fails at once, and the first
+    // position must not be stored either.
+    fb::Transaction holder(&db.DB());
+    holder.Params() = WriteTransactionParams();
+    fb::Query q(&db.DB(), &holder);
+    q.SetSQL("UPDATE directory SET title = 'held' WHERE title = 'b'");
+    holder.StartTransaction();
+    q.ExecSQL();
+
+    EXPECT_FALSE(TDBDirectoriesOrderUpdateCmd::Run(list));
+    holder.Rollback();
+    EXPECT_EQ(db.QueryInt("SELECT order_position FROM directory WHERE idd = " +
+                          std::to_string(id)),
+              0);
+}
+
+TEST_F(Storage, CommandInCallersTransactionLeavesItActive) {
+    fb::Transaction outer(&db.DB());
+    outer.Params() = WriteTransactionParams();
+    bool selected = false;
+    ASSERT_TRUE(ProbeCmd::Run("INSERT INTO directory (idd, id_parent) VALUES (1, 0)", &outer,
+                              selected));
+    EXPECT_TRUE(outer.InTransaction());
+    // A failing command leaves the caller's transaction active, with what was written in it.
+    EXPECT_FALSE(ProbeCmd::Run("INSERT INTO directory (idd, id_parent) VALUES (1, 0)", &outer,
+                               selected));
+    EXPECT_TRUE(outer.InTransaction());
+    EXPECT_TRUE(HasRows("SELECT idd FROM directory WHERE idd = 1", &outer));
+    EXPECT_FALSE(HasRows("SELECT idd FROM directory WHERE idd = 1"));
+    outer.Commit();
+    EXPECT_TRUE(HasRows("SELECT idd FROM directory WHERE idd = 1"));
+}
+
+TEST_F(Storage, ExecTellsSelectsByUpperCaseOnly) {
+    db.AddRecord(0, "a", false, 0);
+    bool selected = false;
+    // Only "SELECT" in capitals opens a result; a lower-case select runs as a plain statement.
+    ASSERT_TRUE(ProbeCmd::Run("select idd from directory", nullptr, selected));
+    EXPECT_TRUE(selected);
+    ASSERT_TRUE(ProbeCmd::Run("SELECT idd FROM directory WHERE idd = -5", nullptr, selected));
+    EXPECT_FALSE(selected);
+    ASSERT_TRUE(ProbeCmd::Run("SELECT idd FROM directory", nullptr, selected));
+    EXPECT_TRUE(selected);
+    EXPECT_FALSE(ProbeCmd::Run("SELECT nothing FROM nowhere", nullptr, selected));
+}
+
+TEST_F(Storage, GeneratorDrawsDiffer) {
+    const int a = NextGeneratorValue("GEN_DIRECTORY_ID");
+    const int b = NextGeneratorValue("GEN_DIRECTORY_ID");
+    EXPECT_GT(a, 0);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(NextGeneratorValue("NO_SUCH_GENERATOR"), -1);
+}
+
+TEST_F(Storage, FailuresAfterTheConnectionIsGoneStayInsideCommands) {
+    db.DB().Close();
+    TDirectory r;
+    r.Id = 1;
+    EXPECT_FALSE(TDBDirectoryReadCmd::Run(r));
+    EXPECT_FALSE(TDBDirectorySaveCmd::Run(r));
+    EXPECT_FALSE(HasRows("SELECT 1 FROM rdb$database"));
+    EXPECT_EQ(NextGeneratorValue("GEN_DIRECTORY_ID"), -1);
+}
+
+TEST_F(Storage, UnknownParameterAndFieldNamesFailTheCommand) {
+    fb::Transaction tr(&db.DB());
+    tr.Params() = ReadTransactionParams();
+    fb::Query q(&db.DB(), &tr);
+    q.SetSQL("SELECT idd FROM directory WHERE idd = :idd");
+    EXPECT_THROW(q.Param("other"), fb::Error);
+    q.Param("IDD").AsInteger(1);
+    tr.StartTransaction();
+    q.Open();
+    EXPECT_TRUE(q.Eof());
+    tr.Commit();
+}

@@ -1,0 +1,192 @@
+#include "codec/Win1251.h"
+#include "ini/IniFile.h"
+#include "uGlobals.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string W(const char* utf8) { return win1251::FromUtf8(utf8); }
+
+class TempFolder {
+public:
+    TempFolder() {
+        char name[] = "/tmp/kavrel-globals-XXXXXX";
+        FPath = mkdtemp(name);
+        FPath += "/";
+    }
+    ~TempFolder() { std::filesystem::remove_all(FPath); }
+    const std::string& Path() const { return FPath; }
+    void Write(const std::string& name, const std::string& text) const {
+        std::filesystem::create_directories(std::filesystem::path(FPath + name).parent_path());
+        std::ofstream(FPath + name, std::ios::binary) << text;
+    }
+    std::string Read(const std::string& name) const {
+        std::ifstream in(FPath + name, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+private:
+    std::string FPath;
+};
+
+class Globals : public ::testing::Test {
+protected:
+    void SetUp() override { globals::ResetSettings(); }
+    void TearDown() override { globals::ResetSettings(); }
+    TempFolder dir;
+};
+
+} // namespace
+
+struct IntCase {
+    const char* text;
+    int expected;
+};
+
+TEST(IniFile, IntegerReadingRules) {
+    const IntCase cases[] = {
+        {"12", 12},   {"0x0C", 12},   {"0X0c", 12}, {"$10", 16},     {"-7", -7},
+        {"twelve", 10}, {"", 10},     {"12a", 10},  {"0x", 10},      {"99999999999", 10},
+        {" 14 ", 14}, {"0xFFFFFFFF", -1},
+    };
+    for (const auto& c : cases) {
+        TempFolder dir;
+        dir.Write("a.ini", std::string("[Main]\r\nFontSize=") + c.text + "\r\n");
+        const TIniFile ini(dir.Path() + "a.ini");
+        EXPECT_EQ(ini.ReadInteger("Main", "FontSize", 10), c.expected) << c.text;
+    }
+}
+
+TEST(IniFile, NamesIgnoreCaseAndStringsAreCut) {
+    TempFolder dir;
+    const std::string longValue(3000, 'x');
+    dir.Write("a.ini", "[other]\r\nkey=no\r\n[mAIN]\r\nKEY = yes \r\nLong=" + longValue +
+                           "\r\nQuoted=\"a b\"\r\n");
+    const TIniFile ini(dir.Path() + "a.ini");
+    EXPECT_EQ(ini.ReadString("Main", "key", ""), "yes");
+    EXPECT_EQ(ini.ReadString("MAIN", "long", "").size(), 2047u);
+    EXPECT_EQ(ini.ReadString("Main", "Quoted", ""), "a b");
+    EXPECT_EQ(ini.ReadString("Main", "missing", "def"), "def");
+    EXPECT_EQ(ini.ReadString("None", "key", "def"), "def");
+}
+
+TEST(IniFile, WritingKeepsOtherLinesAndReplacesKeys) {
+    TempFolder dir;
+    dir.Write("a.ini", "; note\r\n[Main]\r\nfontsize=9\r\nOther=1\r\n\r\n[Next]\r\nx=2\r\n");
+    TIniFile ini(dir.Path() + "a.ini");
+    ini.WriteInteger("Main", "FontSize", 12);
+    ini.WriteBool("Main", "IsFirstStart", false);
+    ini.WriteString("New", "k", "v");
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(dir.Read("a.ini"), "; note\r\n[Main]\r\nFontSize=12\r\nOther=1\r\nIsFirstStart=0\r\n"
+                                 "\r\n[Next]\r\nx=2\r\n\r\n[New]\r\nk=v\r\n");
+}
+
+TEST_F(Globals, PathsComeFromTheExecutableFolder) {
+    dir.Write("Project/Global.ini", "[Main]\r\nTitle=X\r\n");
+    globals::StartUp(dir.Path() + "kavrel");
+    EXPECT_EQ(globals::AppPath, dir.Path());
+    EXPECT_EQ(globals::IniPath, dir.Path() + "kavrel.ini");
+    EXPECT_EQ(globals::DBPath, dir.Path() + "DB/DB.fdb");
+    EXPECT_EQ(globals::HelpPath, dir.Path() + "Help/");
+    // Without a Global.ini of its own the program falls back to the Project folder's.
+    EXPECT_EQ(globals::GlobalIniPath, dir.Path() + "Project/Global.ini");
+    EXPECT_EQ(globals::Title, "X");
+}
+
+TEST_F(Globals, ProductDescriptionIsReadAndTitleBarsBecomeBlanks) {
+    dir.Write("Global.ini", "[MAIN]\r\ntitle=A|B|C\r\nSmallTitle=S\r\nDescription=D\r\nID=" +
+                                W("ДиР") + "\r\nURL=u\r\nProgram=p\r\n");
+    dir.Write("Project/Global.ini", "[Main]\r\nTitle=Wrong\r\n");
+    globals::StartUp(dir.Path() + "start");
+    EXPECT_EQ(globals::GlobalIniPath, dir.Path() + "Global.ini");
+    EXPECT_EQ(globals::Title, "A B C");
+    EXPECT_EQ(globals::SmallTitle, "S");
+    EXPECT_EQ(globals::Description, "D");
+    EXPECT_EQ(globals::ID, W("ДиР"));
+    EXPECT_EQ(globals::URL, "u");
+    EXPECT_EQ(globals::Program, "p");
+    EXPECT_EQ(globals::Type, W("ТАЛВЕР"));
+}
+
+TEST_F(Globals, MissingOrGarbledFilesGiveDefaults) {
+    dir.Write("kavrel.ini", std::string("\x01\x02garbage\r\n[Main\r\nFontSize=abc\r\n=\r\n", 24));
+    EXPECT_TRUE(globals::LoadSettings(dir.Path() + "kavrel.ini"));
+    EXPECT_EQ(globals::FontSize, 10);
+    EXPECT_TRUE(globals::IsFirstStart);
+    EXPECT_FALSE(globals::DirectoryWordWrap);
+    EXPECT_TRUE(globals::ShowButtonCaptions);
+    EXPECT_EQ(globals::Type, W("ТАЛВЕР"));
+
+    globals::ResetSettings();
+    globals::StartUp(dir.Path() + "none/kavrel");
+    EXPECT_EQ(globals::Title, "");
+    EXPECT_EQ(globals::FontSize, 10);
+}
+
+TEST_F(Globals, SettingsReadAndWrittenBack) {
+    dir.Write("kavrel.ini", "[Main]\r\nFontSize=0x0C\r\nIsFirstStart=0\r\nDirectoryWordWrap=5\r\n");
+    globals::StartUp(dir.Path() + "kavrel");
+    EXPECT_EQ(globals::FontSize, 12);
+    EXPECT_FALSE(globals::IsFirstStart);
+    EXPECT_TRUE(globals::DirectoryWordWrap);
+    EXPECT_TRUE(globals::ShowButtonCaptions);
+
+    dir.Write("kavrel.ini", "[Main]\r\n");
+    globals::ResetSettings();
+    globals::IsFirstStart = false;
+    globals::ShutDown();
+    EXPECT_EQ(dir.Read("kavrel.ini"), "[Main]\r\nFontSize=10\r\nIsFirstStart=0\r\n"
+                                      "DirectoryWordWrap=0\r\nShowButtonCaptions=1\r\n");
+}
+
+TEST_F(Globals, SettingsFileIsNeverCreated) {
+    EXPECT_FALSE(globals::SaveSettings(dir.Path() + "kavrel.ini"));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "kavrel.ini"));
+}
+
+TEST_F(Globals, UnwritableSettingsFileReportsFailure) {
+    // A folder in place of the file cannot be written as one.
+    std::filesystem::create_directories(dir.Path() + "kavrel.ini");
+    EXPECT_FALSE(globals::SaveSettings(dir.Path() + "kavrel.ini"));
+}
+
+struct LinkCase {
+    const char* address;
+    const char* expected;
+};
+
+TEST_F(Globals, MakeProductLink) {
+    globals::ID = W("ДиР");
+    const std::string id = W("дир");
+    const LinkCase cases[] = {
+        {"news", "news?r1=product&r2="},
+        {"news?a=1", "news?a=1&r1=product&r2="},
+        {"", "?r1=product&r2="},
+        {"site/r1=x", nullptr},
+        {"site?a=1&r2=5", nullptr},
+        {"site?r2=5", "site?r2=5&r1=product&r2="},
+    };
+    for (const auto& c : cases) {
+        const std::string expected = c.expected ? std::string(c.expected) + id : c.address;
+        EXPECT_EQ(globals::MakeProductLink(c.address), expected) << c.address;
+    }
+}
+
+TEST(BreakAtEveryNth, Cases) {
+    EXPECT_EQ(globals::BreakAtEveryNth("a b c d", 2, ' '), "a b\r\nc d");
+    EXPECT_EQ(globals::BreakAtEveryNth("", 7, ' '), "");
+    EXPECT_EQ(globals::BreakAtEveryNth("one", 1, ' '), "one");
+    std::string fifteen;
+    for (int i = 1; i <= 15; ++i)
+        fifteen += (i > 1 ? " w" : "w") + std::to_string(i);
+    EXPECT_EQ(globals::BreakAtEveryNth(fifteen, 7, ' '),
+              "w1 w2 w3 w4 w5 w6 w7\r\nw8 w9 w10 w11 w12 w13 w14\r\nw15");
+}
