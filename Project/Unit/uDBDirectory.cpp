@@ -1,5 +1,11 @@
 #include "uDBDirectory.h"
 
+#include "codec/Win1251.h"
+#include "core/Assertion.h"
+#include "uKvCSV.h"
+
+#include <cctype>
+
 // ---- Read ----
 
 bool TDBDirectoryReadCmd::Run(TDirectory& directory, fb::Transaction* transaction) {
@@ -112,4 +118,262 @@ bool TDBDirectoriesOrderUpdateCmd::Execute() {
         }
         return Commit();
     });
+}
+
+// ==== Section exchange ====
+
+namespace {
+
+constexpr char ExchangeDelimiter = '\t';
+constexpr char ExchangeQuote = '"';
+
+std::string ExchangeLine(const TDirectory& record, int level) {
+    std::string line(size_t(level), '\t');
+    line += CSVQuote(record.Title, ExchangeDelimiter, ExchangeQuote);
+    line += '\t';
+    line += std::to_string(record.OrderPosition);
+    line += '\t';
+    line += std::to_string(record.Flags);
+    line += '\t';
+    line += record.IsFolder ? "1" : "0";
+    line += '\t';
+    line += CSVQuote(record.Description, ExchangeDelimiter, ExchangeQuote);
+    return line;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A decimal integer with an optional sign; 0 when the field is anything else.
+int ExchangeInteger(const std::string& field) {
+    size_t i = field.empty() || (field[0] != '+' && field[0] != '-') ? 0 : 1;
+    if (i == field.size())
+        return 0;
+    long long value = 0;
+    for (size_t j = i; j < field.size(); ++j) {
+        if (!IsDigit(field[j]))
+            return 0;
+        value = value * 10 + (field[j] - '0');
+        if (value > 2147483648LL)
+            return 0;
+    }
+    if (field[0] == '-')
+        value = -value;
+    if (value > 2147483647LL)
+        return 0;
+    return int(value);
+}
+
+bool SameLetters(const std::string& field, const char* word) {
+    size_t i = 0;
+    for (; word[i]; ++i)
+        if (i >= field.size() || std::tolower(static_cast<unsigned char>(field[i])) != word[i])
+            return false;
+    return i == field.size();
+}
+
+// A number (sign, digits, fraction, exponent) is true unless it is zero; otherwise the words
+// True and False in any letter case; anything else is false.
+bool ExchangeBoolean(const std::string& field) {
+    size_t i = 0;
+    if (i < field.size() && (field[i] == '+' || field[i] == '-'))
+        ++i;
+    bool digits = false;
+    bool nonZero = false;
+    for (; i < field.size() && IsDigit(field[i]); ++i)
+        digits = true, nonZero = nonZero || field[i] != '0';
+    if (i < field.size() && field[i] == '.')
+        for (++i; i < field.size() && IsDigit(field[i]); ++i)
+            digits = true, nonZero = nonZero || field[i] != '0';
+    bool number = digits;
+    if (number && i < field.size() && (field[i] == 'e' || field[i] == 'E')) {
+        ++i;
+        if (i < field.size() && (field[i] == '+' || field[i] == '-'))
+            ++i;
+        number = i < field.size() && IsDigit(field[i]);
+        while (i < field.size() && IsDigit(field[i]))
+            ++i;
+    }
+    if (number && i == field.size())
+        return nonZero;
+    return SameLetters(field, "true");
+}
+
+} // namespace
+
+bool IsDirectoryExchangeText(const std::vector<std::string>& lines) {
+    return lines.size() >= 2 && lines[0] == DirectoryExchangeHeader;
+}
+
+// ---- Export ----
+
+bool TDBDirectoryExportCmd::Run(const TDirectory& directory, int level,
+                                std::vector<std::string>& lines, fb::Transaction* transaction) {
+    std::set<int> written;
+    return Walk(directory, level, lines, transaction, written);
+}
+
+bool TDBDirectoryExportCmd::Walk(const TDirectory& directory, int level,
+                                 std::vector<std::string>& lines, fb::Transaction* transaction,
+                                 std::set<int>& written) {
+    TDBDirectoryExportCmd cmd(transaction);
+    cmd.FDirectory = &directory;
+    cmd.FLevel = level;
+    cmd.FLines = &lines;
+    cmd.FWritten = &written;
+    return cmd.Execute();
+}
+
+bool TDBDirectoryExportCmd::Execute() {
+    return Guard([&] {
+        SetSQL("SELECT d.idd FROM directory d WHERE COALESCE(d.id_parent, 0) = " +
+               std::to_string(FDirectory->Id) + " ORDER BY d.order_position");
+        FLines->push_back(ExchangeLine(*FDirectory, FLevel));
+        FWritten->insert(FDirectory->Id);
+        for (bool row = Exec(); row; FQuery->Next(), row = !FQuery->Eof()) {
+            const int id = Field("IDD").AsInteger();
+            if (FWritten->count(id))
+                continue;
+            TDirectory child;
+            child.Id = id;
+            TDBDirectoryReadCmd::Run(child, FTransaction);
+            // Each level walks in a transaction of its own; a failure below stops only that
+            // level's walk.
+            Walk(child, FLevel + 1, *FLines, nullptr, *FWritten);
+        }
+        return Commit();
+    });
+}
+
+// ---- Import ----
+
+bool TDBDirectoryImportCmd::Run(const std::vector<std::string>& lines, int parentId,
+                                fb::Transaction* transaction, std::string* errorText,
+                                int* recordCount) {
+    TDBDirectoryImportCmd cmd(transaction);
+    cmd.FLines = &lines;
+    cmd.FParentId = parentId;
+    const bool result = cmd.Execute();
+    if (errorText)
+        *errorText = result ? std::string() : cmd.FErrorText;
+    if (recordCount)
+        *recordCount = result ? cmd.FRecordCount : 0;
+    return result;
+}
+
+bool TDBDirectoryImportCmd::Execute() {
+    return Guard([&] {
+        try {
+            return Import();
+        } catch (const EAssertionFailed&) {
+            // The reader met a quoted field that never closes.
+            FErrorText = win1251::FromUtf8("Строка ") + std::to_string(FLine) +
+                         win1251::FromUtf8(": поле в кавычках не закрыто.");
+            throw;
+        } catch (...) {
+            if (FErrorText.empty())
+                FErrorText = win1251::FromUtf8("Ошибка при записи в базу данных.");
+            throw;
+        }
+    });
+}
+
+bool TDBDirectoryImportCmd::Refuse(int line, const char* reasonUtf8) {
+    FErrorText = win1251::FromUtf8("Строка ") + std::to_string(line) + ": " +
+                 win1251::FromUtf8(reasonUtf8);
+    return Fail();
+}
+
+std::unique_ptr<TDirectory> TDBDirectoryImportCmd::ReadRecord(int& index, int& level) {
+    const std::string& first = (*FLines)[size_t(index)];
+    level = 0;
+    while (size_t(level) < first.size() && first[size_t(level)] == '\t')
+        ++level;
+    FLine = index + 1;
+    TKvCSV reader;
+    std::string text;
+    index = reader.TakeLine(*FLines, index, ExchangeDelimiter, text);
+    std::vector<std::string> fields;
+    CSVUtils.Split(text, fields, ExchangeDelimiter);
+    if (fields.empty())
+        return nullptr;
+    auto record = std::make_unique<TDirectory>();
+    record->Id = NextGeneratorValue("GEN_DIRECTORY_ID");
+    record->Title = fields[0];
+    if (fields.size() >= 2)
+        record->OrderPosition = ExchangeInteger(fields[1]);
+    if (fields.size() >= 3)
+        record->Flags = ExchangeInteger(fields[2]);
+    if (fields.size() >= 4)
+        record->IsFolder = ExchangeBoolean(fields[3]);
+    if (fields.size() >= 5)
+        record->Description = fields[4];
+    return record;
+}
+
+bool TDBDirectoryImportCmd::Import() {
+    if (!IsDirectoryExchangeText(*FLines))
+        return Commit();
+    int next = 1;
+    int level = 0;
+    std::unique_ptr<TDirectory> record = ReadRecord(next, level);
+    int line = FLine;
+    if (record && level <= DirectoryExchangeMaxLevel)
+        Parents[size_t(level)] = FParentId;
+    while (record) {
+        if (level > DirectoryExchangeMaxLevel)
+            return Refuse(line, "уровень вложенности записи больше 100.");
+        if (!Parents[size_t(level)])
+            return Refuse(line, "уровень вложенности записи не соответствует предыдущим "
+                                "строкам: нет раздела, в который её поместить.");
+        if (record->Id <= 0)
+            return Refuse(line, "не удалось получить номер для новой записи.");
+        record->ParentId = *Parents[size_t(level)];
+        if (!TDBDirectorySaveCmd::Run(*record, FTransaction))
+            return Refuse(line, "не удалось сохранить запись в базе данных.");
+        ++FRecordCount;
+        if (next >= int(FLines->size()))
+            break;
+        int nextLevel = 0;
+        std::unique_ptr<TDirectory> nextRecord = ReadRecord(next, nextLevel);
+        // A deeper line goes into the record before it; any other takes the parent last set
+        // for its own level.
+        if (nextRecord && nextLevel > level && nextLevel <= DirectoryExchangeMaxLevel)
+            Parents[size_t(nextLevel)] = record->Id;
+        record = std::move(nextRecord);
+        level = nextLevel;
+        line = FLine;
+    }
+    return Commit();
+}
+
+// ---- Texts of the window's exchange commands ----
+
+std::string ExchangeExportedMessage(const std::string& title) {
+    return win1251::FromUtf8("Раздел \"") + title +
+           win1251::FromUtf8("\" экспортирован.\r\nТеперь Вы можете импортировать этот раздел в "
+                             "справочник\r\n\"ТАЛВЕР-ГЕМ: Конструктор рабочих программ\".");
+}
+
+std::string ExchangeNoDataMessage() {
+    return win1251::FromUtf8("Нет данных для импорта! Для импорта записей в справочник "
+                             "необходимо\r\nих сначала экспортировать из другого справочника.");
+}
+
+std::string ExchangeImportConfirmMessage() {
+    return win1251::FromUtf8("Сейчас будет произведен импорт записей в справочник.\r\nДанная "
+                             "операция может занять около минуты времени.");
+}
+
+std::string ExchangeImportedMessage(int folderId, const std::string& folderTitle,
+                                    int recordCount) {
+    const std::string prefix =
+        folderId > 0 ? win1251::FromUtf8("Импорт в раздел \"") + folderTitle + "\""
+                     : win1251::FromUtf8("Импорт");
+    const int counted = recordCount > 1 ? recordCount - 1 : 0;
+    return prefix + win1251::FromUtf8(" завершен. ") + "\r\n" +
+           win1251::FromUtf8("Импортировано записей: ") + std::to_string(counted);
+}
+
+std::string ExchangeImportFailedMessage(const std::string& reason) {
+    return win1251::FromUtf8("Импорт не выполнен, справочник не изменен.\r\n") + reason;
 }

@@ -1,0 +1,349 @@
+// Sections through the exchange text against a real embedded database file: export, import,
+// and the import's all-or-nothing failures.
+#include "TestDatabase.h"
+#include "codec/Win1251.h"
+#include "uDBDirectory.h"
+#include "uKvCSV.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::string W(const char* utf8) { return win1251::FromUtf8(utf8); }
+
+class Exchange : public ::testing::Test {
+protected:
+    TestDatabase db;
+
+    // Every row of the table, Ids included, in Id order.
+    Lines Snapshot() {
+        fb::Transaction tr(&db.DB());
+        tr.Params() = ReadTransactionParams();
+        fb::Query q(&db.DB(), &tr);
+        q.SetSQL("SELECT idd, id_parent, order_position, title, description, kind, flags FROM "
+                 "directory ORDER BY idd");
+        tr.StartTransaction();
+        Lines rows;
+        for (q.Open(); !q.Eof(); q.Next()) {
+            std::string row;
+            for (int i = 0; i < q.FieldCount(); ++i)
+                row += q.Field(q.FieldName(i)).AsString() + "|";
+            rows.push_back(row);
+        }
+        tr.Commit();
+        return rows;
+    }
+
+    // The record and everything below it without Ids: one text per record, depth first,
+    // children by order position.
+    void Subtree(int id, int depth, Lines& out, std::vector<int>* ids = nullptr) {
+        TDirectory r;
+        r.Id = id;
+        ASSERT_TRUE(TDBDirectoryReadCmd::Run(r));
+        out.push_back(std::to_string(depth) + "|" + r.Title + "|" +
+                      std::to_string(r.OrderPosition) + "|" + std::to_string(r.Flags) + "|" +
+                      (r.IsFolder ? "folder" : "entry") + "|" + r.Description);
+        if (ids)
+            ids->push_back(id);
+        for (int child : Children(id))
+            Subtree(child, depth + 1, out, ids);
+    }
+
+    std::vector<int> Children(int id) {
+        fb::Transaction tr(&db.DB());
+        tr.Params() = ReadTransactionParams();
+        fb::Query q(&db.DB(), &tr);
+        q.SetSQL("SELECT idd FROM directory WHERE id_parent = :p ORDER BY order_position, idd");
+        q.Param("p").AsInteger(id);
+        tr.StartTransaction();
+        std::vector<int> children;
+        for (q.Open(); !q.Eof(); q.Next())
+            children.push_back(q.Field("IDD").AsInteger());
+        tr.Commit();
+        return children;
+    }
+
+    // What the window puts on the clipboard, cut into lines as the window cuts it again.
+    Lines ExportText(const TDirectory& record) {
+        Lines lines;
+        EXPECT_TRUE(TDBDirectoryExportCmd::Run(record, 0, lines));
+        lines.insert(lines.begin(), DirectoryExchangeHeader);
+        return SplitLines(JoinLines(lines));
+    }
+
+    TDirectory Read(int id) {
+        TDirectory r;
+        r.Id = id;
+        EXPECT_TRUE(TDBDirectoryReadCmd::Run(r));
+        return r;
+    }
+
+    int Count() { return db.QueryInt("SELECT COUNT(*) FROM directory"); }
+    int IdOf(const std::string& title) {
+        return db.QueryInt("SELECT idd FROM directory WHERE title = '" + title + "'");
+    }
+    int ParentOf(const std::string& title) {
+        return db.QueryInt("SELECT id_parent FROM directory WHERE title = '" + title + "'");
+    }
+};
+
+} // namespace
+
+TEST_F(Exchange, SectionComesBackUnderAnotherFolderWithNewIds) {
+    const int section = db.AddRecord(0, W("Раздел «Алгебра»"), true, 300,
+                                     W("Описание\r\nв две строки"), 7);
+    db.AddRecord(section, "", false, 0, W("запись без названия"), 1);
+    const int sub = db.AddRecord(section, W("  пробелы с обеих сторон  "), true, 100,
+                                 "\ttabs at both ends\t", -3);
+    db.AddRecord(sub, "say \"hi\"", false, 50, "a\tb \"quoted\"", 0);
+    const int deep = db.AddRecord(sub, "tab\tinside", true, 250, "ends with a quote\"\r\nnext");
+    db.AddRecord(deep, W("Ярославль"), false, 0, "\r\n\r\nblank lines first\r\n", 2);
+    db.AddRecord(section, "\"", false, 200, " ");
+    const int target = db.AddRecord(0, "Target", true, 400);
+    db.AddRecord(target, "Already there", false, 0);
+
+    Lines before;
+    std::vector<int> sourceIds;
+    Subtree(section, 0, before, &sourceIds);
+    ASSERT_EQ(before.size(), 7u);
+    const Lines untouched = Snapshot();
+
+    std::string error;
+    int imported = 0;
+    ASSERT_TRUE(TDBDirectoryImportCmd::Run(ExportText(Read(section)), target, nullptr, &error,
+                                           &imported))
+        << error;
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(imported, 7);
+
+    const std::vector<int> children = Children(target);
+    ASSERT_EQ(children.size(), 2u);
+    const int copy = children[1] == IdOf("Already there") ? children[0] : children[1];
+    Lines after;
+    std::vector<int> copyIds;
+    Subtree(copy, 0, after, &copyIds);
+    EXPECT_EQ(after, before);
+    for (int id : copyIds)
+        EXPECT_EQ(std::count(sourceIds.begin(), sourceIds.end(), id), 0) << id;
+    // The source is as it was; only the new rows were added.
+    const Lines now = Snapshot();
+    EXPECT_EQ(now.size(), untouched.size() + 7);
+    for (const std::string& row : untouched)
+        EXPECT_EQ(std::count(now.begin(), now.end(), row), 1) << row;
+}
+
+TEST_F(Exchange, ExportWalksDepthFirstByOrderPosition) {
+    const int top = db.AddRecord(0, "Top", true, 0, "", 4);
+    // Stored out of order: the walk follows the positions, folders and entries mixed.
+    const int second = db.AddRecord(top, "Second", false, 200);
+    const int first = db.AddRecord(top, "First", true, 100, W("Текст"));
+    db.AddRecord(first, "Inner", false, 0);
+    (void)second;
+
+    Lines lines;
+    ASSERT_TRUE(TDBDirectoryExportCmd::Run(Read(top), 0, lines));
+    EXPECT_EQ(lines, (Lines{"Top\t0\t4\t1\t\"\"", "\tFirst\t100\t0\t1\t" + W("Текст"),
+                            "\t\tInner\t0\t0\t0\t\"\"", "\tSecond\t200\t0\t0\t\"\""}));
+
+    Lines entry;
+    ASSERT_TRUE(TDBDirectoryExportCmd::Run(Read(second), 0, entry));
+    EXPECT_EQ(entry, (Lines{"Second\t200\t0\t0\t\"\""}));
+
+    // The parent entry of a folder list carries the folder's Id: its line, then the folder's
+    // content one level deeper. The record's own line comes from the record as given.
+    auto up = TDirectory::CreateFolder(top);
+    up->Title = ParentEntryTitle;
+    Lines content;
+    ASSERT_TRUE(TDBDirectoryExportCmd::Run(*up, 0, content));
+    ASSERT_EQ(content.size(), 4u);
+    EXPECT_EQ(content[0], "...\t0\t0\t1\t\"\"");
+    EXPECT_EQ(content[1], "\tFirst\t100\t0\t1\t" + W("Текст"));
+}
+
+TEST_F(Exchange, ExportStopsAtARecordAlreadyWritten) {
+    db.ExecSQL("INSERT INTO directory (idd, id_parent, title, kind) VALUES (1, 2, 'a', 1)");
+    db.ExecSQL("INSERT INTO directory (idd, id_parent, title, kind) VALUES (2, 1, 'b', 1)");
+    db.ExecSQL("INSERT INTO directory (idd, id_parent, title, kind) VALUES (3, 2, 'c', 0)");
+    db.ExecSQL("INSERT INTO directory (idd, id_parent, title, kind) VALUES (4, 4, 'self', 1)");
+    Lines lines;
+    ASSERT_TRUE(TDBDirectoryExportCmd::Run(Read(1), 0, lines));
+    EXPECT_EQ(lines, (Lines{"a\t0\t0\t1\t\"\"", "\tb\t0\t0\t1\t\"\"", "\t\tc\t0\t0\t0\t\"\""}));
+    Lines self;
+    ASSERT_TRUE(TDBDirectoryExportCmd::Run(Read(4), 0, self));
+    EXPECT_EQ(self, (Lines{"self\t0\t0\t1\t\"\""}));
+}
+
+// Text as directories wrote it before titles and descriptions were quoted on every occasion:
+// unquoted fields, empty descriptions as nothing after the last tab, no multi-line fields.
+TEST_F(Exchange, OldStyleTextImportsAsBefore) {
+    const Lines text = SplitLines(W("#TALVER-DIRECTORY-EXCHANGE#\r\n"
+                                    "Раздел\t0\t5\t1\tОписание раздела\r\n"
+                                    "\tЗапись 1\t100\t0\t0\t\r\n"
+                                    "\tПодраздел\t200\t0\t1\t\"С \"\"кавычками\"\" и\tтабом\"\r\n"
+                                    "\t\tВложенная\t0\t9\t0\ttext \"as is\"\r\n"
+                                    "\tЗапись 2\t300\tx\tTRUE\r\n"
+                                    "\t\t700\t0\t1\tempty title\r\n"));
+    const int target = db.AddRecord(0, "Target", true, 0);
+    int imported = 0;
+    ASSERT_TRUE(TDBDirectoryImportCmd::Run(text, target, nullptr, nullptr, &imported));
+    EXPECT_EQ(imported, 6);
+
+    const TDirectory section = Read(IdOf(W("Раздел")));
+    EXPECT_EQ(section.ParentId, target);
+    EXPECT_EQ(section.Flags, 5);
+    EXPECT_TRUE(section.IsFolder);
+    EXPECT_EQ(section.Description, W("Описание раздела"));
+
+    const TDirectory first = Read(IdOf(W("Запись 1")));
+    EXPECT_EQ(first.ParentId, section.Id);
+    EXPECT_EQ(first.OrderPosition, 100);
+    EXPECT_FALSE(first.IsFolder);
+    EXPECT_EQ(first.Description, "");
+
+    const TDirectory sub = Read(IdOf(W("Подраздел")));
+    EXPECT_EQ(sub.ParentId, section.Id);
+    EXPECT_EQ(sub.Description, W("С \"кавычками\" и\tтабом"));
+    const TDirectory inner = Read(IdOf(W("Вложенная")));
+    EXPECT_EQ(inner.ParentId, sub.Id);
+    EXPECT_EQ(inner.Flags, 9);
+    EXPECT_EQ(inner.Description, "text \"as is\"");
+
+    const TDirectory second = Read(IdOf(W("Запись 2")));
+    EXPECT_EQ(second.ParentId, section.Id);
+    EXPECT_EQ(second.Flags, 0) << "not a number reads as 0";
+    EXPECT_TRUE(second.IsFolder) << "the word True in any letter case";
+
+    // An empty title written unquoted: the line reads one level too deep and its fields move
+    // up by one, exactly as such text always read.
+    const TDirectory shifted = Read(IdOf("700"));
+    EXPECT_EQ(shifted.ParentId, second.Id);
+    EXPECT_EQ(shifted.OrderPosition, 0);
+    EXPECT_EQ(shifted.Flags, 1);
+    EXPECT_FALSE(shifted.IsFolder) << "\"empty title\" is no Boolean";
+    EXPECT_EQ(shifted.Description, "");
+}
+
+TEST_F(Exchange, LevelsTakeTheParentLastSetForThem) {
+    const Lines text = {DirectoryExchangeHeader, "A\t0\t0\t1", "\tB\t0\t0\t1", "\t\tC\t0\t0\t0",
+                        "\tD\t100\t0\t1",        "\t\t\tE\t0\t0\t0"};
+    int imported = 0;
+    ASSERT_TRUE(TDBDirectoryImportCmd::Run(text, 0, nullptr, nullptr, &imported));
+    EXPECT_EQ(imported, 5);
+    EXPECT_EQ(ParentOf("A"), 0);
+    EXPECT_EQ(ParentOf("B"), IdOf("A"));
+    EXPECT_EQ(ParentOf("C"), IdOf("B"));
+    EXPECT_EQ(ParentOf("D"), IdOf("A"));
+    EXPECT_EQ(ParentOf("E"), IdOf("D")) << "a level-3 line right after a level-1 line";
+}
+
+TEST_F(Exchange, ImportTakesLevelsUpToOneHundred) {
+    Lines text = {DirectoryExchangeHeader};
+    for (int level = 0; level <= DirectoryExchangeMaxLevel; ++level)
+        text.push_back(std::string(size_t(level), '\t') + "L" + std::to_string(level));
+    ASSERT_TRUE(TDBDirectoryImportCmd::Run(text, 0));
+    EXPECT_EQ(ParentOf("L100"), IdOf("L99"));
+}
+
+TEST_F(Exchange, AnEmptyLineEndsTheImportThere) {
+    const Lines text = {DirectoryExchangeHeader, "A\t0\t0\t1", "\tB", " \t ", "\tC"};
+    int imported = 0;
+    ASSERT_TRUE(TDBDirectoryImportCmd::Run(text, 0, nullptr, nullptr, &imported));
+    EXPECT_EQ(imported, 2);
+    EXPECT_EQ(Count(), 2);
+    EXPECT_EQ(IdOf("C"), 0);
+}
+
+TEST_F(Exchange, TextThatIsNoExchangeTextImportsNothing) {
+    const Lines texts[] = {
+        {},
+        {DirectoryExchangeHeader},
+        {"#talver-directory-exchange#", "A"},
+        {DirectoryExchangeHeader + " ", "A"},
+        {" " + DirectoryExchangeHeader, "A"},
+        {"A\t0\t0\t1", "B\t0\t0\t1"},
+    };
+    for (const Lines& text : texts) {
+        EXPECT_FALSE(IsDirectoryExchangeText(text));
+        int imported = -1;
+        EXPECT_TRUE(TDBDirectoryImportCmd::Run(text, 0, nullptr, nullptr, &imported));
+        EXPECT_EQ(imported, 0);
+    }
+    EXPECT_TRUE(IsDirectoryExchangeText({DirectoryExchangeHeader, ""}));
+    EXPECT_EQ(Count(), 0);
+}
+
+// Every failure leaves the database exactly as it was and says why, with the line it met.
+TEST_F(Exchange, FailedImportStoresNothingAndSaysWhy) {
+    const int target = db.AddRecord(0, "Target", true, 0);
+    db.AddRecord(target, "Kept", false, 0, "d");
+    db.ExecSQL("ALTER TABLE directory ADD CONSTRAINT ck_no_boom CHECK (title <> 'boom')");
+    const Lines before = Snapshot();
+
+    struct Case {
+        const char* name;
+        Lines text;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"malformed",
+         {DirectoryExchangeHeader, "Top\t0\t0\t1", "\tGood\t0\t0\t0", "\t\"Bad title\t100\t0\t0",
+          "\tAfter\t200\t0\t0"},
+         W("Строка 4: поле в кавычках не закрыто.")},
+        {"save fails part-way",
+         {DirectoryExchangeHeader, "Top\t0\t0\t1", "\tOne", "\t\tTwo", "\tboom", "\tLast"},
+         W("Строка 5: не удалось сохранить запись в базе данных.")},
+        {"first line too deep for the next",
+         {DirectoryExchangeHeader, "\tTop\t0\t0\t1", "Shallower"},
+         W("Строка 3: уровень вложенности записи не соответствует предыдущим строкам: нет "
+           "раздела, в который её поместить.")},
+        {"deeper than one hundred",
+         {DirectoryExchangeHeader, "Top", std::string(101, '\t') + "Deep"},
+         W("Строка 3: уровень вложенности записи больше 100.")},
+        {"first line deeper than one hundred",
+         {DirectoryExchangeHeader, std::string(101, '\t') + "Deep"},
+         W("Строка 2: уровень вложенности записи больше 100.")},
+    };
+    for (const Case& c : cases) {
+        std::string error = "stale";
+        int imported = -1;
+        EXPECT_FALSE(TDBDirectoryImportCmd::Run(c.text, target, nullptr, &error, &imported))
+            << c.name;
+        EXPECT_EQ(error, c.reason) << c.name;
+        EXPECT_EQ(imported, 0) << c.name;
+        EXPECT_EQ(Snapshot(), before) << c.name;
+    }
+}
+
+TEST_F(Exchange, FailedGeneratorDrawStoresNothing) {
+    db.ExecSQL("DROP SEQUENCE gen_directory_id");
+    ASSERT_EQ(NextGeneratorValue("GEN_DIRECTORY_ID"), -1);
+    std::string error;
+    EXPECT_FALSE(TDBDirectoryImportCmd::Run({DirectoryExchangeHeader, "A", "\tB"}, 0, nullptr,
+                                            &error));
+    EXPECT_EQ(error, W("Строка 2: не удалось получить номер для новой записи."));
+    EXPECT_EQ(Count(), 0);
+}
+
+// With a caller's transaction the import writes into it and leaves ending it to the caller.
+TEST_F(Exchange, ImportInACallersTransaction) {
+    fb::Transaction outer(&db.DB());
+    outer.Params() = WriteTransactionParams();
+    ASSERT_TRUE(TDBDirectoryImportCmd::Run({DirectoryExchangeHeader, "A", "\tB"}, 0, &outer));
+    EXPECT_TRUE(outer.InTransaction());
+    EXPECT_EQ(Count(), 0) << "nothing committed yet";
+    outer.Commit();
+    EXPECT_EQ(Count(), 2);
+}
+
+TEST_F(Exchange, WindowReportsRecordsBelowTheSectionsOwnRecord) {
+    const int folder = db.AddRecord(0, W("Алгебра"), true, 0);
+    const Lines text = {DirectoryExchangeHeader, "Folder\t0\t0\t1", "\tOne", "\tTwo", "\tThree"};
+    int imported = 0;
+    ASSERT_TRUE(TDBDirectoryImportCmd::Run(text, folder, nullptr, nullptr, &imported));
+    EXPECT_EQ(ExchangeImportedMessage(folder, W("Алгебра"), imported),
+              W("Импорт в раздел \"Алгебра\" завершен. \r\nИмпортировано записей: 3"));
+    EXPECT_EQ(ExchangeImportedMessage(0, "", imported),
+              W("Импорт завершен. \r\nИмпортировано записей: 3"));
+}
