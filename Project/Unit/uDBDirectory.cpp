@@ -225,8 +225,12 @@ bool TDBDirectoryExportCmd::Walk(const TDirectory& directory, int level,
 
 bool TDBDirectoryExportCmd::Execute() {
     return Guard([&] {
-        SetSQL("SELECT d.idd FROM directory d WHERE COALESCE(d.id_parent, 0) = " +
-               std::to_string(FDirectory->Id) + " ORDER BY d.order_position");
+        // A null parent counts as the top level. Spelled out rather than as COALESCE(...), which
+        // would scan the whole table for every record of the walk instead of using the index.
+        const std::string id = std::to_string(FDirectory->Id);
+        SetSQL("SELECT d.idd FROM directory d WHERE d.id_parent = " + id +
+               (FDirectory->Id == 0 ? " OR d.id_parent IS NULL" : "") +
+               " ORDER BY d.order_position");
         FLines->push_back(ExchangeLine(*FDirectory, FLevel));
         FWritten->insert(FDirectory->Id);
         for (bool row = Exec(); row; FQuery->Next(), row = !FQuery->Eof()) {
@@ -283,6 +287,19 @@ bool TDBDirectoryImportCmd::Refuse(int line, const char* reasonUtf8) {
     return Fail();
 }
 
+int TDBDirectoryImportCmd::DrawId() {
+    // Drawn in the import's own transaction: a draw in a transaction of its own waits for the
+    // generator page to reach the disk every time (about a hundred times slower), and a draw is
+    // never given back either way.
+    try {
+        SetSQL("SELECT GEN_ID(GEN_DIRECTORY_ID, 1) AS id FROM rdb$database");
+        Exec();
+        return Field("ID").AsInteger();
+    } catch (const fb::Error&) {
+        return -1;
+    }
+}
+
 std::unique_ptr<TDirectory> TDBDirectoryImportCmd::ReadRecord(int& index, int& level) {
     const std::string& first = (*FLines)[size_t(index)];
     level = 0;
@@ -297,7 +314,7 @@ std::unique_ptr<TDirectory> TDBDirectoryImportCmd::ReadRecord(int& index, int& l
     if (fields.empty())
         return nullptr;
     auto record = std::make_unique<TDirectory>();
-    record->Id = NextGeneratorValue("GEN_DIRECTORY_ID");
+    record->Id = DrawId();
     record->Title = fields[0];
     if (fields.size() >= 2)
         record->OrderPosition = ExchangeInteger(fields[1]);

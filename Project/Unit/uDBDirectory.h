@@ -123,6 +123,8 @@ private:
     // Reads the record whose text starts at line `index` and moves `index` past its lines;
     // null when the line gives no field.
     std::unique_ptr<TDirectory> ReadRecord(int& index, int& level);
+    // A new Id from GEN_DIRECTORY_ID; -1 when it cannot be drawn.
+    int DrawId();
     // Ends the import with the reason (a line number is put before it).
     bool Refuse(int line, const char* reasonUtf8);
 };
