@@ -1,6 +1,7 @@
 // Export and import of a section of 10,000 records through the exchange text, on a real
 // embedded database file, as the window runs them: export plus joining the text, and cutting
-// the text into lines plus import (all in one transaction, committed at its end).
+// the text into lines plus import (all in one transaction, committed at its end), and imports of
+// broken texts, which store nothing.
 #include "TestDatabase.h"
 #include "codec/Win1251.h"
 #include "uDBDirectory.h"
@@ -105,8 +106,30 @@ void Import(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * SectionSize);
 }
 
+// A broken text: a quoted field that never closes, at the first record line (the reader joins
+// every later line looking for its end) or after the last one (every record is stored, then all
+// of them are rolled back).
+void ImportBroken(benchmark::State& state) {
+    Section& s = Database();
+    size_t records = 0;
+    std::vector<std::string> lines = SplitLines(ExportText(s.top, records));
+    if (state.range(0) == 0)
+        lines[1] = "\"unclosed" + lines[1];
+    else
+        lines.push_back("\t\"unclosed");
+    const int before = s.db.QueryInt("SELECT COUNT(*) FROM directory");
+    for (auto _ : state) {
+        std::string error;
+        if (TDBDirectoryImportCmd::Run(lines, s.target, nullptr, &error) || error.empty())
+            state.SkipWithError("a broken text was imported");
+    }
+    if (s.db.QueryInt("SELECT COUNT(*) FROM directory") != before)
+        state.SkipWithError("a failed import left records behind");
+}
+
 } // namespace
 
 BENCHMARK(Export)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Import)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ImportBroken)->ArgName("at_end")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();

@@ -35,11 +35,10 @@ std::string Unquote(std::string_view inner, char quote) {
     return field;
 }
 
-// Where the quoted field opening at s[0] closes, or npos. A field closes at the first quote that
-// stands right before a delimiter after an even run of quotes (a doubled quote is text), or else
-// at a quote ending s. Strict: that last quote counts only after an even run too, as the writer
-// leaves it; a line that ends in the middle of a doubled quote is still inside the field.
-size_t ClosingQuote(std::string_view s, char delimiter, char quote, bool strict) {
+// Where the quoted field opening at s[0] closes, or npos: at the first quote that stands right
+// before a delimiter after an even run of quotes (a doubled quote is text), or else at a quote
+// ending s.
+size_t ClosingQuote(std::string_view s, char delimiter, char quote) {
     size_t run = 0; // quotes right before the current character, the opening one not counted
     for (size_t j = 1; j < s.size(); ++j) {
         if (s[j] != quote) {
@@ -51,52 +50,108 @@ size_t ClosingQuote(std::string_view s, char delimiter, char quote, bool strict)
         ++run;
     }
     const size_t last = s.size() - 1;
-    if (last > 0 && s[last] == quote && (!strict || (run - 1) % 2 == 0))
+    if (last > 0 && s[last] == quote)
         return last;
     return std::string_view::npos;
 }
 
 // Takes the next field of s from pos and moves pos past it and the delimiter that ends it.
 // False (pos unchanged) when a quoted field does not close within s.
-bool TakeField(std::string_view s, size_t& pos, char delimiter, char quote, bool strict,
-               std::string* field) {
+bool TakeField(std::string_view s, size_t& pos, char delimiter, char quote,
+               std::string& field) {
     if (s[pos] == delimiter) {
-        if (field)
-            field->clear();
+        field.clear();
         ++pos;
         return true;
     }
     if (s[pos] == quote) {
         const std::string_view rest = s.substr(pos);
-        const size_t close = ClosingQuote(rest, delimiter, quote, strict);
+        const size_t close = ClosingQuote(rest, delimiter, quote);
         if (close == std::string_view::npos)
             return false;
-        if (field)
-            *field = Unquote(rest.substr(1, close - 1), quote);
+        field = Unquote(rest.substr(1, close - 1), quote);
         pos += close + 1 < rest.size() ? close + 2 : close + 1;
         return true;
     }
     const size_t end = s.find(delimiter, pos);
     if (end == std::string_view::npos) {
-        if (field)
-            field->assign(s.substr(pos));
+        field.assign(s.substr(pos));
         pos = s.size();
     } else {
-        if (field)
-            field->assign(s.substr(pos, end - pos));
+        field.assign(s.substr(pos, end - pos));
         pos = end + 1;
     }
     return true;
 }
 
-// Whether the (trimmed) line ends inside a quoted field, so that the next line continues it.
-bool EndsInsideQuotedField(std::string_view line, char delimiter, char quote) {
-    size_t pos = 0;
-    while (pos < line.size())
-        if (!TakeField(line, pos, delimiter, quote, true, nullptr))
-            return true;
-    return false;
-}
+// Follows the fields of a line that grows by whole physical lines and tells whether it ends
+// inside a quoted field, going on from where it stopped, so that joining many lines costs one
+// pass over them. It reads as the reader does, on the line trimmed at both ends, with one
+// difference: a quote ending the line closes the field only after an even run of quotes, as the
+// writer leaves it; after an odd run the line broke inside the field right after a doubled
+// quote. The front trim is done here; a closing quote that only the end trim would make the last
+// character is found as the field's last character above code 32.
+class TOpenFieldScanner {
+public:
+    TOpenFieldScanner(char delimiter, char quote) : FDelimiter(delimiter), FQuote(quote) {}
+
+    bool EndsOpen(const std::string& line) {
+        for (; FNext < line.size(); ++FNext) {
+            const char c = line[FNext];
+            switch (FState) {
+            case State::Front:
+                if (IsBlank(c))
+                    break;
+                FState = State::FieldStart;
+                [[fallthrough]];
+            case State::FieldStart:
+                if (c == FQuote) {
+                    FState = State::Quoted;
+                    FOpening = FLastText = FNext;
+                    FRun = 0;
+                } else if (c != FDelimiter) {
+                    FState = State::Unquoted;
+                }
+                break;
+            case State::Unquoted:
+                if (c == FDelimiter)
+                    FState = State::FieldStart;
+                break;
+            case State::Quoted:
+                if (!IsBlank(c)) {
+                    FLastText = FNext;
+                    FRunBeforeLastText = FRun;
+                }
+                if (c != FQuote) {
+                    FRun = 0;
+                } else if (FNext + 1 < line.size() && line[FNext + 1] == FDelimiter &&
+                           FRun % 2 == 0) {
+                    FState = State::FieldStart;
+                    ++FNext; // the delimiter after the closing quote
+                } else {
+                    ++FRun;
+                }
+                break;
+            }
+        }
+        if (FState != State::Quoted)
+            return false;
+        const bool closedAtEnd = FLastText > FOpening && line[FLastText] == FQuote &&
+                                 FRunBeforeLastText % 2 == 0;
+        return !closedAtEnd;
+    }
+
+private:
+    enum class State { Front, FieldStart, Unquoted, Quoted };
+    char FDelimiter;
+    char FQuote;
+    State FState = State::Front;
+    size_t FNext = 0;
+    size_t FOpening = 0;    // the opening quote of the field being read
+    size_t FRun = 0;        // quotes right before FNext inside that field
+    size_t FLastText = 0;   // the field's last character above code 32 so far
+    size_t FRunBeforeLastText = 0;
+};
 
 } // namespace
 
@@ -149,7 +204,8 @@ int TKvCSV::TakeLine(const std::vector<std::string>& lines, int index, char deli
                      std::string& line) const {
     line = lines.at(size_t(index));
     int next = index + 1;
-    while (next < int(lines.size()) && EndsInsideQuotedField(Trim(line), delimiter, Quote)) {
+    TOpenFieldScanner scanner(delimiter, Quote);
+    while (next < int(lines.size()) && scanner.EndsOpen(line)) {
         line += "\r\n";
         line += lines[size_t(next)];
         ++next;
@@ -176,7 +232,7 @@ bool TKvCSV::Parse(const std::vector<std::string>& lines, char delimiter) {
         size_t pos = 0;
         std::string field;
         for (int fieldIndex = 0; pos < line.size(); ++fieldIndex) {
-            if (!TakeField(line, pos, delimiter, Quote, false, &field)) {
+            if (!TakeField(line, pos, delimiter, Quote, field)) {
                 static const std::string message =
                     win1251::FromUtf8("Некорректное завершение CSV-строки: ");
                 KV_ASSERTION_FAILED(message + std::string(line.substr(pos)));
