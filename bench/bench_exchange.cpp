@@ -131,5 +131,10 @@ void ImportBroken(benchmark::State& state) {
 
 BENCHMARK(Export)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Import)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(ImportBroken)->ArgName("at_end")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(ImportBroken)
+    ->ArgName("at_end")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK_MAIN();
