@@ -227,8 +227,8 @@ bool TDBDirectoryExportCmd::Execute() {
     return Guard([&] {
         // A null parent counts as the top level. Spelled out rather than as COALESCE(...), which
         // would scan the whole table for every record of the walk instead of using the index.
-        const std::string id = std::to_string(FDirectory->Id);
-        SetSQL("SELECT d.idd FROM directory d WHERE d.id_parent = " + id +
+        const std::string parent = std::to_string(FDirectory->Id);
+        SetSQL("SELECT d.idd FROM directory d WHERE d.id_parent = " + parent +
                (FDirectory->Id == 0 ? " OR d.id_parent IS NULL" : "") +
                " ORDER BY d.order_position");
         FLines->push_back(ExchangeLine(*FDirectory, FLevel));

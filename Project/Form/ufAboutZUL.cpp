@@ -1,0 +1,122 @@
+#include "ufAboutZUL.h"
+#include "ui_ufAboutZUL.h"
+
+#include "codec/Win1251.h"
+#include "gui/Shell.h"
+#include "uGlobals.h"
+
+#include <QMouseEvent>
+
+#include <algorithm>
+
+namespace {
+
+void SetPixelFont(QWidget* widget, int pixels, bool bold = false, bool underline = false) {
+    QFont font = widget->font();
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    font.setUnderline(underline);
+    widget->setFont(font);
+}
+
+// A label sized to its text, as the window's own labels are.
+void FitToText(QLabel* label) { label->resize(label->sizeHint()); }
+
+} // namespace
+
+TfAboutZUL::TfAboutZUL(QWidget* parent)
+    : TfSimpleForm(parent), ui(std::make_unique<Ui::TfAboutZUL>()) {
+    // The logo lives in the library's resources, which a static library must load by itself.
+    Q_INIT_RESOURCE(ufAboutZUL);
+    ui->setupUi(this);
+    pnl = ui->pnl;
+    imgLogo = ui->imgLogo;
+    lblSite = ui->lblSite;
+    lblSiteURL = ui->lblSiteURL;
+    lblContact = ui->lblContact;
+    lblSite2 = ui->lblSite2;
+    lblContactEmail = ui->lblContactEmail;
+    lblCredit1 = ui->lblCredit1;
+    lblCredit2 = ui->lblCredit2;
+    txtAppType = ui->txtAppType;
+
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(605, 279);
+    SetPixelFont(this, 16);
+    pnl->setStyleSheet(QStringLiteral("#pnl { background: #ffffff; border: 1px solid #c5d3e3; }"));
+
+    imgLogo->setPixmap(QPixmap(QStringLiteral(":/about/logo.png")));
+    imgLogo->resize(imgLogo->pixmap().size());
+
+    // The maker's contacts and credits are deployment content (Global.ini).
+    const QString link = QStringLiteral("QLabel { color: #0000ff; }");
+    lblSiteURL->setText(win1251::ToUnicode(globals::SiteURL));
+    lblSiteURL->setStyleSheet(link);
+    SetPixelFont(lblSiteURL, 17, false, true);
+    FitToText(lblSiteURL);
+    lblContactEmail->setText(win1251::ToUnicode(globals::ContactEmail));
+    lblContactEmail->setStyleSheet(link);
+    SetPixelFont(lblContactEmail, 17, false, true);
+    // Right-aligned: the address grows to the left from the design's right edge.
+    const int emailRight = lblContactEmail->geometry().right();
+    FitToText(lblContactEmail);
+    lblContactEmail->move(std::min(lblContactEmail->x(), emailRight - lblContactEmail->width()),
+                          lblContactEmail->y());
+    FitToText(lblSite);
+    FitToText(lblSite2);
+    FitToText(lblContact);
+    lblCredit1->setText(win1251::ToUnicode(globals::Credit1));
+    lblCredit2->setText(win1251::ToUnicode(globals::Credit2));
+    SetPixelFont(lblCredit1, 15);
+    SetPixelFont(lblCredit2, 15);
+    SetPixelFont(txtAppType, 16, true);
+
+    setWindowTitle(QStringLiteral("О программе. ") + win1251::ToUnicode(globals::Title));
+    txtAppType->setText(QStringLiteral("\"%1\", 2011 г.").arg(win1251::ToUnicode(globals::Type)));
+    const QString url = win1251::ToUnicode(globals::URL);
+    lblSite->setToolTip(QStringLiteral("Сайт программы: ") + url);
+    imgLogo->setToolTip(QStringLiteral("Перетий на сайт программы: ") + url);
+    lblContactEmail->setToolTip(QStringLiteral("Связаться с разработчиками: ") +
+                                lblContactEmail->text());
+}
+
+TfAboutZUL::~TfAboutZUL() = default;
+
+bool TfAboutZUL::FormKeyDown(int key, Qt::KeyboardModifiers shift) {
+    if (TfSimpleForm::FormKeyDown(key, shift))
+        return true;
+    if (key == Qt::Key_Escape && shift == Qt::NoModifier) {
+        close();
+        return true;
+    }
+    return false;
+}
+
+bool TfAboutZUL::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        // A click is a release of the left button over the control it was pressed on.
+        if (widget && mouse->button() == Qt::LeftButton &&
+            widget->rect().contains(mouse->position().toPoint())) {
+            if (widget == imgLogo)
+                imgLogoClick();
+            else if (widget == lblSiteURL)
+                lblSiteURLClick();
+            else if (widget == lblContactEmail)
+                lblContactEmailClick();
+        }
+    }
+    return TfSimpleForm::eventFilter(watched, event);
+}
+
+void TfAboutZUL::imgLogoClick() { lblSiteURLClick(); }
+
+void TfAboutZUL::lblSiteURLClick() {
+    shell::OpenWebAddress(win1251::ToUnicode(globals::MakeProductLink(globals::URL)));
+}
+
+void TfAboutZUL::lblContactEmailClick() {
+    shell::OpenWebAddress(QStringLiteral("mailto:") + win1251::ToUnicode(globals::ContactEmail));
+}

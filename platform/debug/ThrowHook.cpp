@@ -1,0 +1,89 @@
+// The program's own definition of the C++ run time's throw entry: the dynamic linker binds every
+// throw of the process (ours, the run time's, the shared libraries') to it, and it forwards to
+// the run time's own definition once the notifier has seen the throw.
+//
+// This file includes nothing but the headers below, and repeats the declarations of ThrowHook.h
+// instead of including it: any header that brings a `throw` into this translation unit before
+// the definition of __cxa_throw makes the compiler declare the entry on its own and breaks the
+// build.
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <typeinfo>
+
+namespace throwhook {
+
+using Notifier = void (*)();
+void SetNotifier(Notifier notifier);
+int LastStack(void** frames, int capacity);
+
+namespace {
+
+constexpr int MaxFrames = 128;
+
+Notifier notifierFn = nullptr;
+
+// Per thread: the stack of the last notified throw, and whether the thread is inside the
+// notifier right now (a throw made while notifying is passed on without a second notification).
+thread_local void* lastFrames[MaxFrames];
+thread_local int lastCount = 0;
+thread_local bool notifying = false;
+
+using ThrowFn = void (*)(void*, std::type_info*, void (*)(void*));
+
+ThrowFn RealThrow() {
+    static ThrowFn real = nullptr;
+    ThrowFn fn = __atomic_load_n(&real, __ATOMIC_ACQUIRE);
+    if (!fn) {
+        // dlsym's result is an object pointer; the run time's entry is a function.
+        void* symbol = dlsym(RTLD_NEXT, "__cxa_throw");
+        __builtin_memcpy(&fn, &symbol, sizeof fn);
+        __atomic_store_n(&real, fn, __ATOMIC_RELEASE);
+    }
+    return fn;
+}
+
+void Notify() {
+    const Notifier notifier = __atomic_load_n(&notifierFn, __ATOMIC_ACQUIRE);
+    if (!notifier || notifying)
+        return;
+    notifying = true;
+    // The first frame is this entry itself; the listing starts at the code that threw.
+    void* frames[MaxFrames + 1];
+    const int count = backtrace(frames, MaxFrames + 1);
+    lastCount = count > 1 ? count - 1 : 0;
+    for (int i = 0; i < lastCount; ++i)
+        lastFrames[i] = frames[i + 1];
+    try {
+        notifier();
+    } catch (...) {
+        // Logging must never change what the program throws.
+    }
+    notifying = false;
+}
+
+} // namespace
+
+void SetNotifier(Notifier notifier) { __atomic_store_n(&notifierFn, notifier, __ATOMIC_RELEASE); }
+
+int LastStack(void** frames, int capacity) {
+    const int count = lastCount < capacity ? lastCount : capacity;
+    for (int i = 0; i < count; ++i)
+        frames[i] = lastFrames[i];
+    return count;
+}
+
+} // namespace throwhook
+
+namespace __cxxabiv1 {
+
+extern "C" void __cxa_throw(void* object, std::type_info* type, void (*destructor)(void*)) {
+    throwhook::Notify();
+    const throwhook::ThrowFn real = throwhook::RealThrow();
+    if (!real)
+        __builtin_trap();
+    real(object, type, destructor);
+    __builtin_unreachable();
+}
+
+} // namespace __cxxabiv1
