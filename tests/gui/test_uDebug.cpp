@@ -1,0 +1,193 @@
+// The exception log: every throw, caught or not, leaves a screen picture and a stack listing
+// named by the time of the raise, before any handler runs.
+#include "QtTestMain.h"
+#include "debug/ThrowHook.h"
+#include "uDebug.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const char* const Secret = "message that must not reach the listing";
+
+[[gnu::noinline]] void ThrowAndCatch() {
+    try {
+        throw std::runtime_error(Secret);
+    } catch (const std::runtime_error&) {
+    }
+}
+
+int notified = 0;
+void CountAndThrow() {
+    ++notified;
+    throw std::logic_error("raised while notifying");
+}
+void Count() { ++notified; }
+
+} // namespace
+
+class TestExceptionLog : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    QString LogFolder() const { return dir.path() + "/Project/Logs/Exceptions/"; }
+    QStringList Files() const {
+        return QDir(LogFolder()).entryList(QDir::Files, QDir::Name);
+    }
+    static QString Now() {
+        return QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.dd-hh.mm.ss"));
+    }
+
+private slots:
+    void init() {
+        QVERIFY(dir.isValid());
+        QDir(dir.path() + "/Project").removeRecursively();
+        ExceptionLogPath = LogFolder().toStdString();
+        InitExceptionLog();
+    }
+    void cleanup() {
+        DoneExceptionLog();
+        throwhook::SetNotifier(nullptr);
+    }
+
+    void caughtExceptionLeavesAPairInAFolderMadeOnDemand() {
+        QVERIFY(!QDir(dir.path() + "/Project/Logs").exists());
+        const QString before = Now();
+        ThrowAndCatch();
+        const QString after = Now();
+
+        const QStringList files = Files();
+        QCOMPARE(files.size(), 2);
+        const QString stamp = QFileInfo(files[0]).completeBaseName();
+        QCOMPARE(files, (QStringList{stamp + ".log", stamp + ".png"}));
+        QVERIFY(QRegularExpression("^\\d{4}\\.\\d{2}\\.\\d{2}-\\d{2}\\.\\d{2}\\.\\d{2}$")
+                    .match(stamp)
+                    .hasMatch());
+        QVERIFY(stamp == before || stamp == after);
+
+        const QImage picture(LogFolder() + stamp + ".png");
+        QCOMPARE(picture.size(), QGuiApplication::primaryScreen()->geometry().size());
+
+        QFile log(LogFolder() + stamp + ".log");
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray listing = log.readAll();
+        // Every line ends with CR LF, and there is no other line break.
+        QVERIFY(listing.endsWith("\r\n"));
+        QCOMPARE(listing.count('\n'), listing.count("\r\n"));
+        QCOMPARE(listing.count('\r'), listing.count("\r\n"));
+        const QList<QByteArray> lines = listing.chopped(2).split('\n');
+        QVERIFY(lines.size() >= 3);
+        // One frame per line, "module(symbol+offset) [address]": no message, no class name.
+        const QRegularExpression frame("^\\S.*\\[0x[0-9a-f]+\\]$");
+        for (QByteArray line : lines) {
+            if (line.endsWith('\r'))
+                line.chop(1);
+            QVERIFY2(frame.match(QString::fromLocal8Bit(line)).hasMatch(), line.constData());
+            QVERIFY(!line.contains(Secret));
+            QVERIFY(!line.contains("runtime_error"));
+        }
+    }
+
+    void throwsFromLibrariesAreLoggedToo() {
+        try {
+            std::vector<int>().at(1);
+        } catch (const std::out_of_range&) {
+        }
+        QCOMPARE(Files().size(), 2);
+    }
+
+    void twoRaisesInOneSecondLeaveOnePair() {
+        // The two raises must fall into the same second; a second that ticks over in between
+        // is tried again.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            QDir(LogFolder()).removeRecursively();
+            const QString before = Now();
+            ThrowAndCatch();
+            ThrowAndCatch();
+            if (Now() != before)
+                continue;
+            QCOMPARE(Files(), (QStringList{before + ".log", before + ".png"}));
+            return;
+        }
+        QFAIL("no two raises within one second");
+    }
+
+    void folderThatCannotBeMadeWritesNothingAndStopsNothing() {
+        QFile blocker(dir.path() + "/Project");
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QString caught;
+        try {
+            throw std::runtime_error(Secret);
+        } catch (const std::runtime_error& e) {
+            caught = e.what();
+        }
+        QCOMPARE(caught, QString::fromLatin1(Secret));
+        QVERIFY(QFileInfo(dir.path() + "/Project").isFile());
+        QVERIFY(QFile::remove(dir.path() + "/Project"));
+    }
+
+    void stoppedLogWritesNothing() {
+        DoneExceptionLog();
+        ThrowAndCatch();
+        QVERIFY(!QDir(LogFolder()).exists());
+        QVERIFY(ExceptionLogPath.empty());
+    }
+
+    void otherThreadsLeaveTheListingWithoutAPicture() {
+        std::thread([] { ThrowAndCatch(); }).join();
+        const QStringList files = Files();
+        QCOMPARE(files.size(), 1);
+        QVERIFY(files[0].endsWith(".log"));
+        QVERIFY(QFileInfo(LogFolder() + files[0]).size() > 0);
+    }
+
+    void defaultFolderIsBesideTheExecutable() {
+        DoneExceptionLog();
+        InitLogFolder();
+        QCOMPARE(QString::fromStdString(ExceptionLogPath),
+                 QCoreApplication::applicationDirPath() + "/Logs/Exceptions/");
+    }
+
+    void raiseInsideTheNotifierIsNeitherNotifiedNorLetOut() {
+        DoneExceptionLog();
+        notified = 0;
+        throwhook::SetNotifier(&CountAndThrow);
+        QString caught;
+        try {
+            throw std::runtime_error("outer");
+        } catch (const std::exception& e) {
+            caught = e.what();
+        }
+        QCOMPARE(caught, QStringLiteral("outer"));
+        QCOMPARE(notified, 1);
+    }
+
+    void hookRecordsTheRaisingThreadsStack() {
+        DoneExceptionLog();
+        throwhook::SetNotifier(&Count);
+        ThrowAndCatch();
+        void* frames[8];
+        QVERIFY(throwhook::LastStack(frames, 8) == 8);
+        // A thread that never threw has no listing.
+        int other = -1;
+        std::thread([&] { other = throwhook::LastStack(frames, 8); }).join();
+        QCOMPARE(other, 0);
+    }
+};
+
+KV_QTEST(TestExceptionLog)
+#include "test_uDebug.moc"
