@@ -1,18 +1,30 @@
-// The directory program.
+// The directory program: settings, the database, the picture lists, then the directory window
+// as the main window until it closes; the settings are written back at the end.
 #include "gui/Application.h"
 #include "uDB.h"
 #include "udmDB.h"
+#include "udmRes.h"
+#include "ufDirectory.h"
 #include "uGlobals.h"
 
-#include <cstdio>
+#include <QFont>
+#include <memory>
 
 int main(int argc, char** argv) {
     globals::TGlobalsScope settings;
     TApplication app(argc, argv);
+    // The windows are designed in Tahoma, which this desktop rarely has; the closest at hand in
+    // width, with Cyrillic letters, stands in for it.
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     TdmDB dmDB;
     if (!dmDB.Connect())
         return 0;
     AssignDatabase(&dmDB.DB);
-    std::printf("kavrel: the directory database %s is open\n", globals::DBPath.c_str());
-    return 0;
+    TdmRes res;
+    // A top-level window has a task-bar button of its own on this desktop.
+    auto window = std::make_unique<TfDirectory>(&dmDB.trDirectoryRead);
+    TfDirectory::OpenDirectory();
+    window->show();
+    return app.exec();
 }

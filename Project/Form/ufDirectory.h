@@ -1,0 +1,123 @@
+#pragma once
+// The directory window: one folder of the directory at a time as a flat list of records, with
+// navigation, type-to-filter, the status texts and the record commands. It is the program's
+// main window.
+#include "firebird/Firebird.h"
+#include "uDirectory.h"
+#include "ufSimpleForm.h"
+#include "ui_ufDirectory.h"
+
+#include <memory>
+#include <string>
+
+class QLabel;
+class QMenu;
+class QTimer;
+class QToolButton;
+
+class TfDirectory : public TfSimpleForm, public Ui::TfDirectory {
+    Q_OBJECT
+public:
+    // The window reads its folders through `readTransaction`, the shared read transaction of the
+    // database module, on that transaction's database; it never ends the transaction.
+    explicit TfDirectory(fb::Transaction* readTransaction, QWidget* parent = nullptr);
+    ~TfDirectory() override;
+
+    // Opens the program's directory window on the top level of the directory.
+    static void OpenDirectory();
+
+    // ---- Browsing; the record and exchange commands reload the shown folder with ClearList,
+    // LoadFolder, AddNodes (uVTVUtils) for FItems and AfterFolderChange ----
+    void InitView();
+    // Fills FItems with the folder's records (the parent entry first inside a folder) and
+    // rereads FFolder; returns the folder's id.
+    int LoadFolder(int folderId);
+    // The record's parent id; 0 when there is no such record.
+    int GetParentId(int id);
+    void ClearList();
+    void AfterFolderChange(int folderId, int focusId);
+    void EnterFolder();
+    void GoToParent();
+    void ApplyFilter(const std::string& text);
+    void ClearFilter();
+    void UpdateStatus();
+    TDirectory* FocusedDirectory() const;
+    // The first row, hidden rows included, whose record has the id; none when there is none.
+    TVirtualNode* FindNode(int id) const;
+    void FocusById(int id);
+    // Enables and disables the actions; runs whenever the application idles and right before
+    // any action runs.
+    void ActionListUpdate();
+
+    // ---- Actions of other units (help, about, clipboard exchange) ----
+    void actUserGuideExecute();
+    void actLicenseExecute();
+    void actAboutExecute();
+    void actExportClipboardExecute();
+    void actImportClipboardExecute();
+
+    // ---- State of the shown folder ----
+    // Id of the shown folder; 0 for the top level.
+    int FFolderId = 0;
+    // The shown folder's own record; empty with Id 0 at the top level.
+    std::unique_ptr<TDirectory> FFolder;
+    // The shown folder's records in row order; the rows refer to them.
+    std::unique_ptr<TDirectoryList> FItems;
+    // The folder chain: the shown folder first, then its parent, up to the top level.
+    std::unique_ptr<TDirectoryList> FChain;
+    // The filter as typed (Windows-1251); empty when no filter is active.
+    std::string FFilter;
+
+    // ---- Controls made in code (the rest come from the form's design) ----
+    QToolButton* btnCopy;
+    QToolButton* btnSite;
+    QToolButton* btnHelp;
+    QToolButton* btnExchange;
+    QMenu* mnuNew;
+    QMenu* mnuHelp;
+    QMenu* mnuExchange;
+    QLabel* lblCount;
+    QLabel* lblFilter;
+    QLabel* lblDirChain;
+    QTimer* tmrCopy;
+    QTimer* tmrStart;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void FormDestroy();
+    void BuildBars();
+    void SetupActions();
+    // Runs the action's handler after the enabling rules have been applied anew; an action they
+    // disable does nothing.
+    void Bind(QAction* action, void (TfDirectory::*handler)());
+    // Executes the action as its shortcut would, with the enabling rules applied first.
+    void ExecuteAction(QAction* action);
+
+    QString vstGetText(TVirtualNode* node, int column) const;
+    QString vstGetHint(TVirtualNode* node, int column) const;
+    void vstPaintText(TVirtualNode* node, int column, QFont& font) const;
+    void vstBeforeCellPaint(QPainter& painter, TVirtualNode* node, int column,
+                            const QRect& cellRect) const;
+    void vstInitNode(TVirtualNode* node);
+    void vstMeasureItem(TVirtualNode* node, int& height);
+    void vstKeyPress(unsigned char key);
+    void vstColumnDblClick(int column);
+
+    void actEnterToChildsExecute();
+    void actEscapeToParentExecute();
+    void actWordWrapExecute();
+    void actShowButtonCaptionsExecute();
+    void btnSiteClick();
+    void tmrStartTimer();
+    void MoveToCorner();
+
+    fb::Transaction* FReadTransaction;
+};
+
+// The program's directory window while it exists.
+extern TfDirectory* fDirectory;

@@ -1,0 +1,427 @@
+#include "VirtualStringTree.h"
+
+#include "codec/Win1251.h"
+
+#include <QAbstractListModel>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <climits>
+
+namespace {
+
+// Hints wrap at this many characters, as a hint window narrower than the screen does.
+constexpr int HintLineLength = 80;
+
+// A hint is plain text: shown exactly as written (nothing in it is taken for markup), its line
+// breaks kept, and lines longer than a hint window wrapped at blanks.
+QString HintHtml(const QString& hint) {
+    QStringList lines;
+    for (const QString& line : hint.split(QLatin1Char('\n'))) {
+        QString rest = line;
+        while (rest.size() > HintLineLength) {
+            int cut = rest.lastIndexOf(QLatin1Char(' '), HintLineLength);
+            if (cut <= 0)
+                cut = HintLineLength;
+            lines << rest.left(cut);
+            rest = rest.mid(cut).trimmed();
+        }
+        lines << rest;
+    }
+    for (QString& line : lines)
+        line = line.toHtmlEscaped();
+    return QStringLiteral("<p style='white-space:pre'>") + lines.join(QStringLiteral("<br>")) +
+           QStringLiteral("</p>");
+}
+
+} // namespace
+
+// ---- The model: one row per node, texts and hints asked from the owner's events ----
+
+class TVirtualTreeModel : public QAbstractListModel {
+public:
+    explicit TVirtualTreeModel(TVirtualStringTree* tree) : QAbstractListModel(tree), FTree(tree) {}
+
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : FTree->RootNodeCount();
+    }
+
+    QModelIndex index(int row, int column, const QModelIndex& parent) const override {
+        if (parent.isValid() || column != 0 || row < 0 || row >= FTree->RootNodeCount())
+            return {};
+        return createIndex(row, column, FTree->FNodes[size_t(row)].get());
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+            return {};
+        auto* node = static_cast<TVirtualNode*>(index.internalPointer());
+        if (role == Qt::DisplayRole)
+            return FTree->Text(node, index.column());
+        if (role == Qt::ToolTipRole && FTree->OnGetHint) {
+            const QString hint = FTree->OnGetHint(node, index.column());
+            if (!hint.isEmpty())
+                return HintHtml(hint);
+        }
+        return {};
+    }
+
+    void BeginAppend(int row) { beginInsertRows({}, row, row); }
+    void EndAppend() { endInsertRows(); }
+    void BeginReset() { beginResetModel(); }
+    void EndReset() { endResetModel(); }
+    bool BeginMove(int from, int destination) {
+        return beginMoveRows({}, from, from, {}, destination);
+    }
+    void EndMove() { endMoveRows(); }
+
+private:
+    TVirtualStringTree* FTree;
+};
+
+// ---- The delegate: every cell is painted and sized by the list itself ----
+
+namespace {
+
+class TVirtualTreeDelegate : public QStyledItemDelegate {
+public:
+    explicit TVirtualTreeDelegate(TVirtualStringTree* tree)
+        : QStyledItemDelegate(tree), FTree(tree) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        FTree->PaintCell(*painter, option.rect, Node(index), index.column(),
+                         option.state.testFlag(QStyle::State_Selected));
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {option.rect.width(), FTree->NodeHeight(Node(index))};
+    }
+
+private:
+    static TVirtualNode* Node(const QModelIndex& index) {
+        return static_cast<TVirtualNode*>(index.internalPointer());
+    }
+    TVirtualStringTree* FTree;
+};
+
+} // namespace
+
+// ---- The list ----
+
+TVirtualStringTree::TVirtualStringTree(QWidget* parent)
+    : QTreeView(parent), FModel(new TVirtualTreeModel(this)) {
+    setModel(FModel);
+    setItemDelegate(new TVirtualTreeDelegate(this));
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setIndentation(0);
+    setUniformRowHeights(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The selected row is the focused one; no extra focus frame is drawn over the painted rows.
+    setAllColumnsShowFocus(false);
+    setHeaderHidden(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    header()->setStretchLastSection(true);
+    setMouseTracking(true);
+    // Wrapped rows take their height from the column's width.
+    connect(header(), &QHeaderView::sectionResized, this, [this] {
+        if (!FVariableNodeHeight)
+            return;
+        for (auto& node : FNodes)
+            node->HeightMeasured = false;
+        RowHeightsChanged();
+    });
+}
+
+TVirtualStringTree::~TVirtualStringTree() { Clear(); }
+
+QModelIndex TVirtualStringTree::IndexOf(const TVirtualNode* node) const {
+    return node ? FModel->index(node->Index, 0, {}) : QModelIndex();
+}
+
+TVirtualNode* TVirtualStringTree::NodeOf(const QModelIndex& index) const {
+    return index.isValid() ? static_cast<TVirtualNode*>(index.internalPointer()) : nullptr;
+}
+
+TVirtualNode* TVirtualStringTree::AddChild(void* data) {
+    auto node = std::make_unique<TVirtualNode>();
+    node->Data = data;
+    node->Index = RootNodeCount();
+    node->Height = FDefaultNodeHeight;
+    InitNode(node.get());
+    FModel->BeginAppend(node->Index);
+    FNodes.push_back(std::move(node));
+    FModel->EndAppend();
+    return FNodes.back().get();
+}
+
+void TVirtualStringTree::Clear() {
+    if (FNodes.empty())
+        return;
+    FClearing = true;
+    if (OnFreeNode)
+        for (auto& node : FNodes)
+            OnFreeNode(node.get());
+    FClearing = false;
+    FHotNode = nullptr;
+    FModel->BeginReset();
+    FNodes.clear();
+    FModel->EndReset();
+}
+
+TVirtualNode* TVirtualStringTree::NodeAt(int absoluteIndex) const {
+    if (absoluteIndex < 0 || absoluteIndex >= RootNodeCount())
+        return nullptr;
+    return FNodes[size_t(absoluteIndex)].get();
+}
+
+TVirtualNode* TVirtualStringTree::GetFirst() const { return NodeAt(0); }
+
+TVirtualNode* TVirtualStringTree::GetNext(const TVirtualNode* node) const {
+    return NodeAt(node->Index + 1);
+}
+
+TVirtualNode* TVirtualStringTree::GetPrevious(const TVirtualNode* node) const {
+    return NodeAt(node->Index - 1);
+}
+
+TVirtualNode* TVirtualStringTree::GetFirstVisible() const {
+    TVirtualNode* node = GetFirst();
+    return node && !node->Visible ? GetNextVisible(node) : node;
+}
+
+TVirtualNode* TVirtualStringTree::GetNextVisible(const TVirtualNode* node) const {
+    for (TVirtualNode* next = GetNext(node); next; next = GetNext(next))
+        if (next->Visible)
+            return next;
+    return nullptr;
+}
+
+void TVirtualStringTree::SetNodeData(TVirtualNode* node, void* data) {
+    node->Data = data;
+    // Rows about to go need no repaint.
+    if (!FClearing) {
+        const QModelIndex index = IndexOf(node);
+        emit FModel->dataChanged(index, index);
+    }
+}
+
+void TVirtualStringTree::SetVisible(TVirtualNode* node, bool visible) {
+    if (node->Visible == visible)
+        return;
+    node->Visible = visible;
+    setRowHidden(node->Index, {}, !visible);
+}
+
+void TVirtualStringTree::MoveTo(TVirtualNode* node, TVirtualNode* target, TVTNodeAttachMode mode) {
+    const int from = node->Index;
+    const int destination = target->Index + (mode == TVTNodeAttachMode::After ? 1 : 0);
+    // Right before or after itself: already there.
+    if (destination == from || destination == from + 1)
+        return;
+    FModel->BeginMove(from, destination);
+    auto moved = std::move(FNodes[size_t(from)]);
+    FNodes.erase(FNodes.begin() + from);
+    const int to = destination > from ? destination - 1 : destination;
+    FNodes.insert(FNodes.begin() + to, std::move(moved));
+    for (int i = std::min(from, to); i <= std::max(from, to); ++i)
+        FNodes[size_t(i)]->Index = i;
+    FModel->EndMove();
+}
+
+void TVirtualStringTree::ScrollIntoView(TVirtualNode* node) { scrollTo(IndexOf(node)); }
+
+TVirtualNode* TVirtualStringTree::FocusedNode() const { return NodeOf(currentIndex()); }
+
+void TVirtualStringTree::SetFocusedNode(TVirtualNode* node) {
+    selectionModel()->setCurrentIndex(IndexOf(node), QItemSelectionModel::NoUpdate);
+}
+
+bool TVirtualStringTree::Selected(const TVirtualNode* node) const {
+    return selectionModel()->isSelected(IndexOf(node));
+}
+
+void TVirtualStringTree::SetSelected(TVirtualNode* node, bool selected) {
+    // One row at a time: selecting a row deselects every other.
+    selectionModel()->select(IndexOf(node), selected ? QItemSelectionModel::ClearAndSelect
+                                                     : QItemSelectionModel::Deselect);
+}
+
+void TVirtualStringTree::ClearSelection() { selectionModel()->clearSelection(); }
+
+TVirtualNode* TVirtualStringTree::GetFirstSelected() const {
+    const QModelIndexList rows = selectionModel()->selectedIndexes();
+    return rows.isEmpty() ? nullptr : NodeOf(rows.first());
+}
+
+int TVirtualStringTree::NodeHeight(TVirtualNode* node) {
+    if (FVariableNodeHeight && !node->HeightMeasured) {
+        int height = node->Height;
+        if (OnMeasureItem)
+            OnMeasureItem(node, height);
+        node->Height = height;
+        node->HeightMeasured = true;
+    }
+    return node->Height;
+}
+
+void TVirtualStringTree::SetNodeHeight(TVirtualNode* node, int height) {
+    if (node->Height == height)
+        return;
+    node->Height = height;
+    RowHeightsChanged();
+}
+
+void TVirtualStringTree::SetMultiLine(TVirtualNode* node, bool multiLine) {
+    node->MultiLine = multiLine;
+}
+
+void TVirtualStringTree::SetVariableNodeHeight(bool variable) {
+    if (FVariableNodeHeight == variable)
+        return;
+    FVariableNodeHeight = variable;
+    for (auto& node : FNodes)
+        node->HeightMeasured = false;
+    RowHeightsChanged();
+}
+
+void TVirtualStringTree::InitNode(TVirtualNode* node) {
+    if (OnInitNode)
+        OnInitNode(node);
+}
+
+void TVirtualStringTree::ReinitNode(TVirtualNode* node) {
+    auto reinit = [this](TVirtualNode* one) {
+        one->Height = FDefaultNodeHeight;
+        one->HeightMeasured = false;
+        InitNode(one);
+    };
+    if (node)
+        reinit(node);
+    else
+        for (auto& each : FNodes)
+            reinit(each.get());
+    RowHeightsChanged();
+}
+
+void TVirtualStringTree::RowHeightsChanged() {
+    scheduleDelayedItemsLayout();
+    viewport()->update();
+}
+
+QString TVirtualStringTree::Text(TVirtualNode* node, int column) const {
+    return OnGetText ? OnGetText(node, column) : QString();
+}
+
+int TVirtualStringTree::ComputeNodeHeight(TVirtualNode* node, int column) {
+    QFont font = this->font();
+    if (OnPaintText)
+        OnPaintText(node, column, font);
+    const int width = std::max(1, columnWidth(column) - 2 * TextMargin);
+    return QFontMetrics(font)
+        .boundingRect(QRect(0, 0, width, INT_MAX / 2), Qt::AlignLeft | Qt::TextWordWrap,
+                      Text(node, column))
+        .height();
+}
+
+void TVirtualStringTree::PaintCell(QPainter& painter, const QRect& rect, TVirtualNode* node,
+                                   int column, bool selected) {
+    painter.save();
+    if (OnBeforeCellPaint)
+        OnBeforeCellPaint(painter, node, column, rect);
+    else
+        painter.fillRect(rect, palette().color(QPalette::Base));
+    if (FShowHorzGridLines) {
+        painter.setPen(palette().color(QPalette::Button));
+        painter.drawLine(rect.bottomLeft(), rect.bottomRight());
+    }
+    if (selected) {
+        const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+        painter.fillRect(rect, palette().color(group, QPalette::Highlight));
+    }
+    QFont font = this->font();
+    // Hot tracking: the row under the mouse is underlined.
+    if (node == FHotNode)
+        font.setUnderline(true);
+    if (OnPaintText)
+        OnPaintText(node, column, font);
+    painter.setFont(font);
+    painter.setPen(palette().color(selected ? QPalette::HighlightedText : QPalette::Text));
+    const QRect textRect = rect.adjusted(TextMargin, 0, -TextMargin, 0);
+    const QString text = Text(node, column);
+    if (node->MultiLine)
+        painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text);
+    else
+        painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         QFontMetrics(font).elidedText(text, Qt::ElideRight, textRect.width()));
+    painter.restore();
+}
+
+void TVirtualStringTree::BeginUpdate() {
+    if (FUpdateCount++ == 0)
+        viewport()->setUpdatesEnabled(false);
+}
+
+void TVirtualStringTree::EndUpdate() {
+    if (FUpdateCount == 0 || --FUpdateCount > 0)
+        return;
+    viewport()->setUpdatesEnabled(true);
+    viewport()->update();
+}
+
+void TVirtualStringTree::keyPressEvent(QKeyEvent* event) {
+    // Navigation keys carry no text and are the view's own; typed characters belong to the
+    // owner, by their Windows-1251 codes.
+    std::string codes;
+    if (event->key() == Qt::Key_Backspace)
+        codes = "\x08";
+    else if (event->key() == Qt::Key_Escape)
+        codes = "\x1b";
+    else if (event->text().isEmpty()) {
+        QTreeView::keyPressEvent(event);
+        return;
+    } else if (!win1251::FromUnicode(event->text(), codes))
+        codes.clear();
+    event->accept();
+    if (OnKeyPress)
+        for (const char code : codes)
+            OnKeyPress(static_cast<unsigned char>(code));
+}
+
+void TVirtualStringTree::mouseDoubleClickEvent(QMouseEvent* event) {
+    QTreeView::mouseDoubleClickEvent(event);
+    const int column = columnAt(event->position().toPoint().x());
+    if (OnColumnDblClick && column >= 0)
+        OnColumnDblClick(column);
+}
+
+void TVirtualStringTree::SetHotNode(TVirtualNode* node) {
+    if (node == FHotNode)
+        return;
+    if (FHotNode)
+        viewport()->update(visualRect(IndexOf(FHotNode)));
+    FHotNode = node;
+    if (FHotNode)
+        viewport()->update(visualRect(IndexOf(FHotNode)));
+}
+
+void TVirtualStringTree::mouseMoveEvent(QMouseEvent* event) {
+    SetHotNode(NodeOf(indexAt(event->position().toPoint())));
+    QTreeView::mouseMoveEvent(event);
+}
+
+bool TVirtualStringTree::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Leave)
+        SetHotNode(nullptr);
+    return QTreeView::viewportEvent(event);
+}

@@ -1,0 +1,131 @@
+#pragma once
+// A flat list view whose rows each carry one pointer that the list neither owns nor reads: the
+// owner supplies every text, hint, font, background and row height through events. Rows can be
+// hidden without being removed; the absolute index of a row counts the hidden rows before it.
+// Built on QTreeView over a model of its own rows, with one selected row at a time.
+#include <QTreeView>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QPainter;
+class TVirtualTreeModel;
+
+class TVirtualNode {
+private:
+    friend class TVirtualStringTree;
+    friend class TVirtualTreeModel;
+    void* Data = nullptr;
+    int Index = 0;
+    int Height = 0;
+    bool Visible = true;
+    bool MultiLine = false;
+    bool HeightMeasured = false;
+};
+
+enum class TVTNodeAttachMode { Before, After };
+
+class TVirtualStringTree : public QTreeView {
+    Q_OBJECT
+public:
+    explicit TVirtualStringTree(QWidget* parent = nullptr);
+    ~TVirtualStringTree() override;
+
+    // ---- Rows (hidden rows included everywhere unless the name says Visible) ----
+    // Appends a row at the end of the list.
+    TVirtualNode* AddChild(void* data);
+    // Removes every row; OnFreeNode sees each one first.
+    void Clear();
+    int RootNodeCount() const { return int(FNodes.size()); }
+    TVirtualNode* GetFirst() const;
+    TVirtualNode* GetNext(const TVirtualNode* node) const;
+    TVirtualNode* GetPrevious(const TVirtualNode* node) const;
+    TVirtualNode* GetFirstVisible() const;
+    TVirtualNode* GetNextVisible(const TVirtualNode* node) const;
+    // The row at an absolute index, or none.
+    TVirtualNode* NodeAt(int absoluteIndex) const;
+    int AbsoluteIndex(const TVirtualNode* node) const { return node->Index; }
+    void* GetNodeData(const TVirtualNode* node) const { return node->Data; }
+    void SetNodeData(TVirtualNode* node, void* data);
+    bool IsVisible(const TVirtualNode* node) const { return node->Visible; }
+    void SetVisible(TVirtualNode* node, bool visible);
+    // Moves a row right before or after another; focus and selection stay on it.
+    void MoveTo(TVirtualNode* node, TVirtualNode* target, TVTNodeAttachMode mode);
+    void ScrollIntoView(TVirtualNode* node);
+
+    // ---- Focus and selection ----
+    TVirtualNode* FocusedNode() const;
+    void SetFocusedNode(TVirtualNode* node);
+    bool Selected(const TVirtualNode* node) const;
+    void SetSelected(TVirtualNode* node, bool selected);
+    void ClearSelection();
+    TVirtualNode* GetFirstSelected() const;
+
+    // ---- Row heights and text layout ----
+    int DefaultNodeHeight() const { return FDefaultNodeHeight; }
+    void SetDefaultNodeHeight(int height) { FDefaultNodeHeight = height; }
+    int NodeHeight(TVirtualNode* node);
+    void SetNodeHeight(TVirtualNode* node, int height);
+    bool MultiLine(const TVirtualNode* node) const { return node->MultiLine; }
+    void SetMultiLine(TVirtualNode* node, bool multiLine);
+    // With variable heights each row is measured by OnMeasureItem when it is laid out.
+    bool VariableNodeHeight() const { return FVariableNodeHeight; }
+    void SetVariableNodeHeight(bool variable);
+    // Initialises a row again (none: every row): its height goes back to the default, it is
+    // measured anew and OnInitNode runs for it.
+    void ReinitNode(TVirtualNode* node);
+    // The height of the row's text wrapped within the column, in the font OnPaintText gives it.
+    int ComputeNodeHeight(TVirtualNode* node, int column);
+    // The text of a cell as OnGetText gives it.
+    QString Text(TVirtualNode* node, int column) const;
+    bool ShowHorzGridLines() const { return FShowHorzGridLines; }
+    void SetShowHorzGridLines(bool show) { FShowHorzGridLines = show; }
+
+    // ---- Batch updates: changes inside repaint the list once, at the outermost end ----
+    void BeginUpdate();
+    void EndUpdate();
+    bool Updating() const { return FUpdateCount > 0; }
+
+    // ---- Events of the owner ----
+    std::function<QString(TVirtualNode*, int column)> OnGetText;
+    std::function<QString(TVirtualNode*, int column)> OnGetHint;
+    std::function<void(TVirtualNode*, int column, QFont&)> OnPaintText;
+    std::function<void(QPainter&, TVirtualNode*, int column, const QRect& cellRect)>
+        OnBeforeCellPaint;
+    std::function<void(TVirtualNode*)> OnInitNode;
+    std::function<void(TVirtualNode*, int& height)> OnMeasureItem;
+    // A typed character by its Windows-1251 code (8 for Backspace, 27 for Escape); characters
+    // that Windows-1251 cannot hold do not arrive.
+    std::function<void(unsigned char key)> OnKeyPress;
+    std::function<void(int column)> OnColumnDblClick;
+    std::function<void(TVirtualNode*)> OnFreeNode;
+
+    // Painting of one cell (used by the list's item delegate).
+    void PaintCell(QPainter& painter, const QRect& rect, TVirtualNode* node, int column,
+                   bool selected);
+    // Space left and right of a cell's text.
+    static constexpr int TextMargin = 4;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    QModelIndex IndexOf(const TVirtualNode* node) const;
+    TVirtualNode* NodeOf(const QModelIndex& index) const;
+    void InitNode(TVirtualNode* node);
+    void RowHeightsChanged();
+    void SetHotNode(TVirtualNode* node);
+
+    friend class TVirtualTreeModel;
+    std::vector<std::unique_ptr<TVirtualNode>> FNodes;
+    TVirtualTreeModel* FModel;
+    TVirtualNode* FHotNode = nullptr;
+    int FDefaultNodeHeight = 18;
+    bool FVariableNodeHeight = false;
+    bool FShowHorzGridLines = false;
+    int FUpdateCount = 0;
+    bool FClearing = false;
+};

@@ -1,0 +1,101 @@
+#pragma once
+// The directory window on a fresh test database, shown and active, with helpers to read its rows
+// and to type into its list as a user would.
+#include "TestDatabase.h"
+#include "codec/Win1251.h"
+#include "gui/MessageBox.h"
+#include "gui/Shell.h"
+#include "uGlobals.h"
+#include "uVTVUtils.h"
+#include "udmRes.h"
+#include "ufDirectory.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <memory>
+
+inline std::string W(const char* utf8) { return win1251::FromUtf8(utf8); }
+
+class DirectoryWindowFixture {
+public:
+    std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<TdmRes> res;
+    // The window's shared read transaction, on the commands' attachment as in the program.
+    std::unique_ptr<fb::Transaction> read;
+    std::unique_ptr<TfDirectory> w;
+    QStringList boxes;
+
+    void SetUp() {
+        globals::ResetSettings();
+        boxes.clear();
+        msg::SetAnswerHook([this](const msg::Box& box) {
+            boxes << box.caption + "|" + box.text;
+            return msg::Result::Ok;
+        });
+        db = std::make_unique<TestDatabase>();
+        res = std::make_unique<TdmRes>();
+    }
+
+    void TearDown() {
+        w.reset();
+        read.reset();
+        res.reset();
+        db.reset();
+        msg::SetAnswerHook(nullptr);
+        shell::SetOpenHook(nullptr);
+    }
+
+    // Creates, opens and shows the window as the program does.
+    void Open() {
+        read = std::make_unique<fb::Transaction>(&db->DB());
+        read->Params() = {"read_committed", "rec_version", "nowait"};
+        w = std::make_unique<TfDirectory>(read.get());
+        TfDirectory::OpenDirectory();
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->vst->setFocus();
+    }
+
+    // Every read and write fails until RestoreDatabase: the connection is gone.
+    void BreakDatabase() {
+        if (read->InTransaction())
+            read->Rollback();
+        db->DB().Close();
+    }
+    void RestoreDatabase() { db->DB().Open(db->Path(), "", "", "WIN1251"); }
+
+    QStringList Rows(bool visibleOnly = false) const {
+        QStringList rows;
+        TVirtualStringTree* vst = w->vst;
+        for (TVirtualNode* n = vst->GetFirst(); n; n = vst->GetNext(n))
+            if (!visibleOnly || vst->IsVisible(n))
+                rows << vst->Text(n, 0);
+        return rows;
+    }
+    QString Focused() const {
+        TVirtualNode* node = w->vst->FocusedNode();
+        return node ? w->vst->Text(node, 0) : QString();
+    }
+    TVirtualNode* Row(int absoluteIndex) const { return w->vst->NodeAt(absoluteIndex); }
+
+    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(w->vst, Qt::Key(key), modifiers);
+    }
+    // Typed characters, as the keyboard delivers them (Cyrillic included).
+    void Type(const QString& text) {
+        for (const QChar ch : text)
+            QTest::sendKeyEvent(QTest::Click, w->vst, Qt::Key(ch.toUpper().unicode()), QString(ch),
+                                Qt::NoModifier);
+    }
+    // Focuses a row by its text, as a click would.
+    void FocusRow(const QString& text) {
+        for (TVirtualNode* n = w->vst->GetFirst(); n; n = w->vst->GetNext(n))
+            if (w->vst->Text(n, 0) == text) {
+                SelectNode(w->vst, n);
+                return;
+            }
+        QFAIL(qPrintable("no row " + text));
+    }
+};

@@ -1,0 +1,172 @@
+// The record list's widget on its own: rows referring to data it does not own, hidden rows
+// keeping their absolute index, moves keeping focus, selection and visibility, the model's
+// consistency, and a batch update that holds the repaint until its end.
+#include "QtTestMain.h"
+#include "vtv/VirtualStringTree.h"
+
+#include <QAbstractItemModelTester>
+#include <QTest>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Counts the repaints of a widget.
+class TPaintCounter : public QObject {
+public:
+    int Count = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++Count;
+        return false;
+    }
+};
+
+} // namespace
+
+class TestVirtualStringTree : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TVirtualStringTree> tree;
+    std::vector<std::string> data;
+    std::vector<TVirtualNode*> nodes;
+    int freed = 0;
+
+    QStringList Texts(bool visibleOnly) const {
+        QStringList texts;
+        for (TVirtualNode* n = tree->GetFirst(); n; n = tree->GetNext(n))
+            if (!visibleOnly || tree->IsVisible(n))
+                texts << tree->Text(n, 0);
+        return texts;
+    }
+
+private slots:
+    void init() {
+        tree = std::make_unique<TVirtualStringTree>();
+        new QAbstractItemModelTester(tree->model(), QAbstractItemModelTester::FailureReportingMode::QtTest,
+                                     tree.get());
+        data = {"a", "b", "c", "d", "e"};
+        freed = 0;
+        tree->OnGetText = [this](TVirtualNode* node, int) {
+            auto* text = static_cast<std::string*>(tree->GetNodeData(node));
+            return text ? QString::fromStdString(*text) : QString();
+        };
+        tree->OnFreeNode = [this](TVirtualNode*) { ++freed; };
+        nodes.clear();
+        for (auto& text : data)
+            nodes.push_back(tree->AddChild(&text));
+    }
+    void cleanup() { tree.reset(); }
+
+    void rowsReferToData() {
+        QCOMPARE(tree->RootNodeCount(), 5);
+        QCOMPARE(Texts(false), (QStringList{"a", "b", "c", "d", "e"}));
+        QCOMPARE(tree->model()->data(tree->model()->index(2, 0)).toString(), QString("c"));
+        tree->Clear();
+        QCOMPARE(freed, 5);
+        QCOMPARE(tree->RootNodeCount(), 0);
+        // The data stays with its owner.
+        QCOMPARE(data[2], std::string("c"));
+    }
+
+    void hiddenRowsKeepTheirIndex() {
+        tree->SetVisible(nodes[1], false);
+        tree->SetVisible(nodes[3], false);
+        QCOMPARE(Texts(true), (QStringList{"a", "c", "e"}));
+        QCOMPARE(tree->RootNodeCount(), 5);
+        QCOMPARE(tree->AbsoluteIndex(nodes[4]), 4);
+        QVERIFY(tree->isRowHidden(1, {}));
+        QCOMPARE(tree->GetNextVisible(nodes[0]), nodes[2]);
+        tree->SetVisible(nodes[1], true);
+        QVERIFY(!tree->isRowHidden(1, {}));
+        QCOMPARE(tree->GetFirstVisible(), nodes[0]);
+    }
+
+    void moveKeepsFocusSelectionAndVisibility() {
+        tree->SetFocusedNode(nodes[1]);
+        tree->SetSelected(nodes[1], true);
+        tree->SetVisible(nodes[3], false);
+        tree->MoveTo(nodes[1], nodes[3], TVTNodeAttachMode::After);
+        QCOMPARE(Texts(false), (QStringList{"a", "c", "d", "b", "e"}));
+        QCOMPARE(tree->FocusedNode(), nodes[1]);
+        QVERIFY(tree->Selected(nodes[1]));
+        QCOMPARE(tree->AbsoluteIndex(nodes[1]), 3);
+        QVERIFY(!tree->IsVisible(nodes[3]));
+        QVERIFY(tree->isRowHidden(2, {}));
+        tree->MoveTo(nodes[1], nodes[0], TVTNodeAttachMode::Before);
+        QCOMPARE(Texts(false), (QStringList{"b", "a", "c", "d", "e"}));
+        QCOMPARE(tree->GetPrevious(nodes[0]), nodes[1]);
+        // Next to itself: nothing moves.
+        tree->MoveTo(nodes[1], nodes[0], TVTNodeAttachMode::Before);
+        QCOMPARE(Texts(false), (QStringList{"b", "a", "c", "d", "e"}));
+    }
+
+    void singleSelection() {
+        tree->SetSelected(nodes[0], true);
+        tree->SetSelected(nodes[2], true);
+        QVERIFY(!tree->Selected(nodes[0]));
+        QCOMPARE(tree->GetFirstSelected(), nodes[2]);
+        tree->ClearSelection();
+        QCOMPARE(tree->GetFirstSelected(), static_cast<TVirtualNode*>(nullptr));
+    }
+
+    void typedCharactersArriveByTheirWindows1251Codes() {
+        std::vector<int> codes;
+        tree->OnKeyPress = [&](unsigned char key) { codes.push_back(key); };
+        QTest::keyClick(tree.get(), Qt::Key_Backspace);
+        QTest::keyClick(tree.get(), Qt::Key_Escape);
+        QTest::sendKeyEvent(QTest::Click, tree.get(), Qt::Key(0x0416), QStringLiteral("ж"), {});
+        QTest::sendKeyEvent(QTest::Click, tree.get(), Qt::Key(0x0401), QStringLiteral("Ё"), {});
+        QTest::keyClick(tree.get(), Qt::Key_A);
+        // Not in Windows-1251: never arrives.
+        QTest::sendKeyEvent(QTest::Click, tree.get(), Qt::Key_unknown, QStringLiteral("中"), {});
+        QCOMPARE(codes, (std::vector<int>{8, 27, 0xE6, 0xA8, 'a'}));
+        // Navigation stays with the list.
+        tree->SetFocusedNode(nodes[0]);
+        QTest::keyClick(tree.get(), Qt::Key_Down);
+        QCOMPARE(tree->FocusedNode(), nodes[1]);
+    }
+
+    void variableHeightsAskTheOwner() {
+        tree->resize(300, 200);
+        tree->show();
+        QVERIFY(QTest::qWaitForWindowExposed(tree.get()));
+        tree->SetDefaultNodeHeight(20);
+        tree->ReinitNode(nullptr);
+        tree->OnMeasureItem = [this](TVirtualNode* node, int& height) {
+            height = node == nodes[2] ? 50 : 20;
+        };
+        QCOMPARE(tree->visualRect(tree->model()->index(2, 0)).height(), 20);
+        tree->SetVariableNodeHeight(true);
+        QTRY_COMPARE(tree->visualRect(tree->model()->index(2, 0)).height(), 50);
+        QCOMPARE(tree->visualRect(tree->model()->index(1, 0)).height(), 20);
+        tree->SetVariableNodeHeight(false);
+        tree->ReinitNode(nullptr);
+        QTRY_COMPARE(tree->visualRect(tree->model()->index(2, 0)).height(), 20);
+    }
+
+    void batchUpdateRepaintsOnceAtTheEnd() {
+        tree->resize(300, 200);
+        tree->show();
+        QVERIFY(QTest::qWaitForWindowExposed(tree.get()));
+        TPaintCounter counter;
+        tree->viewport()->installEventFilter(&counter);
+        QTest::qWait(50);
+        counter.Count = 0;
+        tree->BeginUpdate();
+        tree->BeginUpdate();
+        for (TVirtualNode* node : nodes)
+            tree->SetVisible(node, node == nodes[0]);
+        tree->SetSelected(nodes[0], true);
+        tree->EndUpdate();
+        QTest::qWait(50);
+        QCOMPARE(counter.Count, 0);
+        tree->EndUpdate();
+        QTRY_COMPARE(counter.Count, 1);
+        QTest::qWait(50);
+        QCOMPARE(counter.Count, 1);
+    }
+};
+
+KV_QTEST(TestVirtualStringTree)
+#include "test_VirtualStringTree.moc"

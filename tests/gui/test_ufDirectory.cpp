@@ -1,0 +1,471 @@
+// The directory window while browsing: folders entered and left by keys and by the parent
+// entry, the status texts, the type-to-filter, the painted rows and their heights, the enabling
+// rules of browsing, placement and failures of the database.
+#include "DirectoryWindowFixture.h"
+#include "QtTestMain.h"
+#include "uSpTBXUtils.h"
+
+#include <QAbstractItemModelTester>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QMenu>
+#include <QScreen>
+#include <QToolButton>
+
+class TestDirectoryWindow : public QObject {
+    Q_OBJECT
+
+    DirectoryWindowFixture f;
+    int math = 0;
+    int algebra = 0;
+
+    // Top level: two folders and three entries; Математика holds two folders and three entries;
+    // Алгебра holds twelve entries.
+    void Fill() {
+        math = f.db->AddRecord(0, W("Математика"), true, 0);
+        f.db->AddRecord(0, W("Русский язык"), true, 100);
+        f.db->AddRecord(0, W("Введение"), false, 100);
+        f.db->AddRecord(0, W("Заключение"), false, 0);
+        f.db->AddRecord(0, W("Итоги"), false, 200);
+        algebra = f.db->AddRecord(math, W("Алгебра"), true, 0);
+        f.db->AddRecord(math, W("Геометрия"), true, 100);
+        f.db->AddRecord(math, W("Анализ данных"), false, 0);
+        f.db->AddRecord(math, W("Дроби"), false, 100);
+        f.db->AddRecord(math, W("Числа"), false, 200);
+        for (int i = 1; i <= 12; ++i)
+            f.db->AddRecord(algebra, W("Задача ") + std::to_string(i), false, i * 100);
+    }
+
+    const QStringList TopRows = {"Математика (5)", "Русский язык (0)", "Заключение", "Введение",
+                                 "Итоги"};
+    const QStringList MathRows = {"...",           "Алгебра (12)", "Геометрия (0)",
+                                  "Анализ данных", "Дроби",        "Числа"};
+
+    QString CountText() const { return f.w->lblCount->text(); }
+    QString FilterText() const { return f.w->lblFilter->text(); }
+    QString ChainText() const {
+        return f.w->tbDirChain->isHidden() ? QString() : f.w->lblDirChain->text();
+    }
+    QColor PixelOfRow(const QImage& image, int row) const {
+        const QRect rect = f.w->vst->visualRect(f.w->vst->model()->index(row, 0));
+        return image.pixelColor(rect.right() - 3, rect.center().y());
+    }
+
+private slots:
+    void init() {
+        f.SetUp();
+        Fill();
+    }
+    void cleanup() { f.TearDown(); }
+
+    void topLevel() {
+        f.Open();
+        QCOMPARE(f.Rows(), TopRows);
+        QCOMPARE(CountText(), QString("Кол-во: 5"));
+        QCOMPARE(ChainText(), QString());
+        QCOMPARE(f.Focused(), QString("Математика (5)"));
+        QCOMPARE(f.w->FFolderId, 0);
+        QCOMPARE(f.w->FFolder->Id, 0);
+    }
+
+    void enterAndLeaveByKeys() {
+        f.Open();
+        f.Key(Qt::Key_Return);
+        QCOMPARE(f.Rows(), MathRows);
+        QCOMPARE(f.Focused(), QString("..."));
+        QCOMPARE(CountText(), QString("Кол-во: 5"));
+        QCOMPARE(ChainText(), QString("\\Математика"));
+        QCOMPARE(f.w->FFolderId, math);
+        QCOMPARE(f.w->FFolder->Title, W("Математика"));
+        // Enter on the parent entry leads straight back, to the folder just left.
+        f.Key(Qt::Key_Return);
+        QCOMPARE(f.Rows(), TopRows);
+        QCOMPARE(f.Focused(), QString("Математика (5)"));
+        QCOMPARE(ChainText(), QString());
+
+        f.Key(Qt::Key_PageDown, Qt::ControlModifier);
+        f.Key(Qt::Key_Down);
+        f.Key(Qt::Key_Return);
+        QCOMPARE(ChainText(), QString("\\Математика\\Алгебра"));
+        QCOMPARE(CountText(), QString("Кол-во: 12"));
+        QCOMPARE(f.Rows().size(), 13);
+        f.Key(Qt::Key_Backspace);
+        QCOMPARE(f.Rows(), MathRows);
+        QCOMPARE(f.Focused(), QString("Алгебра (12)"));
+        f.Key(Qt::Key_PageUp, Qt::ControlModifier);
+        QCOMPARE(f.Rows(), TopRows);
+        QCOMPARE(f.Focused(), QString("Математика (5)"));
+        // At the top level Backspace without a filter changes nothing.
+        f.Key(Qt::Key_Backspace);
+        QCOMPARE(f.Rows(), TopRows);
+        QCOMPARE(f.Focused(), QString("Математика (5)"));
+        QVERIFY(f.boxes.isEmpty());
+    }
+
+    void enterOnAnEntryDoesNothing() {
+        f.Open();
+        f.FocusRow("Введение");
+        f.Key(Qt::Key_Return);
+        QCOMPARE(f.Rows(), TopRows);
+        QCOMPARE(f.Focused(), QString("Введение"));
+        QVERIFY(f.w->FFilter.empty());
+    }
+
+    void filterByTypedLetters_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("visible");
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("lower case") << "ал" << QStringList{"...", "Алгебра (12)", "Анализ данных"}
+                                    << "Алгебра (12)";
+        QTest::newRow("upper case") << "АЛ" << QStringList{"...", "Алгебра (12)", "Анализ данных"}
+                                    << "Алгебра (12)";
+        QTest::newRow("latin and space") << "з д" << QStringList{"...", "Анализ данных"}
+                                         << "Анализ данных";
+        QTest::newRow("child count") << "(1" << QStringList{"...", "Алгебра (12)"}
+                                     << "Алгебра (12)";
+        QTest::newRow("empty folder count") << "(0" << QStringList{"...", "Геометрия (0)"}
+                                            << "Геометрия (0)";
+    }
+    void filterByTypedLetters() {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, visible);
+        QFETCH(QString, focused);
+        f.Open();
+        f.Key(Qt::Key_Return);
+        f.Type(typed);
+        QCOMPARE(f.Rows(true), visible);
+        QCOMPARE(f.Focused(), focused);
+        QCOMPARE(FilterText(), "Фильтр: " + typed);
+        // Rows are hidden, never removed: the folder still holds what it holds.
+        QCOMPARE(f.Rows(), MathRows);
+        QCOMPARE(f.w->FItems->Count(), 6);
+        QCOMPARE(CountText(), QString("Кол-во: 5"));
+    }
+
+    void backspaceShortensThenLeaves() {
+        f.Open();
+        f.Key(Qt::Key_Return);
+        f.Type("ал");
+        f.Key(Qt::Key_Backspace);
+        QCOMPARE(FilterText(), QString("Фильтр: а"));
+        QCOMPARE(f.Rows(true), (QStringList{"...", "Алгебра (12)", "Анализ данных", "Числа"}));
+        f.Key(Qt::Key_Backspace);
+        QCOMPARE(FilterText(), QString());
+        QCOMPARE(f.Rows(true), MathRows);
+        QVERIFY(f.w->FFilter.empty());
+        QCOMPARE(f.w->FFolderId, math);
+        f.Key(Qt::Key_Backspace);
+        QCOMPARE(f.Rows(), TopRows);
+    }
+
+    void escapeEndsTheFilter() {
+        f.Open();
+        f.Key(Qt::Key_Return);
+        f.Key(Qt::Key_Escape);
+        QCOMPARE(f.Rows(true), MathRows);
+        QCOMPARE(f.Focused(), QString("..."));
+        f.Type("др");
+        QCOMPARE(f.Rows(true), (QStringList{"...", "Дроби"}));
+        f.Key(Qt::Key_Escape);
+        QCOMPARE(f.Rows(true), MathRows);
+        QCOMPARE(FilterText(), QString());
+        QCOMPARE(f.Focused(), QString("Дроби"));
+    }
+
+    void ignoredCharacters() {
+        f.Open();
+        f.Type("ёЁ€\r");
+        QVERIFY(f.w->FFilter.empty());
+        QCOMPARE(FilterText(), QString());
+        QCOMPARE(f.Rows(true), TopRows);
+        QTest::sendKeyEvent(QTest::Click, f.w->vst, Qt::Key_unknown, QStringLiteral("中"), {});
+        QVERIFY(f.w->FFilter.empty());
+    }
+
+    void noMatchLeavesFocusOnTheHiddenRow() {
+        f.Open();
+        f.FocusRow("Введение");
+        f.Type("xyz");
+        QCOMPARE(f.Rows(true), QStringList());
+        QCOMPARE(f.Focused(), QString("Введение"));
+        QVERIFY(f.w->vst->Selected(f.w->vst->FocusedNode()));
+    }
+
+    void filterLocksTheWayToTheParent() {
+        f.Open();
+        f.Key(Qt::Key_Return);
+        f.Type("ал");
+        f.FocusRow("...");
+        f.Key(Qt::Key_Return);
+        QCOMPARE(f.w->FFolderId, math);
+        const QRect first = f.w->vst->visualRect(f.w->vst->model()->index(0, 0));
+        QTest::mouseDClick(f.w->vst->viewport(), Qt::LeftButton, {}, first.center());
+        QCOMPARE(f.w->FFolderId, math);
+        QCOMPARE(FilterText(), QString("Фильтр: ал"));
+        f.Key(Qt::Key_Escape);
+        f.Key(Qt::Key_Return);
+        QCOMPARE(f.w->FFolderId, 0);
+        QCOMPARE(f.Focused(), QString("Математика (5)"));
+    }
+
+    void doubleClickEntersAFolder() {
+        f.Open();
+        const QRect first = f.w->vst->visualRect(f.w->vst->model()->index(0, 0));
+        QTest::mouseDClick(f.w->vst->viewport(), Qt::LeftButton, {}, first.center());
+        QCOMPARE(f.Rows(), MathRows);
+        QCOMPARE(f.Focused(), QString("..."));
+    }
+
+    void storedDotsRecordActsLikeTheParentEntry() {
+        f.db->AddRecord(0, "...", true, 300);
+        f.Open();
+        QVERIFY(f.Rows().contains("..."));
+        f.Type("зак");
+        QCOMPARE(f.Rows(true), (QStringList{"...", "Заключение"}));
+        f.Key(Qt::Key_Escape);
+        f.FocusRow("...");
+        f.w->ActionListUpdate();
+        QVERIFY(!f.w->actEdit->isEnabled());
+    }
+
+    void stripesFollowTheAbsoluteIndex() {
+        f.Open();
+        f.w->vst->ClearSelection();
+        QImage image = f.w->vst->viewport()->grab().toImage();
+        const QColor white(Qt::white);
+        const QColor cream(255, 251, 240);
+        QCOMPARE(PixelOfRow(image, 0), white);
+        QCOMPARE(PixelOfRow(image, 1), cream);
+        QCOMPARE(PixelOfRow(image, 2), white);
+        // The top line of a row.
+        const QRect second = f.w->vst->visualRect(f.w->vst->model()->index(1, 0));
+        QCOMPARE(image.pixelColor(second.right() - 3, second.top()),
+                 f.w->vst->palette().color(QPalette::Button));
+        // Hiding the second row leaves the first and the third both white.
+        f.Type("е");
+        QCOMPARE(f.Rows(true), (QStringList{"Математика (5)", "Заключение", "Введение"}));
+        f.w->vst->ClearSelection();
+        image = f.w->vst->viewport()->grab().toImage();
+        QCOMPARE(PixelOfRow(image, 0), white);
+        QCOMPARE(PixelOfRow(image, 2), white);
+        QCOMPARE(PixelOfRow(image, 3), cream);
+    }
+
+    void foldersAreBold() {
+        f.Open();
+        QFont font = f.w->vst->font();
+        f.w->vst->OnPaintText(f.Row(0), 0, font);
+        QVERIFY(font.bold());
+        font = f.w->vst->font();
+        f.w->vst->OnPaintText(f.Row(2), 0, font);
+        QVERIFY(!font.bold());
+    }
+
+    void rowHeightsWithWordWrap() {
+        const std::string longTitle =
+            W("Очень длинная формулировка, которая никак не помещается в одну строку списка "
+              "записей справочника и потому переносится на следующие строки");
+        f.db->AddRecord(0, longTitle, false, 300);
+        f.Open();
+        auto heightOf = [this](int row) {
+            return f.w->vst->visualRect(f.w->vst->model()->index(row, 0)).height();
+        };
+        QCOMPARE(f.w->vst->DefaultNodeHeight(), 25);
+        QCOMPARE(heightOf(5), 25);
+        f.w->actWordWrap->trigger();
+        QVERIFY(globals::DirectoryWordWrap);
+        QTRY_VERIFY(heightOf(5) >= 2 * QFontMetrics(f.w->vst->font()).lineSpacing() + 4);
+        QCOMPARE(heightOf(4), 25);
+        f.w->actWordWrap->trigger();
+        QVERIFY(!globals::DirectoryWordWrap);
+        QTRY_COMPARE(heightOf(5), 25);
+        QCOMPARE(heightOf(0), 25);
+    }
+
+    void wordWrapFromTheSettings() {
+        globals::DirectoryWordWrap = true;
+        f.Open();
+        QVERIFY(f.w->actWordWrap->isChecked());
+        QVERIFY(f.w->vst->VariableNodeHeight());
+        QVERIFY(f.w->vst->MultiLine(f.Row(0)));
+    }
+
+    void fontSizeSetsRowsAndBarItems_data() {
+        QTest::addColumn<int>("fontSize");
+        QTest::addColumn<int>("rowHeight");
+        QTest::addColumn<int>("scale");
+        QTest::newRow("10") << 10 << 25 << 125;
+        QTest::newRow("9") << 9 << 22 << 112;
+        QTest::newRow("8") << 8 << 20 << 100;
+    }
+    void fontSizeSetsRowsAndBarItems() {
+        QFETCH(int, fontSize);
+        QFETCH(int, rowHeight);
+        QFETCH(int, scale);
+        globals::FontSize = fontSize;
+        f.Open();
+        QCOMPARE(f.w->font().pointSize(), fontSize);
+        QCOMPARE(f.w->vst->font().pointSize(), fontSize);
+        QCOMPARE(f.w->vst->header()->font().pointSize(), fontSize);
+        QCOMPARE(f.w->vst->DefaultNodeHeight(), rowHeight);
+        QCOMPARE(f.w->vst->NodeHeight(f.Row(3)), rowHeight);
+        QTRY_COMPARE(f.w->vst->visualRect(f.w->vst->model()->index(3, 0)).height(), rowHeight);
+        const QList<QWidget*> items = {f.w->btnCopy, f.w->btnSite, f.w->lblCount, f.w->lblFilter,
+                                       f.w->mnuHelp};
+        for (QWidget* item : items) {
+            QCOMPARE(ItemFontScale(item), scale);
+            QCOMPARE(item->font().pointSizeF(), 8.0 * scale / 100.0);
+        }
+    }
+
+    void captionAndSiteButton() {
+        globals::Title = W("ТАЛВЕР-ГЕМ: Справочник");
+        globals::ID = "Dir";
+        QStringList opened;
+        shell::SetOpenHook([&](const QString& address) { opened << address; });
+        f.Open();
+        QCOMPARE(f.w->windowTitle(), QString("ТАЛВЕР-ГЕМ: Справочник"));
+        QCOMPARE(f.w->btnSite->text(), QString("http://www.kirven.ru"));
+        QCOMPARE(f.w->btnSite->toolTip(), QString("Посмотреть что нового на сайте Кирвен"));
+        QTest::mouseClick(f.w->btnSite, Qt::LeftButton);
+        QCOMPARE(opened, QStringList{"http://www.kirven.ru?r1=product&r2=dir"});
+    }
+
+    void buttonCaptionsSwitch() {
+        f.Open();
+        QCOMPARE(f.w->tb->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        f.w->actShowButtonCaptions->trigger();
+        QVERIFY(!globals::ShowButtonCaptions);
+        QCOMPARE(f.w->tb->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        QCOMPARE(f.w->btnCopy->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        QCOMPARE(f.w->btnSite->toolButtonStyle(), Qt::ToolButtonTextOnly);
+        f.w->actShowButtonCaptions->trigger();
+        QVERIFY(globals::ShowButtonCaptions);
+        QCOMPARE(f.w->btnHelp->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    }
+
+    void movesToTheCornerAfterShowing() {
+        f.Open();
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        QTRY_COMPARE(f.w->frameGeometry().topLeft(),
+                     QPoint(screen->geometry().width() - f.w->frameGeometry().width(),
+                            screen->availableGeometry().height() - f.w->frameGeometry().height()));
+        QVERIFY(f.w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    }
+
+    void textIsShownExactly() {
+        f.db->AddRecord(0, W("№ 5 «ёжик» — 100 € ‰"), false, 300);
+        f.db->AddRecord(0, W("<b>не разметка</b>"), false, 400,
+                        W("Первая строка\r\nвторая строка  "));
+        f.Open();
+        QCOMPARE(f.Rows().at(5), QString("№ 5 «ёжик» — 100 € ‰"));
+        QCOMPARE(f.Rows().at(6), QString("<b>не разметка</b>"));
+        const QString hint =
+            f.w->vst->model()->data(f.w->vst->model()->index(6, 0), Qt::ToolTipRole).toString();
+        QVERIFY2(hint.contains("&lt;b&gt;не разметка&lt;/b&gt;<br>Первая строка<br>вторая строка"),
+                 qPrintable(hint));
+        QVERIFY(!hint.contains("строка  "));
+        const QString titleOnly =
+            f.w->vst->model()->data(f.w->vst->model()->index(2, 0), Qt::ToolTipRole).toString();
+        QVERIFY2(titleOnly.endsWith(">Заключение</p>"), qPrintable(titleOnly));
+    }
+
+    void ctrlWClosesOnlyWithCtrlAlone() {
+        f.Open();
+        f.Key(Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+        f.Key(Qt::Key_W, Qt::AltModifier);
+        QVERIFY(f.w->isVisible());
+        f.Key(Qt::Key_W, Qt::ControlModifier);
+        QVERIFY(!f.w->isVisible());
+    }
+
+    // Browsing part of the rules; the record commands' part is walked with them.
+    void browsingEnablingRules() {
+        f.Open();
+        struct Case {
+            const char* name;
+            std::function<void()> arrange;
+            bool escape, enter, edit;
+        };
+        const Case cases[] = {
+            {"top level, folder", [] {}, false, true, true},
+            {"top level, entry", [this] { f.FocusRow("Итоги"); }, false, false, true},
+            {"inside, parent entry",
+             [this] {
+                 f.FocusRow("Математика (5)");
+                 f.Key(Qt::Key_Return);
+             },
+             true,
+             true,
+             false},
+            {"inside, entry", [this] { f.FocusRow("Дроби"); }, true, false, true},
+            {"inside, filter", [this] { f.Type("др"); }, false, false, true},
+            {"filter ended", [this] { f.Key(Qt::Key_Escape); }, true, false, true},
+        };
+        for (const Case& c : cases) {
+            c.arrange();
+            f.w->ActionListUpdate();
+            QVERIFY2(f.w->actEscapeToParent->isEnabled() == c.escape, c.name);
+            QVERIFY2(f.w->actEnterToChilds->isEnabled() == c.enter, c.name);
+            QVERIFY2(f.w->actEdit->isEnabled() == c.edit, c.name);
+            QVERIFY2(!f.w->actDelete->isEnabled(), c.name);
+        }
+    }
+
+    void leavingFailureIsReportedAndTheNextLoadRecovers() {
+        f.Open();
+        f.Key(Qt::Key_Return);
+        f.BreakDatabase();
+        f.Key(Qt::Key_Backspace);
+        QCOMPARE(f.boxes.size(), 1);
+        QVERIFY(f.boxes.first().contains("not connected"));
+        QCOMPARE(f.Rows(), QStringList());
+        QCOMPARE(f.w->FFolderId, math);
+        f.RestoreDatabase();
+        f.db->AddRecord(0, W("Новая"), false, 300);
+        f.Key(Qt::Key_Backspace);
+        QCOMPARE(f.Rows(), TopRows + QStringList{"Новая"});
+        QCOMPARE(f.Focused(), QString("Математика (5)"));
+        QCOMPARE(f.boxes.size(), 1);
+    }
+
+    void enteringFailureIsSwallowed() {
+        f.Open();
+        f.BreakDatabase();
+        f.Key(Qt::Key_Return);
+        QVERIFY(f.boxes.isEmpty());
+        QCOMPARE(f.Rows(), QStringList());
+        QCOMPARE(f.w->FFolderId, 0);
+        f.RestoreDatabase();
+        f.w->InitView();
+        QCOMPARE(f.Rows(), TopRows);
+    }
+
+    void modelStaysConsistent() {
+        f.Open();
+        QAbstractItemModelTester tester(f.w->vst->model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        f.Key(Qt::Key_Return);
+        f.Type("а");
+        f.Key(Qt::Key_Escape);
+        f.Key(Qt::Key_Down);
+        f.Key(Qt::Key_Return);
+        f.Key(Qt::Key_Backspace);
+        f.Key(Qt::Key_Backspace);
+        QCOMPARE(f.Rows(), TopRows);
+    }
+
+    void emptyTopLevel() {
+        f.db->ExecSQL("DELETE FROM directory");
+        f.Open();
+        QCOMPARE(f.Rows(), QStringList());
+        QCOMPARE(CountText(), QString("Кол-во: 0"));
+        QTest::mouseDClick(f.w->vst->viewport(), Qt::LeftButton, {}, QPoint(50, 50));
+        f.Key(Qt::Key_Return);
+        QCOMPARE(f.w->FFolderId, 0);
+        QVERIFY(f.boxes.isEmpty());
+    }
+};
+
+KV_QTEST(TestDirectoryWindow)
+#include "test_ufDirectory.moc"
