@@ -16,7 +16,10 @@ bool TDBDirectoryReadCmd::Run(TDirectory& directory, fb::Transaction* transactio
 
 bool TDBDirectoryReadCmd::Execute() {
     return Guard([&] {
-        SetSQL("SELECT * FROM directory d WHERE d.idd = " + std::to_string(FDirectory->Id));
+        // The Id goes in as a parameter: with one text for every record the statements are
+        // prepared once per connection, not once per record (a folder reads a record each).
+        SetSQL("SELECT * FROM directory d WHERE d.idd = :idd");
+        Param("IDD").AsInteger(FDirectory->Id);
         if (Exec()) {
             FDirectory->Title = Field("TITLE").AsString();
             FDirectory->Description = Field("DESCRIPTION").AsString();
@@ -25,8 +28,8 @@ bool TDBDirectoryReadCmd::Execute() {
             FDirectory->Flags = Field("FLAGS").AsInteger();
             FDirectory->IsFolder = Field("KIND").AsInteger() == 1;
             Commit();
-            SetSQL("SELECT COUNT(idd) as childs FROM directory WHERE id_parent = " +
-                   std::to_string(FDirectory->Id));
+            SetSQL("SELECT COUNT(idd) as childs FROM directory WHERE id_parent = :id_parent");
+            Param("ID_PARENT").AsInteger(FDirectory->Id);
             Exec();
             FDirectory->ChildCount = Field("CHILDS").AsInteger();
         }

@@ -125,7 +125,46 @@ std::string RewriteNamedParams(const std::string& sql, std::vector<std::string>&
     return out;
 }
 
+// ---- Prepared statements ----
+
+// A statement with what every run of it needs, described once when it is prepared.
+struct PreparedStatement {
+    PreparedStatement() = default;
+    PreparedStatement(const PreparedStatement&) = delete;
+    PreparedStatement& operator=(const PreparedStatement&) = delete;
+    ~PreparedStatement() {
+        if (Out)
+            Out->release();
+        if (In)
+            In->release();
+        if (Statement) {
+            try {
+                Status status;
+                Statement->free(&status);
+            } catch (const FbException&) {
+                // The connection went first; only our reference is left.
+                Statement->release();
+            }
+        }
+    }
+
+    std::string Text;
+    IStatement* Statement = nullptr;
+    IMessageMetadata* Out = nullptr;
+    // The parameters as the statement declares them.
+    IMessageMetadata* In = nullptr;
+    std::vector<std::string> FieldNames;
+    std::vector<unsigned char> OutBuffer;
+    // Changes the database's structure: kept statements are freed before it runs, since they
+    // hold on to the objects they use.
+    bool Ddl = false;
+    // A call on it failed: it may be left in a state that a later run would trip over.
+    bool Failed = false;
+};
+
 // ---- Attachment ----
+
+Attachment::Attachment() = default;
 
 Attachment::~Attachment() {
     try {
@@ -133,6 +172,8 @@ Attachment::~Attachment() {
     } catch (const Error&) {
         // Nothing more can be done with a connection that cannot be closed.
     }
+    for (Query* q : FQueries)
+        q->FDatabase = nullptr;
 }
 
 void Attachment::Open(const std::string& path, const std::string& user,
@@ -169,6 +210,12 @@ void Attachment::Open(const std::string& path, const std::string& user,
 void Attachment::Close() {
     if (!FHandle)
         return;
+    // Statements belong to the connection: free them while it is still there.
+    for (Query* q : FQueries) {
+        q->ReleaseCursor();
+        q->DropStatement();
+    }
+    FreeKeptStatements();
     Call([&](ThrowStatusWrapper* st) {
         try {
             FHandle->detach(st);
@@ -187,6 +234,43 @@ IAttachment* Attachment::Handle() const {
         throw Error("Database is not connected");
     return FHandle;
 }
+
+std::unique_ptr<PreparedStatement> Attachment::TakeStatement(const std::string& text,
+                                                             ITransaction* transaction) {
+    for (auto it = FKept.rbegin(); it != FKept.rend(); ++it) {
+        if ((*it)->Text == text) {
+            std::unique_ptr<PreparedStatement> kept = std::move(*it);
+            FKept.erase(std::next(it).base());
+            return kept;
+        }
+    }
+    IAttachment* att = Handle();
+    auto prepared = std::make_unique<PreparedStatement>();
+    prepared->Text = text;
+    Call([&](ThrowStatusWrapper* st) {
+        prepared->Statement = att->prepare(st, transaction, 0, text.c_str(), SQL_DIALECT_V6,
+                                           IStatement::PREPARE_PREFETCH_METADATA);
+        prepared->Ddl = prepared->Statement->getType(st) == isc_info_sql_stmt_ddl;
+        prepared->In = prepared->Statement->getInputMetadata(st);
+        prepared->Out = prepared->Statement->getOutputMetadata(st);
+        const unsigned count = prepared->Out->getCount(st);
+        for (unsigned i = 0; i < count; ++i)
+            prepared->FieldNames.push_back(Upper(prepared->Out->getAlias(st, i)));
+        prepared->OutBuffer.assign(prepared->Out->getMessageLength(st), 0);
+        return 0;
+    });
+    return prepared;
+}
+
+void Attachment::KeepStatement(std::unique_ptr<PreparedStatement> statement) {
+    if (!statement || statement->Failed || statement->Ddl)
+        return;
+    FKept.push_back(std::move(statement));
+    if (FKept.size() > KeptStatements)
+        FKept.pop_front();
+}
+
+void Attachment::FreeKeptStatements() { FKept.clear(); }
 
 // ---- Transaction ----
 
@@ -312,6 +396,8 @@ Query::Query(Attachment* database, Transaction* transaction)
     : FDatabase(database), FTransaction(transaction) {
     if (FTransaction)
         FTransaction->FQueries.insert(this);
+    if (FDatabase)
+        FDatabase->FQueries.insert(this);
 }
 
 Query::~Query() {
@@ -319,6 +405,8 @@ Query::~Query() {
     ReleaseStatement();
     if (FTransaction)
         FTransaction->FQueries.erase(this);
+    if (FDatabase)
+        FDatabase->FQueries.erase(this);
 }
 
 void Query::SetSQL(const std::string& sql) {
@@ -336,6 +424,16 @@ ParamRef Query::Param(const std::string& name) {
     return ParamRef(this, key);
 }
 
+template <class F> auto Query::RunStatement(F&& f) {
+    try {
+        return Call(std::forward<F>(f));
+    } catch (...) {
+        if (FStatement)
+            FStatement->Failed = true;
+        throw;
+    }
+}
+
 void Query::ReleaseCursor() {
     if (!FCursor)
         return;
@@ -343,29 +441,25 @@ void Query::ReleaseCursor() {
         Status status;
         FCursor->close(&status);
     } catch (const FbException&) {
-        // The cursor went with its transaction; only our reference is left.
+        // The cursor went with its transaction; only our reference is left. Whether the
+        // statement still counts it as open is not known, so the statement is not reused.
         FCursor->release();
+        if (FStatement)
+            FStatement->Failed = true;
     }
     FCursor = nullptr;
     FEof = true;
 }
 
 void Query::ReleaseStatement() {
-    if (FOutMeta) {
-        FOutMeta->release();
-        FOutMeta = nullptr;
-    }
-    if (FStatement) {
-        try {
-            Status status;
-            FStatement->free(&status);
-        } catch (const FbException&) {
-            FStatement->release();
-        }
-        FStatement = nullptr;
-    }
-    FFieldNames.clear();
+    if (!FStatement)
+        return;
+    if (FDatabase)
+        FDatabase->KeepStatement(std::move(FStatement));
+    FStatement.reset();
 }
+
+void Query::DropStatement() { FStatement.reset(); }
 
 void Query::Prepare() {
     if (!FTransaction)
@@ -374,19 +468,7 @@ void Query::Prepare() {
         throw Error("Query has no database");
     if (FStatement)
         return;
-    IAttachment* att = FDatabase->Handle();
-    ITransaction* tra = FTransaction->Handle();
-    Call([&](ThrowStatusWrapper* st) {
-        FStatement = att->prepare(st, tra, 0, FRewritten.c_str(), SQL_DIALECT_V6,
-                                  IStatement::PREPARE_PREFETCH_METADATA);
-        FOutMeta = FStatement->getOutputMetadata(st);
-        const unsigned count = FOutMeta->getCount(st);
-        FFieldNames.clear();
-        for (unsigned i = 0; i < count; ++i)
-            FFieldNames.push_back(Upper(FOutMeta->getAlias(st, i)));
-        FOutBuffer.assign(FOutMeta->getMessageLength(st), 0);
-        return 0;
-    });
+    FStatement = FDatabase->TakeStatement(FRewritten, FTransaction->Handle());
 }
 
 void Query::BuildInput(std::vector<unsigned char>& buffer, IMessageMetadata*& metadata) {
@@ -394,12 +476,10 @@ void Query::BuildInput(std::vector<unsigned char>& buffer, IMessageMetadata*& me
     ITransaction* tra = FTransaction->Handle();
     IAttachment* att = FDatabase->Handle();
     Call([&](ThrowStatusWrapper* st) {
-        IMessageMetadata* declared = FStatement->getInputMetadata(st);
+        IMessageMetadata* declared = FStatement->In;
         const unsigned count = declared->getCount(st);
-        if (count == 0) {
-            declared->release();
+        if (count == 0)
             return 0;
-        }
         // Describe each parameter by the value we hold, so that the engine converts it to the
         // column's type; text going to a BLOB is written as a BLOB.
         IMetadataBuilder* builder = declared->getBuilder(st);
@@ -425,7 +505,6 @@ void Query::BuildInput(std::vector<unsigned char>& buffer, IMessageMetadata*& me
         }
         metadata = builder->getMetadata(st);
         builder->release();
-        declared->release();
         buffer.assign(metadata->getMessageLength(st), 0);
         for (unsigned i = 0; i < count; ++i) {
             unsigned char* data = buffer.data() + metadata->getOffset(st, i);
@@ -475,9 +554,9 @@ void Query::Open() {
     BuildInput(input, inMeta);
     ITransaction* tra = FTransaction->Handle();
     try {
-        Call([&](ThrowStatusWrapper* st) {
-            FCursor = FStatement->openCursor(st, tra, inMeta, inMeta ? input.data() : nullptr,
-                                             FOutMeta, 0);
+        RunStatement([&](ThrowStatusWrapper* st) {
+            FCursor = FStatement->Statement->openCursor(
+                st, tra, inMeta, inMeta ? input.data() : nullptr, FStatement->Out, 0);
             return 0;
         });
     } catch (...) {
@@ -494,8 +573,8 @@ void Query::Open() {
 void Query::Next() {
     if (!FCursor || FEof)
         return;
-    const int result = Call([&](ThrowStatusWrapper* st) {
-        return FCursor->fetchNext(st, FOutBuffer.data());
+    const int result = RunStatement([&](ThrowStatusWrapper* st) {
+        return FCursor->fetchNext(st, FStatement->OutBuffer.data());
     });
     if (result == IStatus::RESULT_NO_DATA) {
         FEof = true;
@@ -508,17 +587,20 @@ void Query::Next() {
 void Query::FetchRow() {
     ITransaction* tra = FTransaction->Handle();
     IAttachment* att = FDatabase->Handle();
+    IMessageMetadata* out = FStatement->Out;
+    const std::vector<unsigned char>& buffer = FStatement->OutBuffer;
+    const std::vector<std::string>& names = FStatement->FieldNames;
     Call([&](ThrowStatusWrapper* st) {
-        const unsigned count = FOutMeta->getCount(st);
+        const unsigned count = out->getCount(st);
         FRow.assign(count, std::monostate{});
         for (unsigned i = 0; i < count; ++i) {
-            const unsigned char* data = FOutBuffer.data() + FOutMeta->getOffset(st, i);
+            const unsigned char* data = buffer.data() + out->getOffset(st, i);
             const short null =
-                *reinterpret_cast<const short*>(FOutBuffer.data() + FOutMeta->getNullOffset(st, i));
+                *reinterpret_cast<const short*>(buffer.data() + out->getNullOffset(st, i));
             if (null)
                 continue;
-            const unsigned type = FOutMeta->getType(st, i) & ~1u;
-            const int scale = FOutMeta->getScale(st, i);
+            const unsigned type = out->getType(st, i) & ~1u;
+            const int scale = out->getScale(st, i);
             switch (type) {
             case SQL_SHORT: {
                 int16_t v;
@@ -540,7 +622,7 @@ void Query::FetchRow() {
             }
             case SQL_TEXT:
                 FRow[i] = std::string(reinterpret_cast<const char*>(data),
-                                      FOutMeta->getLength(st, i));
+                                      out->getLength(st, i));
                 break;
             case SQL_VARYING: {
                 unsigned short len;
@@ -572,10 +654,10 @@ void Query::FetchRow() {
                 break;
             }
             default:
-                throw Error("Unsupported type of field " + FFieldNames[i]);
+                throw Error("Unsupported type of field " + names[i]);
             }
             if (scale != 0 && std::holds_alternative<int64_t>(FRow[i]))
-                throw Error("Unsupported scaled field " + FFieldNames[i]);
+                throw Error("Unsupported scaled field " + names[i]);
         }
         return 0;
     });
@@ -590,12 +672,17 @@ void Query::ExecSQL() {
     IMessageMetadata* inMeta = nullptr;
     BuildInput(input, inMeta);
     ITransaction* tra = FTransaction->Handle();
+    // A change of the structure would find the objects it changes held by the kept statements
+    // that use them, and they would go on with the old structure.
+    if (FStatement->Ddl)
+        FDatabase->FreeKeptStatements();
     try {
-        Call([&](ThrowStatusWrapper* st) {
-            const bool hasOutput = !FFieldNames.empty();
-            FStatement->execute(st, tra, inMeta, inMeta ? input.data() : nullptr,
-                                hasOutput ? FOutMeta : nullptr,
-                                hasOutput ? FOutBuffer.data() : nullptr);
+        RunStatement([&](ThrowStatusWrapper* st) {
+            PreparedStatement& p = *FStatement;
+            const bool hasOutput = !p.FieldNames.empty();
+            p.Statement->execute(st, tra, inMeta, inMeta ? input.data() : nullptr,
+                                 hasOutput ? p.Out : nullptr,
+                                 hasOutput ? p.OutBuffer.data() : nullptr);
             return 0;
         });
     } catch (...) {
@@ -614,15 +701,25 @@ void Query::Close() {
 
 FieldValue Query::Field(const std::string& name) const {
     const std::string key = Upper(name);
-    const auto at = std::find(FFieldNames.begin(), FFieldNames.end(), key);
-    if (at == FFieldNames.end())
+    static const std::vector<std::string> none;
+    const std::vector<std::string>& names = FStatement ? FStatement->FieldNames : none;
+    const auto at = std::find(names.begin(), names.end(), key);
+    if (at == names.end())
         throw Error("Field " + name + " not found");
     if (FRow.empty())
         throw Error("No current row for field " + name);
     FieldValue value;
     value.FName = key;
-    value.FValue = FRow[size_t(at - FFieldNames.begin())];
+    value.FValue = FRow[size_t(at - names.begin())];
     return value;
+}
+
+int Query::FieldCount() const { return FStatement ? int(FStatement->FieldNames.size()) : 0; }
+
+const std::string& Query::FieldName(int index) const {
+    if (!FStatement)
+        throw Error("Query has no statement");
+    return FStatement->FieldNames.at(size_t(index));
 }
 
 } // namespace fb

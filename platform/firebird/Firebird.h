@@ -3,7 +3,9 @@
 // transactions built from parameter lists, and queries with ":name" parameters whose fields are
 // read by name. Every failure of the client is raised as fb::Error with Firebird's own message.
 #include <cstdint>
+#include <list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -35,9 +37,18 @@ void PrepareEmbeddedEngine();
 // lists the names (upper-cased) in the order of their places.
 std::string RewriteNamedParams(const std::string& sql, std::vector<std::string>& names);
 
+class Query;
+struct PreparedStatement;
+
+// Statements are prepared once per text and kept by the attachment for the next query that runs
+// the same text: preparing costs far more than running. A statement serves one query at a time
+// (it has one cursor), so a query that runs a text whose statement is in use gets one of its own.
 class Attachment {
 public:
-    Attachment() = default;
+    // How many statements that no query uses are kept ready.
+    static constexpr size_t KeptStatements = 32;
+
+    Attachment();
     ~Attachment();
     Attachment(const Attachment&) = delete;
     Attachment& operator=(const Attachment&) = delete;
@@ -48,12 +59,24 @@ public:
     void Close();
     bool Connected() const { return FHandle != nullptr; }
     Firebird::IAttachment* Handle() const;
+    // Statements kept ready for reuse (not counting those queries hold).
+    size_t KeptStatementCount() const { return FKept.size(); }
 
 private:
-    Firebird::IAttachment* FHandle = nullptr;
-};
+    friend class Query;
+    // A kept statement of the text, or one freshly prepared (on the transaction given).
+    std::unique_ptr<PreparedStatement> TakeStatement(const std::string& text,
+                                                     Firebird::ITransaction* transaction);
+    // Takes back a statement a query is done with: kept while it is sound, freed otherwise.
+    void KeepStatement(std::unique_ptr<PreparedStatement> statement);
+    void FreeKeptStatements();
 
-class Query;
+    Firebird::IAttachment* FHandle = nullptr;
+    // Least recently used first.
+    std::list<std::unique_ptr<PreparedStatement>> FKept;
+    // The queries of this attachment, whose statements go before the connection does.
+    std::set<Query*> FQueries;
+};
 
 class Transaction {
 public:
@@ -142,19 +165,25 @@ public:
 
     // A field of the current row by name (case-insensitive); a name the result lacks raises.
     FieldValue Field(const std::string& name) const;
-    int FieldCount() const { return int(FFieldNames.size()); }
-    const std::string& FieldName(int index) const { return FFieldNames.at(size_t(index)); }
+    int FieldCount() const;
+    const std::string& FieldName(int index) const;
 
 private:
     friend class ParamRef;
     friend class Transaction;
+    friend class Attachment;
     using Value = std::variant<std::monostate, int64_t, std::string>;
 
     void Prepare();
     void BuildInput(std::vector<unsigned char>& buffer, Firebird::IMessageMetadata*& metadata);
     void FetchRow();
     void ReleaseCursor();
+    // Hands the statement back to the attachment for the next query of the same text.
     void ReleaseStatement();
+    // Frees the statement (the connection is about to go).
+    void DropStatement();
+    // Runs a call on the statement; a statement whose call failed is not kept for reuse.
+    template <class F> auto RunStatement(F&& f);
 
     Attachment* FDatabase;
     Transaction* FTransaction;
@@ -163,11 +192,8 @@ private:
     std::vector<std::string> FParamNames;
     std::map<std::string, Value> FParamValues;
 
-    Firebird::IStatement* FStatement = nullptr;
+    std::unique_ptr<PreparedStatement> FStatement;
     Firebird::IResultSet* FCursor = nullptr;
-    Firebird::IMessageMetadata* FOutMeta = nullptr;
-    std::vector<unsigned char> FOutBuffer;
-    std::vector<std::string> FFieldNames;
     std::vector<Value> FRow;
     bool FEof = true;
 };
