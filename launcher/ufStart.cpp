@@ -53,6 +53,14 @@ TfStart::TfStart(QWidget* parent) : QDialog(parent) {
     link.setColor(QPalette::WindowText, Qt::blue);
     lblSiteURL->setPalette(link);
     btnExit->setFont(PixelFont(QStringLiteral("Tahoma"), 16));
+    // Flat picture buttons: the picture alone, a soft light under the mouse instead of the
+    // style's grey panel, which would cover the title picture.
+    const QString flat = QStringLiteral(
+        "QToolButton { border: none; border-radius: 10px; background: transparent; }"
+        "QToolButton:hover { background: rgba(255, 255, 255, 70); }"
+        "QToolButton:pressed { background: rgba(40, 70, 120, 45); }");
+    btnStart->setStyleSheet(flat);
+    btnExit->setStyleSheet(flat);
     // The design colours, kept when the picture gives none.
     grad->SetStartColor(palette().color(QPalette::Window));
     grad->SetEndColor(Qt::white);

@@ -32,14 +32,16 @@ trap finish EXIT
 [ -x "$deploy/Project/kavrel" ] || fail "the directory program is not in Project/"
 [ "$(cat "$deploy/start.ini")" = $'[Main]\r' ] || fail "start.ini is not the bare header"
 
-# A display of our own.
-for n in $(seq 50 99); do
+# A display of our own. Another test may take the same number at the same moment: then our
+# server ends at once, and the display that answers is not ours.
+for n in $(seq 50 99 | shuf); do
   [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
   Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb=$!
   export DISPLAY=":$n"
   for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-  xdpyinfo >/dev/null 2>&1 && break
+  sleep 0.3
+  xdpyinfo >/dev/null 2>&1 && kill -0 "$xvfb" 2>/dev/null && break
   kill "$xvfb" 2>/dev/null || true
   xvfb=""
 done
