@@ -44,7 +44,7 @@ TfAboutZUL::TfAboutZUL(QWidget* parent)
                    Qt::WindowCloseButtonHint);
     setFixedSize(605, 279);
     SetPixelFont(this, 16);
-    pnl->setStyleSheet(QStringLiteral("#pnl { background: #ffffff; border: 1px solid #c5d3e3; }"));
+    pnl->setStyleSheet(QStringLiteral("#pnl { background: #ffffff; }"));
 
     imgLogo->setPixmap(QPixmap(QStringLiteral(":/about/logo.png")));
     imgLogo->resize(imgLogo->pixmap().size());
@@ -58,11 +58,9 @@ TfAboutZUL::TfAboutZUL(QWidget* parent)
     lblContactEmail->setText(win1251::ToUnicode(globals::ContactEmail));
     lblContactEmail->setStyleSheet(link);
     SetPixelFont(lblContactEmail, 17, false, true);
-    // Right-aligned: the address grows to the left from the design's right edge.
-    const int emailRight = lblContactEmail->geometry().right();
-    FitToText(lblContactEmail);
-    lblContactEmail->move(std::min(lblContactEmail->x(), emailRight - lblContactEmail->width()),
-                          lblContactEmail->y());
+    // An address longer than the design width grows to the right, clear of "Пишите:".
+    lblContactEmail->resize(std::max(lblContactEmail->width(), lblContactEmail->sizeHint().width()),
+                            lblContactEmail->height());
     FitToText(lblSite);
     FitToText(lblSite2);
     FitToText(lblContact);

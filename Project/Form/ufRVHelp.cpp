@@ -73,6 +73,7 @@ TfRVHelp::TfRVHelp(QWidget* parent) : TfSimpleForm(parent), ui(std::make_unique<
     rv->document()->setDefaultStyleSheet(QString::fromUtf8(rvs));
     // Normal text also for a page that is a bare fragment without <html> or <body>.
     rv->document()->setDefaultFont(QFont(QStringLiteral("Arial"), 10));
+    rv->document()->setDocumentMargin(12);
     PrepareRichView(rv);
     rv->viewport()->installEventFilter(this);
     connect(rv, &QTextBrowser::anchorClicked, this, [this] {

@@ -43,17 +43,20 @@ ThrowFn RealThrow() {
     return fn;
 }
 
-void Notify() {
+// Kept out of line, so that the listing can leave out exactly two frames: this function and the
+// throw entry that called it.
+[[gnu::noinline]] void Notify() {
     const Notifier notifier = __atomic_load_n(&notifierFn, __ATOMIC_ACQUIRE);
     if (!notifier || notifying)
         return;
     notifying = true;
-    // The first frame is this entry itself; the listing starts at the code that threw.
-    void* frames[MaxFrames + 1];
-    const int count = backtrace(frames, MaxFrames + 1);
-    lastCount = count > 1 ? count - 1 : 0;
+    // The listing starts at the code that threw.
+    constexpr int Own = 2;
+    void* frames[MaxFrames + Own];
+    const int count = backtrace(frames, MaxFrames + Own);
+    lastCount = count > Own ? count - Own : 0;
     for (int i = 0; i < lastCount; ++i)
-        lastFrames[i] = frames[i + 1];
+        lastFrames[i] = frames[i + Own];
     try {
         notifier();
     } catch (...) {

@@ -90,6 +90,8 @@ private slots:
         QCOMPARE(listing.count('\r'), listing.count("\r\n"));
         const QList<QByteArray> lines = listing.chopped(2).split('\n');
         QVERIFY(lines.size() >= 3);
+        // The listing starts at the code that threw, not inside the hook.
+        QVERIFY(!lines.front().contains("__cxa_throw"));
         // One frame per line, "module(symbol+offset) [address]": no message, no class name.
         const QRegularExpression frame("^\\S.*\\[0x[0-9a-f]+\\]$");
         for (QByteArray line : lines) {

@@ -324,6 +324,36 @@ private slots:
         QCOMPARE(opened, QStringList{"http://Kirven.ru/A?r1=product&r2=dir"});
     }
 
+    void shippedPagesOpenOverTheirBackgrounds_data() {
+        QTest::addColumn<unsigned>("code");
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<QString>("background");
+        QTest::newRow("1") << 1u << "Главное окно конструктора" << "background.jpg";
+        QTest::newRow("2") << 2u << "Печать УМК" << "background.jpg";
+        QTest::newRow("3") << 3u << "Учебно-методический комплекс" << "background.jpg";
+        QTest::newRow("4") << 4u << "О программе" << "background.jpg";
+        QTest::newRow("5") << 5u << "Справочник формулировок" << "DirectoryForm.jpg";
+        QTest::newRow("6") << 6u << "Лицензионное соглашение" << "background.jpg";
+        QTest::newRow("7") << 7u << "Параметры пользователя" << "background.jpg";
+    }
+    void shippedPagesOpenOverTheirBackgrounds() {
+        QFETCH(unsigned, code);
+        QFETCH(QString, heading);
+        QFETCH(QString, background);
+        const QString shipped = QStringLiteral(QT_TESTCASE_SOURCEDIR "/../deploy/Help/");
+        globals::HelpPath = shipped.toStdString();
+        TfRVHelp::ShowHelp(code);
+        globals::HelpPath = dir.path().toStdString() + "/";
+        TfRVHelp* help = Help();
+        QVERIFY(help && help->isVisible());
+        QVERIFY(help->rv->toPlainText().startsWith(heading));
+        const QImage picture(shipped + background);
+        QVERIFY(!picture.isNull());
+        QCOMPARE(help->rv->document()->rootFrame()->frameFormat().background().textureImage(),
+                 picture.convertToFormat(
+                     help->rv->document()->rootFrame()->frameFormat().background().textureImage().format()));
+    }
+
     void pageStylesMergeIntoTheBaseStyleSheet() {
         WritePage("DirectoryForm.rvf",
                   "<h1>Заголовок</h1><p>Обычный <span class=\"keywords\">ключ</span> "
