@@ -137,6 +137,8 @@ struct PreparedStatement {
             Out->release();
         if (In)
             In->release();
+        if (Input)
+            Input->release();
         if (Statement) {
             try {
                 Status status;
@@ -153,6 +155,10 @@ struct PreparedStatement {
     IMessageMetadata* Out = nullptr;
     // The parameters as the statement declares them.
     IMessageMetadata* In = nullptr;
+    // The parameters as described for the last run, with the kind and length of the value each
+    // was described by: a run with values alike uses the description again.
+    IMessageMetadata* Input = nullptr;
+    std::vector<std::pair<int, size_t>> InputShape;
     std::vector<std::string> FieldNames;
     std::vector<unsigned char> OutBuffer;
     // Changes the database's structure: kept statements are freed before it runs, since they
@@ -471,40 +477,60 @@ void Query::Prepare() {
     FStatement = FDatabase->TakeStatement(FRewritten, FTransaction->Handle());
 }
 
-void Query::BuildInput(std::vector<unsigned char>& buffer, IMessageMetadata*& metadata) {
-    metadata = nullptr;
+IMessageMetadata* Query::BuildInput(std::vector<unsigned char>& buffer) {
     ITransaction* tra = FTransaction->Handle();
     IAttachment* att = FDatabase->Handle();
-    Call([&](ThrowStatusWrapper* st) {
-        IMessageMetadata* declared = FStatement->In;
+    PreparedStatement& p = *FStatement;
+    return Call([&](ThrowStatusWrapper* st) -> IMessageMetadata* {
+        IMessageMetadata* declared = p.In;
         const unsigned count = declared->getCount(st);
         if (count == 0)
-            return 0;
+            return nullptr;
         // Describe each parameter by the value we hold, so that the engine converts it to the
         // column's type; text going to a BLOB is written as a BLOB.
-        IMetadataBuilder* builder = declared->getBuilder(st);
+        enum Kind { Declared, Integer, Text };
         std::vector<const Value*> values(count, nullptr);
+        std::vector<std::pair<int, size_t>> shape(count, {Declared, 0});
         for (unsigned i = 0; i < count; ++i) {
             const auto found = FParamValues.find(i < FParamNames.size() ? FParamNames[i] : "");
             const Value* v = found == FParamValues.end() ? nullptr : &found->second;
             values[i] = v;
-            const unsigned declaredType = declared->getType(st, i) & ~1u;
-            unsigned type = declaredType;
-            if (v && std::holds_alternative<int64_t>(*v)) {
-                type = SQL_INT64;
-                builder->setLength(st, i, sizeof(int64_t));
-                builder->setScale(st, i, 0);
-            } else if (v && std::holds_alternative<std::string>(*v) && declaredType != SQL_BLOB) {
-                const auto& s = std::get<std::string>(*v);
-                if (declaredType != SQL_TEXT && declaredType != SQL_VARYING)
-                    builder->setCharSet(st, i, 0);
-                type = SQL_VARYING;
-                builder->setLength(st, i, unsigned(std::max<size_t>(1, s.size())));
-            }
-            builder->setType(st, i, type | 1); // nullable: every parameter may be NULL
+            if (v && std::holds_alternative<int64_t>(*v))
+                shape[i] = {Integer, sizeof(int64_t)};
+            else if (v && std::holds_alternative<std::string>(*v) &&
+                     (declared->getType(st, i) & ~1u) != SQL_BLOB)
+                shape[i] = {Text, std::max<size_t>(1, std::get<std::string>(*v).size())};
         }
-        metadata = builder->getMetadata(st);
-        builder->release();
+        if (!p.Input || shape != p.InputShape) {
+            IMetadataBuilder* builder = declared->getBuilder(st);
+            try {
+                for (unsigned i = 0; i < count; ++i) {
+                    const unsigned declaredType = declared->getType(st, i) & ~1u;
+                    unsigned type = declaredType;
+                    if (shape[i].first == Integer) {
+                        type = SQL_INT64;
+                        builder->setLength(st, i, sizeof(int64_t));
+                        builder->setScale(st, i, 0);
+                    } else if (shape[i].first == Text) {
+                        if (declaredType != SQL_TEXT && declaredType != SQL_VARYING)
+                            builder->setCharSet(st, i, 0);
+                        type = SQL_VARYING;
+                        builder->setLength(st, i, unsigned(shape[i].second));
+                    }
+                    builder->setType(st, i, type | 1); // nullable: every parameter may be NULL
+                }
+                IMessageMetadata* built = builder->getMetadata(st);
+                builder->release();
+                if (p.Input)
+                    p.Input->release();
+                p.Input = built;
+                p.InputShape = std::move(shape);
+            } catch (...) {
+                builder->release();
+                throw;
+            }
+        }
+        IMessageMetadata* metadata = p.Input;
         buffer.assign(metadata->getMessageLength(st), 0);
         for (unsigned i = 0; i < count; ++i) {
             unsigned char* data = buffer.data() + metadata->getOffset(st, i);
@@ -540,7 +566,7 @@ void Query::BuildInput(std::vector<unsigned char>& buffer, IMessageMetadata*& me
                 std::memcpy(data + sizeof(len), s.data(), s.size());
             }
         }
-        return 0;
+        return metadata;
     });
 }
 
@@ -550,22 +576,13 @@ void Query::Open() {
         throw Error("Query has no transaction");
     Prepare();
     std::vector<unsigned char> input;
-    IMessageMetadata* inMeta = nullptr;
-    BuildInput(input, inMeta);
+    IMessageMetadata* inMeta = BuildInput(input);
     ITransaction* tra = FTransaction->Handle();
-    try {
-        RunStatement([&](ThrowStatusWrapper* st) {
-            FCursor = FStatement->Statement->openCursor(
-                st, tra, inMeta, inMeta ? input.data() : nullptr, FStatement->Out, 0);
-            return 0;
-        });
-    } catch (...) {
-        if (inMeta)
-            inMeta->release();
-        throw;
-    }
-    if (inMeta)
-        inMeta->release();
+    RunStatement([&](ThrowStatusWrapper* st) {
+        FCursor = FStatement->Statement->openCursor(
+            st, tra, inMeta, inMeta ? input.data() : nullptr, FStatement->Out, 0);
+        return 0;
+    });
     FEof = false;
     Next();
 }
@@ -669,29 +686,20 @@ void Query::ExecSQL() {
         throw Error("Query has no transaction");
     Prepare();
     std::vector<unsigned char> input;
-    IMessageMetadata* inMeta = nullptr;
-    BuildInput(input, inMeta);
+    IMessageMetadata* inMeta = BuildInput(input);
     ITransaction* tra = FTransaction->Handle();
     // A change of the structure would find the objects it changes held by the kept statements
     // that use them, and they would go on with the old structure.
     if (FStatement->Ddl)
         FDatabase->FreeKeptStatements();
-    try {
-        RunStatement([&](ThrowStatusWrapper* st) {
-            PreparedStatement& p = *FStatement;
-            const bool hasOutput = !p.FieldNames.empty();
-            p.Statement->execute(st, tra, inMeta, inMeta ? input.data() : nullptr,
-                                 hasOutput ? p.Out : nullptr,
-                                 hasOutput ? p.OutBuffer.data() : nullptr);
-            return 0;
-        });
-    } catch (...) {
-        if (inMeta)
-            inMeta->release();
-        throw;
-    }
-    if (inMeta)
-        inMeta->release();
+    RunStatement([&](ThrowStatusWrapper* st) {
+        PreparedStatement& p = *FStatement;
+        const bool hasOutput = !p.FieldNames.empty();
+        p.Statement->execute(st, tra, inMeta, inMeta ? input.data() : nullptr,
+                             hasOutput ? p.Out : nullptr,
+                             hasOutput ? p.OutBuffer.data() : nullptr);
+        return 0;
+    });
 }
 
 void Query::Close() {

@@ -175,7 +175,9 @@ private:
     using Value = std::variant<std::monostate, int64_t, std::string>;
 
     void Prepare();
-    void BuildInput(std::vector<unsigned char>& buffer, Firebird::IMessageMetadata*& metadata);
+    // Fills the buffer with the parameters' values; their description (kept with the statement),
+    // or null when the statement has none.
+    Firebird::IMessageMetadata* BuildInput(std::vector<unsigned char>& buffer);
     void FetchRow();
     void ReleaseCursor();
     // Hands the statement back to the attachment for the next query of the same text.
