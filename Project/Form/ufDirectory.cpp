@@ -2,14 +2,21 @@
 
 #include "codec/Win1251.h"
 #include "gui/Application.h"
+#include "gui/MessageBox.h"
 #include "gui/Shell.h"
 #include "uDBDirectory.h"
 #include "uGlobals.h"
+#include "uKvCSV.h"
 #include "uKvControlFunctions.h"
+#include "ufAboutZUL.h"
+#include "ufDirectoryParams.h"
+#include "ufRVHelp.h"
 #include "uSpTBXUtils.h"
 #include "uVTVUtils.h"
 #include "udmRes.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -58,6 +65,7 @@ TfDirectory::TfDirectory(fb::Transaction* readTransaction, QWidget* parent)
     tmrStart = new QTimer(this);
     tmrStart->setInterval(50);
     connect(tmrStart, &QTimer::timeout, this, &TfDirectory::tmrStartTimer);
+    connect(tmrCopy, &QTimer::timeout, this, &TfDirectory::tmrCopyTimer);
     SetupActions();
     BuildBars();
     FormCreate();
@@ -105,6 +113,12 @@ void TfDirectory::SetupActions() {
         // Every action is the window's, also those shown only in a menu.
         addAction(d.action);
     }
+    Bind(actEdit, &TfDirectory::actEditExecute);
+    Bind(actNew, &TfDirectory::actEditExecute);
+    Bind(actNewFolder, &TfDirectory::actEditExecute);
+    Bind(actMoveUp, &TfDirectory::DoMoveDirectory);
+    Bind(actMoveDown, &TfDirectory::DoMoveDirectory);
+    Bind(actCopyToClipboard, &TfDirectory::actCopyToClipboardExecute);
     Bind(actEscapeToParent, &TfDirectory::actEscapeToParentExecute);
     Bind(actEnterToChilds, &TfDirectory::actEnterToChildsExecute);
     Bind(actWordWrap, &TfDirectory::actWordWrapExecute);
@@ -240,6 +254,14 @@ void TfDirectory::Bind(QAction* action, void (TfDirectory::*handler)()) {
     });
 }
 
+void TfDirectory::Bind(QAction* action, void (TfDirectory::*handler)(QAction*)) {
+    connect(action, &QAction::triggered, this, [this, action, handler] {
+        ActionListUpdate();
+        if (action->isEnabled())
+            (this->*handler)(action);
+    });
+}
+
 void TfDirectory::ExecuteAction(QAction* action) {
     ActionListUpdate();
     if (action->isEnabled())
@@ -305,6 +327,12 @@ void TfDirectory::FormShow() {
     vst->SetDefaultNodeHeight(vst->font().pointSize() * 20 / 8);
     SetNodesHeight(vst, vst->DefaultNodeHeight());
     SetItemsFontSize(this, globals::FontSize);
+    // The user guide opens by itself once per settings file: the mark is cleared first, so a
+    // guide that cannot be shown does not come back at every start.
+    if (globals::IsFirstStart) {
+        globals::IsFirstStart = false;
+        actUserGuideExecute();
+    }
     tmrStart->start();
 }
 
@@ -567,6 +595,112 @@ void TfDirectory::vstColumnDblClick(int) {
     ExecuteAction(focused->IsFolder ? actEnterToChilds : actCopyToClipboard);
 }
 
+// ---- Record commands ----
+
+void TfDirectory::actEditExecute(QAction* sender) {
+    const int tag = sender->data().toInt();
+    std::unique_ptr<TDirectory> created;
+    TDirectory* record = nullptr;
+    if (tag > 0) {
+        const int id = NextGeneratorValue("GEN_DIRECTORY_ID");
+        // No record is ever stored under the failed draw's -1.
+        if (id <= 0) {
+            msg::Error(this, QStringLiteral("Не удалось получить номер для новой записи из базы "
+                                            "данных.\r\nЗапись не создана."));
+            return;
+        }
+        created = std::make_unique<TDirectory>();
+        created->Id = id;
+        created->ParentId = FFolderId;
+        created->IsFolder = tag == 1;
+        record = created.get();
+    } else {
+        record = FocusedDirectory();
+        if (!record)
+            return;
+    }
+    // Made without an owner; it stays above this window, which stays on top.
+    auto dialog = std::make_unique<TfDirectoryParams>();
+    dialog->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    dialog->SetDirectory(record);
+    const int result = dialog->exec();
+    // The dialog has no owner to hand the keyboard back to.
+    activateWindow();
+    if (result != QDialog::Accepted)
+        return;
+    bool saved = TDBDirectorySaveCmd::Run(*record);
+    // A new record that could not be stored takes no place among the others.
+    if (created && saved) {
+        const TDirectory* focused = FocusedDirectory();
+        const int index = focused ? FItems->IndexOf(focused) + 1 : 0;
+        FItems->Insert(index, std::move(created));
+        FItems->Renumber();
+        saved = TDBDirectoriesOrderUpdateCmd::Run(*FItems);
+    }
+    const int id = record->Id;
+    const int parentId = record->ParentId;
+    if (!saved)
+        msg::Error(this, QStringLiteral("Не удалось сохранить запись в базе данных.\r\n"
+                                        "Изменения не сохранены."));
+    ClearList();
+    FFolderId = LoadFolder(parentId);
+    AddNodes(vst, *FItems);
+    AfterFolderChange(FFolderId, id);
+}
+
+void TfDirectory::DoMoveDirectory(QAction* sender) {
+    TDirectory* record = FocusedDirectory();
+    if (!record || record->Title == ParentEntryTitle)
+        return;
+    const int index = FItems->IndexOf(record);
+    TVirtualNode* node = vst->FocusedNode();
+    TVirtualNode* neighbourNode = nullptr;
+    int target = index;
+    TVTNodeAttachMode mode = TVTNodeAttachMode::Before;
+    switch (sender->data().toInt()) {
+    case -1:
+        neighbourNode = vst->GetPrevious(node);
+        target = index - 1;
+        mode = TVTNodeAttachMode::Before;
+        break;
+    case 1:
+        neighbourNode = vst->GetNext(node);
+        target = index + 1;
+        mode = TVTNodeAttachMode::After;
+        break;
+    default:
+        return;
+    }
+    // Folders move among folders and entries among entries, never past the parent entry.
+    const TDirectory* neighbour = GetNodeObject(vst, neighbourNode);
+    if (!neighbour || neighbour->Title == ParentEntryTitle ||
+        neighbour->IsFolder != record->IsFolder)
+        return;
+    FItems->Move(index, target);
+    FItems->Renumber();
+    vst->MoveTo(node, neighbourNode, mode);
+    vst->ScrollIntoView(node);
+    if (!TDBDirectoriesOrderUpdateCmd::Run(*FItems))
+        msg::Error(this, QStringLiteral("Не удалось сохранить новый порядок записей в базе "
+                                        "данных.\r\nИзменения не сохранены."));
+}
+
+void TfDirectory::actCopyToClipboardExecute() {
+    const TDirectory* record = FocusedDirectory();
+    if (!record)
+        return;
+    QGuiApplication::clipboard()->setText(ShowText(record->Title));
+    lblFilter->setText(QStringLiteral("Скопировано: ") + ShowText(record->Title));
+    // A second copy while the message shows does not prolong it.
+    if (!tmrCopy->isActive())
+        tmrCopy->start();
+}
+
+void TfDirectory::tmrCopyTimer() {
+    tmrCopy->stop();
+    UpdateStatus();
+}
+
 // ---- Switches and the site ----
 
 void TfDirectory::actWordWrapExecute() {
@@ -589,12 +723,56 @@ void TfDirectory::btnSiteClick() {
 // ---- Help, about and the clipboard exchange: their windows and commands are added by their
 // own units ----
 
-void TfDirectory::actUserGuideExecute() {}
+void TfDirectory::actUserGuideExecute() { TfRVHelp::ShowHelp(5); }
 
-void TfDirectory::actLicenseExecute() {}
+void TfDirectory::actLicenseExecute() { TfRVHelp::ShowHelp(6); }
 
-void TfDirectory::actAboutExecute() {}
+void TfDirectory::actAboutExecute() { TfSimpleForm::ShowModalForm<TfAboutZUL>(); }
 
-void TfDirectory::actExportClipboardExecute() {}
+void TfDirectory::actExportClipboardExecute() {
+    const TDirectory* record = FocusedDirectory();
+    if (!record)
+        return;
+    std::vector<std::string> lines;
+    // A section that cannot be read whole is not put on the clipboard as if it were.
+    if (!TDBDirectoryExportCmd::Run(*record, 0, lines)) {
+        msg::Error(this, QStringLiteral("Не удалось прочитать раздел из базы данных. Раздел не "
+                                        "экспортирован."));
+        return;
+    }
+    lines.insert(lines.begin(), DirectoryExchangeHeader);
+    QGuiApplication::clipboard()->setText(win1251::ToUnicode(JoinLines(lines)));
+    msg::Information(this, win1251::ToUnicode(ExchangeExportedMessage(record->Title)));
+}
 
-void TfDirectory::actImportClipboardExecute() {}
+void TfDirectory::actImportClipboardExecute() {
+    const QString clipboard = QGuiApplication::clipboard()->text();
+    const std::vector<std::string> lines = SplitLines(win1251::FromUnicodeLossy(clipboard));
+    if (clipboard.isEmpty() || !IsDirectoryExchangeText(lines)) {
+        msg::Information(this, win1251::ToUnicode(ExchangeNoDataMessage()));
+        return;
+    }
+    if (!msg::InformationOkCancel(this, win1251::ToUnicode(ExchangeImportConfirmMessage())))
+        return;
+    std::string text;
+    if (!win1251::FromUnicode(clipboard, text)) {
+        msg::Error(this, win1251::ToUnicode(ExchangeImportFailedMessage(win1251::FromUtf8(
+                             "В тексте есть символы, которые справочник не может сохранить."))));
+        return;
+    }
+    std::string error;
+    int count = 0;
+    if (!TDBDirectoryImportCmd::Run(SplitLines(text), FFolderId, nullptr, &error, &count)) {
+        msg::Error(this, win1251::ToUnicode(ExchangeImportFailedMessage(error)));
+        return;
+    }
+    const TDirectory* focused = FocusedDirectory();
+    const int focusId = focused ? focused->Id : 0;
+    const int folderId = FFolder->Id > 0 ? FFolder->Id : 0;
+    const std::string done = ExchangeImportedMessage(folderId, FFolder->Title, count);
+    ClearList();
+    FFolderId = LoadFolder(folderId);
+    AddNodes(vst, *FItems);
+    AfterFolderChange(FFolderId, focusId);
+    msg::Information(this, win1251::ToUnicode(done));
+}

@@ -49,6 +49,15 @@ public:
     // any action runs.
     void ActionListUpdate();
 
+    // ---- Record commands ----
+    // Edits the focused record (Tag 0 or less), creates a folder (Tag 1) or an entry (other
+    // positive Tags) by the Tag of the action that fired it.
+    void actEditExecute(QAction* sender);
+    // Moves the focused record one place up (Tag -1) or down (Tag 1) among its own kind.
+    void DoMoveDirectory(QAction* sender);
+    void actCopyToClipboardExecute();
+    void tmrCopyTimer();
+
     // ---- Actions of other units (help, about, clipboard exchange) ----
     void actUserGuideExecute();
     void actLicenseExecute();
@@ -95,6 +104,7 @@ private:
     // Runs the action's handler after the enabling rules have been applied anew; an action they
     // disable does nothing.
     void Bind(QAction* action, void (TfDirectory::*handler)());
+    void Bind(QAction* action, void (TfDirectory::*handler)(QAction*));
     // Executes the action as its shortcut would, with the enabling rules applied first.
     void ExecuteAction(QAction* action);
 

@@ -28,6 +28,8 @@ public:
 
     void SetUp() {
         globals::ResetSettings();
+        // The user guide's own first-start opening is not what these tests look at.
+        globals::IsFirstStart = false;
         boxes.clear();
         msg::SetAnswerHook([this](const msg::Box& box) {
             boxes << box.caption + "|" + box.text;

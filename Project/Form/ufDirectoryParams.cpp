@@ -1,0 +1,86 @@
+#include "ufDirectoryParams.h"
+
+#include "codec/Win1251.h"
+#include "gui/MessageBox.h"
+#include "uGlobals.h"
+
+namespace {
+
+// Stored text breaks lines with CR LF; the edit shows one line per paragraph.
+QString ShowLines(const std::string& text) {
+    return win1251::ToUnicode(text)
+        .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
+// The edit's text with CR LF between its lines, exactly as typed otherwise (the plain-text
+// conversion of the widget set would turn no-break spaces into spaces).
+QString TypedLines(const QPlainTextEdit* edit) {
+    QString text = edit->document()->toRawText();
+    text.replace(QChar(QChar::ParagraphSeparator), QStringLiteral("\r\n"));
+    text.replace(QChar(QChar::LineSeparator), QStringLiteral("\r\n"));
+    return text;
+}
+
+// The characters of the text that Windows-1251 cannot hold, each once.
+QString Unstorable(const QString& text) {
+    QString found;
+    for (const char32_t code : text.toUcs4()) {
+        const QString character = QString::fromUcs4(&code, 1);
+        std::string bytes;
+        if (!win1251::FromUnicode(character, bytes) && !found.contains(character))
+            found += character;
+    }
+    return found;
+}
+
+} // namespace
+
+TfDirectoryParams::TfDirectoryParams(QWidget* parent) : TfSimpleDialog(parent) {
+    Ui::TfDirectoryParams::setupUi(grp);
+    setWindowTitle(QStringLiteral("Реквизиты записи справочника"));
+    resize(484, 418);
+    eTitle->setMaxLength(DirectoryTitleLength);
+    // The record's fields come first, the buttons last; the title has the keyboard.
+    setTabOrder(eTitle, eDesc);
+    setTabOrder(eDesc, cbIsFolder);
+    setTabOrder(cbIsFolder, btnOk);
+    setTabOrder(btnOk, btnCancel);
+    eTitle->setFocus();
+    QFont dialogFont = font();
+    dialogFont.setPointSize(globals::FontSize);
+    setFont(dialogFont);
+}
+
+void TfDirectoryParams::DataToControls() {
+    eTitle->setText(win1251::ToUnicode(FDirectory->Title));
+    eDesc->setPlainText(ShowLines(FDirectory->Description));
+    cbIsFolder->setChecked(FDirectory->IsFolder);
+    setWindowTitle(QStringLiteral("Реквизиты: ") + win1251::ToUnicode(FDirectory->Title));
+}
+
+bool TfDirectoryParams::ControlsAcceptable() {
+    const struct {
+        QWidget* control;
+        QString name;
+        QString text;
+    } fields[] = {{eTitle, QStringLiteral("Название"), eTitle->text()},
+                  {eDesc, QStringLiteral("Описание"), TypedLines(eDesc)}};
+    for (const auto& field : fields) {
+        const QString bad = Unstorable(field.text);
+        if (bad.isEmpty())
+            continue;
+        msg::Error(this, QStringLiteral("Поле \"%1\" содержит символы, которые справочник не может "
+                                        "сохранить: %2\r\nЗамените или удалите их.")
+                             .arg(field.name, bad));
+        field.control->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void TfDirectoryParams::ControlsToData() {
+    win1251::FromUnicode(eTitle->text(), FDirectory->Title);
+    win1251::FromUnicode(TypedLines(eDesc), FDirectory->Description);
+    FDirectory->IsFolder = cbIsFolder->isChecked();
+}

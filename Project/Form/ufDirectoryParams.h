@@ -1,0 +1,24 @@
+#pragma once
+// The record dialog: title, description and kind of one record, edited in place.
+#include "uDirectory.h"
+#include "ufSimpleDialog.h"
+#include "ui_ufDirectoryParams.h"
+
+class TfDirectoryParams : public TfSimpleDialog, public Ui::TfDirectoryParams {
+    Q_OBJECT
+public:
+    explicit TfDirectoryParams(QWidget* parent = nullptr);
+
+    // The record to show and edit; the caller keeps and frees it.
+    void SetDirectory(TDirectory* directory) { FDirectory = directory; }
+
+protected:
+    void DataToControls() override;
+    void ControlsToData() override;
+    // Refuses, with a message, text that the directory cannot store: characters that
+    // Windows-1251 does not hold are never replaced by others.
+    bool ControlsAcceptable() override;
+
+private:
+    TDirectory* FDirectory = nullptr;
+};

@@ -1,0 +1,249 @@
+// The record dialog: what it shows, what OK writes into the record, the ways out that leave the
+// record untouched, and text the directory cannot store.
+#include "QtTestMain.h"
+#include "codec/Win1251.h"
+#include "gui/MessageBox.h"
+#include "uGlobals.h"
+#include "ufDirectoryParams.h"
+
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+namespace {
+
+std::string W(const char* utf8) { return win1251::FromUtf8(utf8); }
+
+// A record with every field set, so that a field written by mistake shows.
+TDirectory Sample() {
+    TDirectory d;
+    d.Id = 17;
+    d.ParentId = 4;
+    d.OrderPosition = 300;
+    d.Flags = 5;
+    d.ChildCount = 2;
+    d.Modified = true;
+    d.IsFolder = false;
+    d.Title = W("Алгебра");
+    d.Description = W("Первая строка\r\nвторая\u00a0строка");
+    return d;
+}
+
+bool SameRecord(const TDirectory& a, const TDirectory& b) {
+    return a.Id == b.Id && a.ParentId == b.ParentId && a.OrderPosition == b.OrderPosition &&
+           a.Flags == b.Flags && a.ChildCount == b.ChildCount && a.Modified == b.Modified &&
+           a.IsFolder == b.IsFolder && a.Title == b.Title && a.Description == b.Description;
+}
+
+} // namespace
+
+class TestDirectoryParams : public QObject {
+    Q_OBJECT
+
+    QStringList boxes;
+
+    // Shows the dialog modally; `steps` runs once it is up. A dialog the steps leave open is
+    // closed with the result 99.
+    int Run(TfDirectoryParams& dialog, const std::function<void(TfDirectoryParams&)>& steps) {
+        QTimer::singleShot(0, &dialog, [&] {
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            steps(dialog);
+            if (dialog.isVisible())
+                dialog.done(99);
+        });
+        return dialog.exec();
+    }
+    static void TypeInto(QWidget* widget, const QString& text) {
+        widget->setFocus();
+        for (const QChar ch : text)
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(ch.toUpper().unicode()), QString(ch),
+                                Qt::NoModifier);
+    }
+
+private slots:
+    void init() {
+        globals::ResetSettings();
+        boxes.clear();
+        msg::SetAnswerHook([this](const msg::Box& box) {
+            boxes << box.text;
+            return msg::Result::Ok;
+        });
+    }
+    void cleanup() { msg::SetAnswerHook(nullptr); }
+
+    void showsTheRecord() {
+        TDirectory record = Sample();
+        TfDirectoryParams dialog;
+        dialog.SetDirectory(&record);
+        Run(dialog, [](TfDirectoryParams& d) {
+            QCOMPARE(d.windowTitle(), QString("Реквизиты: Алгебра"));
+            QCOMPARE(d.eTitle->text(), QString("Алгебра"));
+            QCOMPARE(d.eDesc->document()->toRawText(),
+                     QString("Первая строка") + QChar(QChar::ParagraphSeparator) +
+                         QString("вторая\u00a0строка"));
+            QVERIFY(!d.cbIsFolder->isChecked());
+            QCOMPARE(d.btnOk->text(), QString("ОК"));
+            QCOMPARE(d.btnCancel->text(), QString("Отмена"));
+            QVERIFY(d.btnOk->isDefault());
+            // The title has the keyboard; Tab walks the fields, then the buttons.
+            QCOMPARE(d.focusWidget(), d.eTitle);
+            QWidget* order[] = {d.eDesc, d.cbIsFolder, d.btnOk, d.btnCancel, d.eTitle};
+            for (QWidget* next : order) {
+                QTest::keyClick(d.focusWidget(), Qt::Key_Tab);
+                QCOMPARE(d.focusWidget(), next);
+            }
+        });
+    }
+
+    void newFolderShowsEmptyFieldsAndTheCheckBoxSet() {
+        TDirectory record;
+        record.IsFolder = true;
+        TfDirectoryParams dialog;
+        dialog.SetDirectory(&record);
+        Run(dialog, [](TfDirectoryParams& d) {
+            QCOMPARE(d.windowTitle(), QString("Реквизиты: "));
+            QVERIFY(d.eTitle->text().isEmpty());
+            QVERIFY(d.eDesc->toPlainText().isEmpty());
+            QVERIFY(d.cbIsFolder->isChecked());
+        });
+    }
+
+    void okWritesTheControlsOnly() {
+        TDirectory record = Sample();
+        TfDirectoryParams dialog;
+        dialog.SetDirectory(&record);
+        const int result = Run(dialog, [](TfDirectoryParams& d) {
+            d.eTitle->selectAll();
+            TypeInto(d.eTitle, "Геометрия «плоская»");
+            // The caption keeps the title as it was on opening.
+            QCOMPARE(d.windowTitle(), QString("Реквизиты: Алгебра"));
+            d.eDesc->moveCursor(QTextCursor::End);
+            d.eDesc->setFocus();
+            QTest::keyClick(d.eDesc, Qt::Key_Return);
+            QVERIFY(d.isVisible());
+            TypeInto(d.eDesc, "третья");
+            d.cbIsFolder->setChecked(true);
+            QTest::mouseClick(d.btnOk, Qt::LeftButton);
+        });
+        QCOMPARE(result, int(QDialog::Accepted));
+        TDirectory expected = Sample();
+        expected.Title = W("Геометрия «плоская»");
+        expected.Description = W("Первая строка\r\nвторая\u00a0строка\r\nтретья");
+        expected.IsFolder = true;
+        QVERIFY(SameRecord(record, expected));
+    }
+
+    void enterInTheTitlePressesOk() {
+        TDirectory record = Sample();
+        TfDirectoryParams dialog;
+        dialog.SetDirectory(&record);
+        const int result = Run(dialog, [](TfDirectoryParams& d) {
+            d.eTitle->clear();
+            TypeInto(d.eTitle, "   ");
+            QTest::keyClick(d.eTitle, Qt::Key_Return);
+        });
+        QCOMPARE(result, int(QDialog::Accepted));
+        // Blanks are taken as typed: no trimming, no check for an empty title.
+        QCOMPARE(record.Title, std::string("   "));
+    }
+
+    void waysOutLeaveTheRecordUntouched_data() {
+        QTest::addColumn<int>("way");
+        QTest::newRow("Cancel") << 0;
+        QTest::newRow("Escape") << 1;
+        QTest::newRow("close box") << 2;
+        QTest::newRow("Ctrl+W") << 3;
+    }
+    void waysOutLeaveTheRecordUntouched() {
+        QFETCH(int, way);
+        TDirectory record = Sample();
+        TfDirectoryParams dialog;
+        dialog.SetDirectory(&record);
+        const int result = Run(dialog, [way](TfDirectoryParams& d) {
+            TypeInto(d.eTitle, "изменено");
+            TypeInto(d.eDesc, "изменено");
+            d.cbIsFolder->setChecked(true);
+            d.eTitle->setFocus();
+            switch (way) {
+            case 0:
+                QTest::mouseClick(d.btnCancel, Qt::LeftButton);
+                break;
+            case 1:
+                QTest::keyClick(d.eTitle, Qt::Key_Escape);
+                break;
+            case 2:
+                d.close();
+                break;
+            case 3:
+                QTest::keyClick(d.eTitle, Qt::Key_W, Qt::ControlModifier);
+                break;
+            }
+        });
+        QCOMPARE(result, int(QDialog::Rejected));
+        QVERIFY(SameRecord(record, Sample()));
+    }
+
+    void refusesWhatWindows1251CannotHold_data() {
+        QTest::addColumn<bool>("inTitle");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("reported");
+        QTest::newRow("title") << true << "Задача 中文" << "Название\" содержит символы, которые "
+                                                         "справочник не может сохранить: 中文";
+        QTest::newRow("description") << false << "smile 😀 ok" << "Описание\" содержит символы, "
+                                                                  "которые справочник не может "
+                                                                  "сохранить: 😀";
+    }
+    void refusesWhatWindows1251CannotHold() {
+        QFETCH(bool, inTitle);
+        QFETCH(QString, typed);
+        QFETCH(QString, reported);
+        TDirectory record = Sample();
+        TfDirectoryParams dialog;
+        dialog.SetDirectory(&record);
+        const int result = Run(dialog, [&](TfDirectoryParams& d) {
+            QPlainTextEdit* desc = d.eDesc;
+            if (inTitle)
+                d.eTitle->setText(typed);
+            else
+                desc->setPlainText(typed);
+            QTest::mouseClick(d.btnOk, Qt::LeftButton);
+            QVERIFY(d.isVisible());
+            QCOMPARE(boxes.size(), 1);
+            QVERIFY2(boxes.first().contains(reported), qPrintable(boxes.first()));
+            QVERIFY(SameRecord(record, Sample()));
+            // Once the text can be stored, OK takes it.
+            if (inTitle)
+                d.eTitle->setText("Задача");
+            else
+                desc->setPlainText("smile ok");
+            QTest::mouseClick(d.btnOk, Qt::LeftButton);
+        });
+        QCOMPARE(result, int(QDialog::Accepted));
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(inTitle ? record.Title : record.Description,
+                 inTitle ? W("Задача") : std::string("smile ok"));
+    }
+
+    void titleFitsTheColumn() {
+        TDirectory record = Sample();
+        TfDirectoryParams dialog;
+        dialog.SetDirectory(&record);
+        QCOMPARE(dialog.eTitle->maxLength(), DirectoryTitleLength);
+        Run(dialog, [](TfDirectoryParams& d) {
+            d.eTitle->setText(QString(DirectoryTitleLength + 20, QChar(0x0436)));
+            QTest::mouseClick(d.btnOk, Qt::LeftButton);
+        });
+        QCOMPARE(record.Title, std::string(size_t(DirectoryTitleLength), '\xE6'));
+    }
+
+    void fontSizeFromTheSettings() {
+        globals::FontSize = 12;
+        TfDirectoryParams dialog;
+        QCOMPARE(dialog.font().pointSize(), 12);
+        QCOMPARE(dialog.eDesc->font().pointSize(), 12);
+        QCOMPARE(dialog.size(), QSize(484, 418));
+    }
+};
+
+KV_QTEST(TestDirectoryParams)
+#include "test_ufDirectoryParams.moc"
