@@ -2,9 +2,11 @@
 // as the main window until it closes; the settings are written back at the end.
 #include "gui/Application.h"
 #include "uDB.h"
+#include "uDebug.h"
 #include "udmDB.h"
 #include "udmRes.h"
 #include "ufDirectory.h"
+#include "ufRVHelp.h"
 #include "uGlobals.h"
 
 #include <QFont>
@@ -12,6 +14,7 @@
 
 int main(int argc, char** argv) {
     globals::TGlobalsScope settings;
+    TExceptionLogScope exceptionLog;
     TApplication app(argc, argv);
     // The windows are designed in Tahoma, which this desktop rarely has; the closest at hand in
     // width, with Cyrillic letters, stands in for it.
@@ -26,5 +29,7 @@ int main(int argc, char** argv) {
     auto window = std::make_unique<TfDirectory>(&dmDB.trDirectoryRead);
     TfDirectory::OpenDirectory();
     window->show();
-    return app.exec();
+    const int result = app.exec();
+    TfRVHelp::FreeHelp();
+    return result;
 }

@@ -1,0 +1,101 @@
+// The window's clipboard exchange: what export puts on the clipboard, what import asks, stores
+// and reports, and that a text that is no exchange text changes nothing.
+#include "DirectoryWindowFixture.h"
+#include "QtTestMain.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+class TestDirectoryExchange : public QObject {
+    Q_OBJECT
+    DirectoryWindowFixture f;
+
+    int Count() { return f.db->QueryInt("SELECT COUNT(*) FROM directory"); }
+
+private slots:
+    void init() { f.SetUp(); }
+    void cleanup() { f.TearDown(); }
+
+    void exportPutsTheSectionOnTheClipboard() {
+        const int folder = f.db->AddRecord(0, W("Алгебра"), true, 0);
+        f.db->AddRecord(folder, W("Уравнения"), false, 100, "a\r\nb");
+        f.Open();
+        f.FocusRow("Алгебра (1)");
+        f.w->actExportClipboardExecute();
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 "#TALVER-DIRECTORY-EXCHANGE#\r\nАлгебра\t0\t0\t1\t\"\"\r\n"
+                 "\tУравнения\t100\t0\t0\t\"a\r\nb\"\r\n");
+        QCOMPARE(f.boxes, QStringList{"Information|Раздел \"Алгебра\" экспортирован.\r\nТеперь Вы "
+                                      "можете импортировать этот раздел в справочник\r\n"
+                                      "\"ТАЛВЕР-ГЕМ: Конструктор рабочих программ\"."});
+    }
+
+    void importAtTheTopLevelReportsTheCount() {
+        const int kept = f.db->AddRecord(0, "kept", false, 0);
+        f.Open();
+        f.FocusRow("kept");
+        QGuiApplication::clipboard()->setText("#TALVER-DIRECTORY-EXCHANGE#\r\nРаздел\t0\t0\t1\t\r\n"
+                                              "\ta\t100\t0\t0\t\r\n\tb\t200\t0\t0\t\r\n"
+                                              "\tc\t300\t0\t0\t\r\n");
+        f.w->actImportClipboardExecute();
+        QCOMPARE(f.boxes.size(), 2);
+        QVERIFY(f.boxes[0].startsWith("Information|Сейчас будет произведен импорт"));
+        QCOMPARE(f.boxes[1], QString("Information|Импорт завершен. \r\nИмпортировано записей: 3"));
+        QCOMPARE(Count(), 5);
+        QVERIFY(f.Rows().contains("Раздел (3)"));
+        // The focus stays on the record that had it.
+        QCOMPARE(f.w->FocusedDirectory()->Id, kept);
+    }
+
+    void importIntoAFolderNamesIt() {
+        const int folder = f.db->AddRecord(0, W("Цели"), true, 0);
+        f.Open();
+        f.FocusRow("Цели (0)");
+        f.Key(Qt::Key_Return);
+        QGuiApplication::clipboard()->setText("#TALVER-DIRECTORY-EXCHANGE#\nx\t0\t0\t0\t\n");
+        f.w->actImportClipboardExecute();
+        QCOMPARE(f.boxes.last(),
+                 QString("Information|Импорт в раздел \"Цели\" завершен. \r\nИмпортировано записей: 0"));
+        QCOMPARE(f.db->QueryInt("SELECT COUNT(*) FROM directory WHERE id_parent = " +
+                                std::to_string(folder)),
+                 1);
+    }
+
+    void cancelAndForeignTextsChangeNothing() {
+        f.Open();
+        msg::SetAnswerHook([this](const msg::Box& box) {
+            f.boxes << box.caption + "|" + box.text;
+            return msg::Result::Cancel;
+        });
+        QGuiApplication::clipboard()->setText("#TALVER-DIRECTORY-EXCHANGE#\r\nx\t0\t0\t0\t\r\n");
+        f.w->actImportClipboardExecute();
+        QCOMPARE(f.boxes.size(), 1);
+        QCOMPARE(Count(), 0);
+
+        const QString noData = "Information|Нет данных для импорта! Для импорта записей в "
+                               "справочник необходимо\r\nих сначала экспортировать из другого "
+                               "справочника.";
+        for (const QString& text : {QString(), QString("just some text\r\nmore"),
+                                    QString("#TALVER-DIRECTORY-EXCHANGE#")}) {
+            f.boxes.clear();
+            QGuiApplication::clipboard()->setText(text);
+            f.w->actImportClipboardExecute();
+            QCOMPARE(f.boxes, QStringList{noData});
+        }
+        QCOMPARE(Count(), 0);
+    }
+
+    void brokenTextSaysWhyAndStoresNothing() {
+        f.Open();
+        QGuiApplication::clipboard()->setText(
+            "#TALVER-DIRECTORY-EXCHANGE#\r\nok\t0\t0\t1\t\r\n\t\"never closed\t0\t0\t0\t\r\n");
+        f.w->actImportClipboardExecute();
+        QCOMPARE(f.boxes.size(), 2);
+        QVERIFY2(f.boxes[1].startsWith("Error|Импорт не выполнен, справочник не изменен.\r\n"),
+                 qPrintable(f.boxes[1]));
+        QCOMPARE(Count(), 0);
+    }
+};
+
+KV_QTEST(TestDirectoryExchange)
+#include "test_ufDirectoryExchange.moc"
