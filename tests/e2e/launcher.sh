@@ -21,11 +21,22 @@ directory_pids() {
 }
 finish() {
   [ -n "$launcher" ] && kill "$launcher" 2>/dev/null || true
-  for pid in $(directory_pids); do kill "$pid" 2>/dev/null || true; done
+  # A start requested just before may still be on its way.
+  sleep 0.5
+  local pids _
+  pids=$(directory_pids)
+  for pid in $pids; do kill "$pid" 2>/dev/null || true; done
+  # It may still write its logs on the way out: let it end before its folder goes.
+  for _ in $(seq 100); do
+    [ -z "$(directory_pids)" ] && break
+    sleep 0.1
+  done
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
   rm -rf "$work"
 }
 trap finish EXIT
+trap 'exit 1' INT TERM
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND"' ERR
 
 "$source/scripts/deploy.sh" "$build" "$deploy"
 [ -x "$deploy/start" ] || fail "start is not at the deployment's root"
