@@ -110,6 +110,16 @@ private slots:
         QCOMPARE(tree->GetFirstSelected(), static_cast<TVirtualNode*>(nullptr));
     }
 
+    void rightClickSelects() {
+        tree->resize(300, 200);
+        tree->show();
+        QVERIFY(QTest::qWaitForWindowExposed(tree.get()));
+        const QRect third = tree->visualRect(tree->model()->index(2, 0));
+        QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, third.center());
+        QCOMPARE(tree->FocusedNode(), nodes[2]);
+        QVERIFY(tree->Selected(nodes[2]));
+    }
+
     void typedCharactersArriveByTheirWindows1251Codes() {
         std::vector<int> codes;
         tree->OnKeyPress = [&](unsigned char key) { codes.push_back(key); };

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 
 class TestDirectoryWindow : public QObject {
@@ -410,6 +411,32 @@ private slots:
             QVERIFY2(f.w->actEdit->isEnabled() == c.edit, c.name);
             QVERIFY2(!f.w->actDelete->isEnabled(), c.name);
         }
+    }
+
+    void rulesFollowIdleAndPrecedeEveryAction() {
+        f.Open();
+        // Focus moved without any rule being applied: the next idle moment applies them.
+        f.FocusRow("Итоги");
+        QVERIFY(f.w->actEnterToChilds->isEnabled());
+        QEventLoop waiting;
+        QTimer::singleShot(50, &waiting, &QEventLoop::quit);
+        waiting.exec();
+        QVERIFY(!f.w->actEnterToChilds->isEnabled());
+        // An action whose rule has turned since does nothing when fired.
+        f.FocusRow("Математика (5)");
+        f.Key(Qt::Key_Return);
+        f.Type("д");
+        f.w->actEscapeToParent->setEnabled(true);
+        f.w->actEscapeToParent->trigger();
+        QCOMPARE(f.w->FFolderId, math);
+        QCOMPARE(FilterText(), QString("Фильтр: д"));
+    }
+
+    void hintTimings() {
+        f.Open();
+        QCOMPARE(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 100);
+        QCOMPARE(f.w->lblFilter->toolTip().count('\n'), 4);
+        QVERIFY(f.w->lblFilter->toolTip().startsWith("С помощью фильтра"));
     }
 
     void leavingFailureIsReportedAndTheNextLoadRecovers() {
