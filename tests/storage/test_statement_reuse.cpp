@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 class StatementReuse : public ::testing::Test {
@@ -224,6 +226,54 @@ TEST_F(StatementReuse, AFailedStatementIsFollowedByGoodOnes) {
     tr.Commit();
     EXPECT_EQ(Select("SELECT title FROM directory WHERE idd = 777"),
               std::vector<std::string>{"n"});
+}
+
+// The description of the parameters is kept with the statement only for values alike: a run
+// with values of another kind or length, or with a NULL, is described anew.
+TEST_F(StatementReuse, ParametersOfChangingKindsAndLengths) {
+    fb::Transaction tr(&db.DB());
+    tr.Params() = ReadTransactionParams();
+    tr.StartTransaction();
+    const std::string sql = "SELECT CAST(:v AS VARCHAR(20)) AS v, CAST(:w AS INTEGER) AS w "
+                            "FROM rdb$database";
+    struct Run {
+        std::optional<std::string> text; // none: the integer below
+        int number;
+        bool nullW;
+        std::string v;
+        std::string w;
+    };
+    const Run runs[] = {
+        {std::nullopt, 5, false, "5", "1"},
+        {"abc", 0, false, "abc", "1"},
+        {"a longer text", 0, false, "a longer text", "1"},
+        {"xy", 0, true, "xy", ""},
+        {std::nullopt, 123456, false, "123456", "1"},
+        {"", 0, false, "", "1"},
+    };
+    // One query setting values run after run, and a query per run taking the kept statement.
+    fb::Query same(&db.DB(), &tr);
+    same.SetSQL(sql);
+    for (const Run& run : runs) {
+        fb::Query fresh(&db.DB(), &tr);
+        fresh.SetSQL(sql);
+        for (fb::Query* q : {&same, &fresh}) {
+            if (run.text)
+                q->Param("v").AsString(*run.text);
+            else
+                q->Param("v").AsInteger(run.number);
+            if (run.nullW)
+                q->Param("w").Clear();
+            else
+                q->Param("w").AsInteger(1);
+            q->Open();
+            EXPECT_EQ(q->Field("V").AsString(), run.v);
+            EXPECT_EQ(q->Field("W").AsString(), run.w);
+            EXPECT_EQ(q->Field("W").IsNull(), run.nullW);
+            q->Close();
+        }
+    }
+    tr.Commit();
 }
 
 // A write that failed on a lock held elsewhere runs once the lock is gone.
