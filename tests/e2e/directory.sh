@@ -101,8 +101,10 @@ answer_dialog() { # text
   [ -n "$dialog" ] || fail "the record dialog did not appear"
   xdotool windowfocus --sync "$dialog"
   sleep 0.3
-  xdotool key ctrl+a
-  xdotool type --delay 50 "$1"
+  # Cyrillic typed key by key through a remapped keyboard loses letters under load: the text
+  # arrives through the clipboard, as a pasting user's would.
+  printf '%s' "$1" | xclip -selection clipboard
+  xdotool key ctrl+a ctrl+v
   xdotool key Return
   for _ in $(seq 50); do
     xdotool search --onlyvisible --name '^Реквизиты: ' >/dev/null 2>&1 || break

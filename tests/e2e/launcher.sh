@@ -25,7 +25,8 @@ finish() {
   sleep 0.5
   local pids _
   pids=$(directory_pids)
-  for pid in $pids; do kill "$pid" 2>/dev/null || true; done
+  # The database engine catches the ordinary end signal: the program is killed outright.
+  for pid in $pids; do kill -9 "$pid" 2>/dev/null || true; done
   # It may still write its logs on the way out: let it end before its folder goes.
   for _ in $(seq 100); do
     [ -z "$(directory_pids)" ] && break
