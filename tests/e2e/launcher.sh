@@ -15,7 +15,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 directory_pids() {
   local p
   for p in /proc/[0-9]*; do
-    [ "$(readlink "$p/exe" 2>/dev/null)" = "$deploy/Project/kavrel" ] && echo "${p#/proc/}"
+    [ "$p/exe" -ef "$deploy/Project/kavrel" ] 2>/dev/null && echo "${p#/proc/}"
   done
   return 0
 }
