@@ -43,20 +43,36 @@ ThrowFn RealThrow() {
     return fn;
 }
 
-// Kept out of line, so that the listing can leave out exactly two frames: this function and the
-// throw entry that called it.
-[[gnu::noinline]] void Notify() {
+// Whether a return address lies in the throw entry below.
+bool InThrowEntry(void* address) {
+    Dl_info info;
+    if (!dladdr(address, &info) || !info.dli_saddr)
+        return false;
+    ThrowFn entry = &__cxxabiv1::__cxa_throw;
+    void* start;
+    __builtin_memcpy(&start, &entry, sizeof start);
+    return info.dli_saddr == start;
+}
+
+void Notify() {
     const Notifier notifier = __atomic_load_n(&notifierFn, __ATOMIC_ACQUIRE);
     if (!notifier || notifying)
         return;
     notifying = true;
-    // The listing starts at the code that threw.
-    constexpr int Own = 2;
+    // The listing starts at the code that threw, after the throw entry's own frame (how many
+    // frames lie above it depends on inlining and on the sanitizers' interceptors).
+    constexpr int Own = 4;
     void* frames[MaxFrames + Own];
     const int count = backtrace(frames, MaxFrames + Own);
-    lastCount = count > Own ? count - Own : 0;
+    int first = 0;
+    for (int i = 0; i < count && i < Own; ++i)
+        if (InThrowEntry(frames[i])) {
+            first = i + 1;
+            break;
+        }
+    lastCount = count - first < MaxFrames ? count - first : MaxFrames;
     for (int i = 0; i < lastCount; ++i)
-        lastFrames[i] = frames[i + Own];
+        lastFrames[i] = frames[first + i];
     try {
         notifier();
     } catch (...) {
