@@ -183,7 +183,8 @@ TEST_F(StatementReuse, AFailedStatementIsFollowedByGoodOnes) {
     EXPECT_EQ(db.DB().KeptStatementCount(), kept);
 
     // Execution fails (a key that exists), then the same text with a new key succeeds.
-    const std::string insert = "INSERT INTO directory (idd, id_parent, title) VALUES (:idd, 0, 'n')";
+    const std::string insert =
+        "INSERT INTO directory (idd, id_parent, title) VALUES (:idd, 0, 'n')";
     {
         fb::Query q(&db.DB(), &tr);
         q.SetSQL(insert);
