@@ -44,8 +44,7 @@ BENCHMARK(ThrowWithoutLog)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ThrowWithLog)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTextEdit text;
     QString page;

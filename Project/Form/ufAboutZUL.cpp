@@ -20,7 +20,9 @@ void SetPixelFont(QWidget* widget, int pixels, bool bold = false, bool underline
 }
 
 // A label sized to its text, as the window's own labels are.
-void FitToText(QLabel* label) { label->resize(label->sizeHint()); }
+void FitToText(QLabel* label) {
+    label->resize(label->sizeHint());
+}
 
 } // namespace
 
@@ -82,8 +84,7 @@ TfAboutZUL::TfAboutZUL(QWidget* parent)
 TfAboutZUL::~TfAboutZUL() = default;
 
 bool TfAboutZUL::FormKeyDown(int key, Qt::KeyboardModifiers shift) {
-    if (TfSimpleForm::FormKeyDown(key, shift))
-        return true;
+    if (TfSimpleForm::FormKeyDown(key, shift)) return true;
     if (key == Qt::Key_Escape && shift == Qt::NoModifier) {
         close();
         return true;
@@ -109,7 +110,9 @@ bool TfAboutZUL::eventFilter(QObject* watched, QEvent* event) {
     return TfSimpleForm::eventFilter(watched, event);
 }
 
-void TfAboutZUL::imgLogoClick() { lblSiteURLClick(); }
+void TfAboutZUL::imgLogoClick() {
+    lblSiteURLClick();
+}
 
 void TfAboutZUL::lblSiteURLClick() {
     shell::OpenWebAddress(win1251::ToUnicode(globals::MakeProductLink(globals::URL)));

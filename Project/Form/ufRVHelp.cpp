@@ -58,7 +58,9 @@ const char* PageFile(unsigned code) {
     }
 }
 
-QString FileName(const std::string& path) { return QFile::decodeName(path.c_str()); }
+QString FileName(const std::string& path) {
+    return QFile::decodeName(path.c_str());
+}
 
 } // namespace
 
@@ -81,8 +83,7 @@ TfRVHelp::TfRVHelp(QWidget* parent) : TfSimpleForm(parent), ui(std::make_unique<
         // target is taken from the page as stored: the anchor under the mouse, or the one that
         // holds the keyboard focus.
         QString target = std::exchange(FClickedAnchor, QString());
-        if (target.isEmpty())
-            target = rv->textCursor().charFormat().anchorHref();
+        if (target.isEmpty()) target = rv->textCursor().charFormat().anchorHref();
         rvJump(target);
     });
 }
@@ -96,20 +97,21 @@ void TfRVHelp::ShowHelp(unsigned code) {
         fRVHelp.reset();
     } else {
         // The help unit frees its window when the program ends, while the widgets still work.
-        static const bool registered = [] {
+        static bool freedAtEnd = false;
+        if (!freedAtEnd) {
             qAddPostRoutine(&TfRVHelp::FreeHelp);
-            return true;
-        }();
-        (void)registered;
+            freedAtEnd = true;
+        }
     }
     fRVHelp = std::make_unique<TfRVHelp>();
     // The place is given before the page shows, so that the window appears where it belongs.
-    if (!bounds.isNull())
-        fRVHelp->SetBounds(bounds);
+    if (!bounds.isNull()) fRVHelp->SetBounds(bounds);
     fRVHelp->LoadPage(code);
 }
 
-void TfRVHelp::FreeHelp() { fRVHelp.reset(); }
+void TfRVHelp::FreeHelp() {
+    fRVHelp.reset();
+}
 
 void TfRVHelp::LoadPage(unsigned code) {
     const char* page = PageFile(code);
@@ -127,22 +129,19 @@ void TfRVHelp::LoadPage(unsigned code) {
     QFile file(FileName(pagePath));
     const QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     QStringDecoder decoder = QStringDecoder::decoderForHtml(data);
-    if (!decoder.isValid())
-        decoder = QStringDecoder(QStringDecoder::Utf8);
+    if (!decoder.isValid()) decoder = QStringDecoder(QStringDecoder::Utf8);
     // Pictures of the page are found beside it.
     rv->setSearchPaths({FileName(std::filesystem::path(pagePath).parent_path().string())});
     rv->setHtml(decoder.decode(data));
 
     const std::string ownBackground = std::filesystem::path(pagePath).replace_extension(".jpg");
-    if (!LoadBackground(ownBackground))
-        LoadBackground(globals::HelpPath + "background.jpg");
+    if (!LoadBackground(ownBackground)) LoadBackground(globals::HelpPath + "background.jpg");
     show();
 }
 
 bool TfRVHelp::LoadBackground(const std::string& fileName) {
     std::error_code ec;
-    if (!std::filesystem::exists(fileName, ec))
-        return false;
+    if (!std::filesystem::exists(fileName, ec)) return false;
     QImageReader reader(FileName(fileName), "jpeg");
     const QImage picture = reader.read();
     if (picture.isNull())
@@ -157,14 +156,12 @@ bool TfRVHelp::LoadBackground(const std::string& fileName) {
 
 void TfRVHelp::rvJump(const QString& target) {
     std::string address;
-    if (!win1251::FromUnicode(target, address))
-        return;
+    if (!win1251::FromUnicode(target, address)) return;
     shell::OpenWebAddress(win1251::ToUnicode(globals::MakeProductLink(address)));
 }
 
 bool TfRVHelp::FormKeyDown(int key, Qt::KeyboardModifiers shift) {
-    if (TfSimpleForm::FormKeyDown(key, shift))
-        return true;
+    if (TfSimpleForm::FormKeyDown(key, shift)) return true;
     if (key == Qt::Key_Escape && shift == Qt::NoModifier) {
         close();
         return true;
@@ -187,7 +184,9 @@ void TfRVHelp::showEvent(QShowEvent* event) {
     TfSimpleForm::showEvent(event);
 }
 
-QRect TfRVHelp::Bounds() const { return FPlaced ? QRect(pos(), size()) : QRect(); }
+QRect TfRVHelp::Bounds() const {
+    return FPlaced ? QRect(pos(), size()) : QRect();
+}
 
 void TfRVHelp::SetBounds(const QRect& bounds) {
     move(bounds.topLeft());

@@ -56,8 +56,7 @@ std::string FrameLine(const char* raw) {
     int status = -1;
     char* name = abi::__cxa_demangle(line.substr(open + 1, plus - open - 1).c_str(), nullptr,
                                      nullptr, &status);
-    if (status == 0 && name)
-        line.replace(open + 1, plus - open - 1, name);
+    if (status == 0 && name) line.replace(open + 1, plus - open - 1, name);
     std::free(name);
     return line;
 }
@@ -67,11 +66,9 @@ std::vector<std::string> StackListing() {
     void* frames[MaxFrames];
     const int count = throwhook::LastStack(frames, MaxFrames);
     std::vector<std::string> lines;
-    if (count == 0)
-        return lines;
+    if (count == 0) return lines;
     char** symbols = backtrace_symbols(frames, count);
-    if (!symbols)
-        return lines;
+    if (!symbols) return lines;
     for (int i = 0; i < count; ++i)
         lines.push_back(FrameLine(symbols[i]));
     std::free(symbols);
@@ -82,9 +79,8 @@ std::vector<std::string> StackListing() {
 
 void InitLogFolder() {
     if (ExceptionLogPath.empty())
-        ExceptionLogPath =
-            std::filesystem::path(globals::ExecutablePath()).parent_path().string() +
-            "/Logs/Exceptions/";
+        ExceptionLogPath = std::filesystem::path(globals::ExecutablePath()).parent_path().string() +
+                           "/Logs/Exceptions/";
 }
 
 void InitExceptionLog() {
@@ -98,8 +94,7 @@ void DoneExceptionLog() {
 }
 
 void SaveScreenShot(const std::string& fileName) {
-    if (!ForceFolderOf(fileName))
-        return;
+    if (!ForceFolderOf(fileName)) return;
     // Screens belong to the application's thread; before the application object exists and
     // while it goes away there is no screen to take.
     const QCoreApplication* app = QCoreApplication::instance();
@@ -107,8 +102,7 @@ void SaveScreenShot(const std::string& fileName) {
         QThread::currentThread() != app->thread())
         return;
     QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
+    if (!screen) return;
     const QImage picture = screen->grabWindow(0).toImage();
     QImageWriter writer(QFile::decodeName(fileName.c_str()), "png");
     // Quality 0 is zlib's strongest level; Qt's own "compression" setting of 9 would store the
@@ -121,8 +115,7 @@ void LogException() {
     const std::string base = ExceptionLogPath + Stamp();
     SaveScreenShot(base + ".png");
     const std::vector<std::string> lines = StackListing();
-    if (!ForceFolderOf(base))
-        return;
+    if (!ForceFolderOf(base)) return;
     std::ofstream log(base + ".log", std::ios::binary | std::ios::trunc);
     for (const std::string& line : lines)
         log << line << "\r\n";

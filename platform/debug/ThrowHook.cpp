@@ -46,8 +46,7 @@ ThrowFn RealThrow() {
 // Whether a return address lies in the throw entry below.
 bool InThrowEntry(void* address) {
     Dl_info info;
-    if (!dladdr(address, &info) || !info.dli_saddr)
-        return false;
+    if (!dladdr(address, &info) || !info.dli_saddr) return false;
     ThrowFn entry = &__cxxabiv1::__cxa_throw;
     void* start;
     __builtin_memcpy(&start, &entry, sizeof start);
@@ -56,8 +55,7 @@ bool InThrowEntry(void* address) {
 
 void Notify() {
     const Notifier notifier = __atomic_load_n(&notifierFn, __ATOMIC_ACQUIRE);
-    if (!notifier || notifying)
-        return;
+    if (!notifier || notifying) return;
     notifying = true;
     // The listing starts at the code that threw, after the throw entry's own frame (how many
     // frames lie above it depends on inlining and on the sanitizers' interceptors).
@@ -83,7 +81,9 @@ void Notify() {
 
 } // namespace
 
-void SetNotifier(Notifier notifier) { __atomic_store_n(&notifierFn, notifier, __ATOMIC_RELEASE); }
+void SetNotifier(Notifier notifier) {
+    __atomic_store_n(&notifierFn, notifier, __ATOMIC_RELEASE);
+}
 
 int LastStack(void** frames, int capacity) {
     const int count = lastCount < capacity ? lastCount : capacity;
@@ -99,8 +99,7 @@ namespace __cxxabiv1 {
 extern "C" void __cxa_throw(void* object, std::type_info* type, void (*destructor)(void*)) {
     throwhook::Notify();
     const throwhook::ThrowFn real = throwhook::RealThrow();
-    if (!real)
-        __builtin_trap();
+    if (!real) __builtin_trap();
     real(object, type, destructor);
     __builtin_unreachable();
 }

@@ -34,7 +34,9 @@ void CountAndThrow() {
     ++notified;
     throw std::logic_error("raised while notifying");
 }
-void Count() { ++notified; }
+void Count() {
+    ++notified;
+}
 
 } // namespace
 
@@ -44,9 +46,7 @@ class TestExceptionLog : public QObject {
     QTemporaryDir dir;
 
     QString LogFolder() const { return dir.path() + "/Project/Logs/Exceptions/"; }
-    QStringList Files() const {
-        return QDir(LogFolder()).entryList(QDir::Files, QDir::Name);
-    }
+    QStringList Files() const { return QDir(LogFolder()).entryList(QDir::Files, QDir::Name); }
     static QString Now() {
         return QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.dd-hh.mm.ss"));
     }
@@ -95,8 +95,7 @@ private slots:
         // One frame per line, "module(symbol+offset) [address]": no message, no class name.
         const QRegularExpression frame("^\\S.*\\[0x[0-9a-f]+\\]$");
         for (QByteArray line : lines) {
-            if (line.endsWith('\r'))
-                line.chop(1);
+            if (line.endsWith('\r')) line.chop(1);
             QVERIFY2(frame.match(QString::fromLocal8Bit(line)).hasMatch(), line.constData());
             QVERIFY(!line.contains(Secret));
             QVERIFY(!line.contains("runtime_error"));
@@ -119,8 +118,7 @@ private slots:
             const QString before = Now();
             ThrowAndCatch();
             ThrowAndCatch();
-            if (Now() != before)
-                continue;
+            if (Now() != before) continue;
             QCOMPARE(Files(), (QStringList{before + ".log", before + ".png"}));
             return;
         }

@@ -59,7 +59,8 @@ private slots:
                         "Credit1=Программирование: Иван Петров, 2011 г.",
                         "Credit2=Формулировки: Мария Иванова, 2011 г."});
         TfAboutZUL form;
-        QCOMPARE(form.windowTitle(), QStringLiteral("О программе. ТАЛВЕР-ГЕМ: Справочник формулировок"));
+        QCOMPARE(form.windowTitle(),
+                 QStringLiteral("О программе. ТАЛВЕР-ГЕМ: Справочник формулировок"));
         QCOMPARE(form.txtAppType->text(), QStringLiteral("\"ЗУЛ\", 2011 г."));
         QCOMPARE(form.lblSite->text(), QStringLiteral("Cайт:"));
         QCOMPARE(form.lblSite2->text(), QStringLiteral("Пишите:"));
@@ -104,12 +105,12 @@ private slots:
     void siteLink_data() {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("without a query")
-            << "http://www.kirven.ru/talver-gem/" << "http://www.kirven.ru/talver-gem/?r1=product&r2=dir";
+        QTest::newRow("without a query") << "http://www.kirven.ru/talver-gem/"
+                                         << "http://www.kirven.ru/talver-gem/?r1=product&r2=dir";
         QTest::newRow("with a query") << "http://www.kirven.ru/?page=gem"
                                       << "http://www.kirven.ru/?page=gem&r1=product&r2=dir";
-        QTest::newRow("already a product link")
-            << "http://www.kirven.ru/?r1=product&r2=gem" << "http://www.kirven.ru/?r1=product&r2=gem";
+        QTest::newRow("already a product link") << "http://www.kirven.ru/?r1=product&r2=gem"
+                                                << "http://www.kirven.ru/?r1=product&r2=gem";
     }
     void siteLink() {
         QFETCH(QString, url);
@@ -167,8 +168,7 @@ private slots:
         QTimer::singleShot(0, [&] {
             QWidget* modal = QApplication::activeModalWidget();
             sawWindow = qobject_cast<TfAboutZUL*>(modal) != nullptr;
-            if (modal)
-                QTest::keyClick(modal, Qt::Key_Escape);
+            if (modal) QTest::keyClick(modal, Qt::Key_Escape);
         });
         TfSimpleForm::ShowModalForm<TfAboutZUL>();
         QVERIFY(sawWindow);

@@ -11,9 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QScrollBar>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -43,8 +43,7 @@ class TestHelpViewer : public QObject {
     static QList<TfRVHelp*> HelpWindows() {
         QList<TfRVHelp*> windows;
         for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* help = qobject_cast<TfRVHelp*>(widget))
-                windows << help;
+            if (auto* help = qobject_cast<TfRVHelp*>(widget)) windows << help;
         return windows;
     }
     static TfRVHelp* Help() {
@@ -53,8 +52,7 @@ class TestHelpViewer : public QObject {
     }
     static bool AnyHelpVisible() {
         for (TfRVHelp* help : HelpWindows())
-            if (help->isVisible())
-                return true;
+            if (help->isVisible()) return true;
         return false;
     }
     // The message of the assertion failure `call` raises; empty when it raises none.
@@ -69,8 +67,7 @@ class TestHelpViewer : public QObject {
     // The colour the page's background shows at its top-left corner.
     static QColor BackgroundColor(TfRVHelp* help) {
         const QBrush brush = help->rv->document()->rootFrame()->frameFormat().background();
-        if (brush.style() == Qt::TexturePattern)
-            return brush.textureImage().pixelColor(4, 4);
+        if (brush.style() == Qt::TexturePattern) return brush.textureImage().pixelColor(4, 4);
         return brush.style() == Qt::NoBrush ? QColor() : brush.color();
     }
     static bool Near(const QColor& a, const QColor& b) {
@@ -133,8 +130,8 @@ private slots:
         TfRVHelp::ShowHelp(5);
         QVERIFY(AnyHelpVisible());
         const QString message = AssertionMessage([] { TfRVHelp::ShowHelp(6); });
-        QVERIFY2(message.startsWith(QStringLiteral("Не найден файл помощи: ") + Path("License.rvf") +
-                                    QStringLiteral(" (код: 6) (")),
+        QVERIFY2(message.startsWith(QStringLiteral("Не найден файл помощи: ") +
+                                    Path("License.rvf") + QStringLiteral(" (код: 6) (")),
                  qPrintable(message));
         // The window shown before is gone, the new one is never shown.
         QCOMPARE(HelpWindows().size(), 1);
@@ -283,19 +280,24 @@ private slots:
     void linkOpensItsStoredTarget_data() {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("query appended")
-            << "http://www.kirven.ru/talver-gem/" << "http://www.kirven.ru/talver-gem/?r1=product&r2=dir";
+        QTest::newRow("query appended") << "http://www.kirven.ru/talver-gem/"
+                                        << "http://www.kirven.ru/talver-gem/?r1=product&r2=dir";
         QTest::newRow("after a query of its own")
-            << "https://kirven.ru/news?id=7" << "https://kirven.ru/news?id=7&r1=product&r2=dir";
-        QTest::newRow("already a product link")
-            << "http://kirven.ru/?r1=product&r2=gem" << "http://kirven.ru/?r1=product&r2=gem";
+            << "https://kirven.ru/news?id=7"
+            << "https://kirven.ru/news?id=7&r1=product&r2=dir";
+        QTest::newRow("already a product link") << "http://kirven.ru/?r1=product&r2=gem"
+                                                << "http://kirven.ru/?r1=product&r2=gem";
         QTest::newRow("stored text kept as written")
-            << "HTTP://Kirven.RU/%D0%A1?Q=A%20B" << "HTTP://Kirven.RU/%D0%A1?Q=A%20B&r1=product&r2=dir";
+            << "HTTP://Kirven.RU/%D0%A1?Q=A%20B"
+            << "HTTP://Kirven.RU/%D0%A1?Q=A%20B&r1=product&r2=dir";
         QTest::newRow("mail") << "mailto:support@kirven.ru"
                               << "mailto:support@kirven.ru?r1=product&r2=dir";
-        QTest::newRow("local program") << "/usr/bin/xterm" << "";
-        QTest::newRow("file") << "file:///etc/passwd" << "";
-        QTest::newRow("other scheme") << "javascript:alert(1)" << "";
+        QTest::newRow("local program") << "/usr/bin/xterm"
+                                       << "";
+        QTest::newRow("file") << "file:///etc/passwd"
+                              << "";
+        QTest::newRow("other scheme") << "javascript:alert(1)"
+                                      << "";
     }
     void linkOpensItsStoredTarget() {
         QFETCH(QString, target);
@@ -328,13 +330,20 @@ private slots:
         QTest::addColumn<unsigned>("code");
         QTest::addColumn<QString>("heading");
         QTest::addColumn<QString>("background");
-        QTest::newRow("1") << 1u << "Главное окно конструктора" << "background.jpg";
-        QTest::newRow("2") << 2u << "Печать УМК" << "background.jpg";
-        QTest::newRow("3") << 3u << "Учебно-методический комплекс" << "background.jpg";
-        QTest::newRow("4") << 4u << "О программе" << "background.jpg";
-        QTest::newRow("5") << 5u << "Справочник формулировок" << "DirectoryForm.jpg";
-        QTest::newRow("6") << 6u << "Лицензионное соглашение" << "background.jpg";
-        QTest::newRow("7") << 7u << "Параметры пользователя" << "background.jpg";
+        QTest::newRow("1") << 1u << "Главное окно конструктора"
+                           << "background.jpg";
+        QTest::newRow("2") << 2u << "Печать УМК"
+                           << "background.jpg";
+        QTest::newRow("3") << 3u << "Учебно-методический комплекс"
+                           << "background.jpg";
+        QTest::newRow("4") << 4u << "О программе"
+                           << "background.jpg";
+        QTest::newRow("5") << 5u << "Справочник формулировок"
+                           << "DirectoryForm.jpg";
+        QTest::newRow("6") << 6u << "Лицензионное соглашение"
+                           << "background.jpg";
+        QTest::newRow("7") << 7u << "Параметры пользователя"
+                           << "background.jpg";
     }
     void shippedPagesOpenOverTheirBackgrounds() {
         QFETCH(unsigned, code);
@@ -350,8 +359,12 @@ private slots:
         const QImage picture(shipped + background);
         QVERIFY(!picture.isNull());
         QCOMPARE(help->rv->document()->rootFrame()->frameFormat().background().textureImage(),
-                 picture.convertToFormat(
-                     help->rv->document()->rootFrame()->frameFormat().background().textureImage().format()));
+                 picture.convertToFormat(help->rv->document()
+                                             ->rootFrame()
+                                             ->frameFormat()
+                                             .background()
+                                             .textureImage()
+                                             .format()));
     }
 
     void pageStylesMergeIntoTheBaseStyleSheet() {
