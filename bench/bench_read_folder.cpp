@@ -34,33 +34,10 @@ TestDatabase& Database() {
 
 int FolderId() { return Database().QueryInt("SELECT idd FROM directory WHERE id_parent = 0"); }
 
-void ReadCommandPerRecord(benchmark::State& state) {
-    TestDatabase& db = Database();
-    const int folder = FolderId();
-    fb::Transaction read(&db.DB());
-    read.Params() = {"read_committed", "rec_version", "nowait"};
-    for (auto _ : state) {
-        if (!read.InTransaction())
-            read.StartTransaction();
-        fb::Query ids(&db.DB(), &read);
-        ids.SetSQL("SELECT d.idd FROM directory d WHERE d.id_parent = :id_parent ORDER BY "
-                   "d.kind desc, d.order_position");
-        ids.Param("id_parent").AsInteger(folder);
-        ids.Open();
-        TDirectoryList list;
-        for (; !ids.Eof(); ids.Next()) {
-            auto record = std::make_unique<TDirectory>();
-            record->Id = QueryField(ids, "IDD").AsInteger();
-            TDBDirectoryReadCmd::Run(*record, &read);
-            list.Add(std::move(record));
-        }
-        if (list.Count() != FolderSize)
-            state.SkipWithError("wrong record count");
-    }
-    state.SetItemsProcessed(state.iterations() * FolderSize);
-}
-
-void PlainSelect(benchmark::State& state) {
+// Runs `columns` over the folder's rows in the window's kind of read transaction and makes one
+// record of each row with `fill`.
+template <class Fill>
+void ReadFolder(benchmark::State& state, const std::string& columns, Fill fill) {
     TestDatabase& db = Database();
     const int folder = FolderId();
     fb::Transaction read(&db.DB());
@@ -69,26 +46,38 @@ void PlainSelect(benchmark::State& state) {
         if (!read.InTransaction())
             read.StartTransaction();
         fb::Query q(&db.DB(), &read);
-        q.SetSQL("SELECT * FROM directory d WHERE d.id_parent = :id_parent ORDER BY d.kind desc, "
-                 "d.order_position");
+        q.SetSQL("SELECT " + columns + " FROM directory d WHERE d.id_parent = :id_parent ORDER BY "
+                 "d.kind desc, d.order_position");
         q.Param("id_parent").AsInteger(folder);
         q.Open();
         TDirectoryList list;
         for (; !q.Eof(); q.Next()) {
             auto record = std::make_unique<TDirectory>();
-            record->Id = q.Field("IDD").AsInteger();
-            record->Title = q.Field("TITLE").AsString();
-            record->Description = q.Field("DESCRIPTION").AsString();
-            record->ParentId = q.Field("ID_PARENT").AsInteger();
-            record->OrderPosition = q.Field("ORDER_POSITION").AsInteger();
-            record->Flags = q.Field("FLAGS").AsInteger();
-            record->IsFolder = q.Field("KIND").AsInteger() == 1;
+            record->Id = QueryField(q, "IDD").AsInteger();
+            fill(q, read, *record);
             list.Add(std::move(record));
         }
         if (list.Count() != FolderSize)
             state.SkipWithError("wrong record count");
     }
     state.SetItemsProcessed(state.iterations() * FolderSize);
+}
+
+void ReadCommandPerRecord(benchmark::State& state) {
+    ReadFolder(state, "d.idd", [](fb::Query&, fb::Transaction& read, TDirectory& record) {
+        TDBDirectoryReadCmd::Run(record, &read);
+    });
+}
+
+void PlainSelect(benchmark::State& state) {
+    ReadFolder(state, "*", [](fb::Query& q, fb::Transaction&, TDirectory& record) {
+        record.Title = q.Field("TITLE").AsString();
+        record.Description = q.Field("DESCRIPTION").AsString();
+        record.ParentId = q.Field("ID_PARENT").AsInteger();
+        record.OrderPosition = q.Field("ORDER_POSITION").AsInteger();
+        record.Flags = q.Field("FLAGS").AsInteger();
+        record.IsFolder = q.Field("KIND").AsInteger() == 1;
+    });
 }
 
 } // namespace

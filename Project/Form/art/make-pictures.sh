@@ -36,7 +36,7 @@ convert -size 295x112 xc:white \
 
 # --- Help backgrounds ---------------------------------------------------------------------------
 # Seamless tiles: noise blurred over a wrapped edge, pressed into a narrow band of light tones.
-tile() { # seed light dark output
+tile() { # noise-number light dark output
     convert -seed "$1" -size 256x256 xc: +noise Random -channel G -separate +channel \
         -virtual-pixel tile -blur 0x10 -auto-level -set colorspace sRGB -type TrueColor \
         \( -size 1x2 gradient:"$3-$2" \) -clut \
