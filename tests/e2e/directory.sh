@@ -4,6 +4,7 @@
 # copying a title, creating and correcting a record), and Ctrl+W ends the program, which writes
 # its settings file back; the record is in the database afterwards.
 set -euo pipefail
+. "$(dirname "$0")/lib/desktop.bash"
 build=$1
 source=$2
 work=$(mktemp -d /tmp/kavrel-directory-XXXXXX)
@@ -25,18 +26,7 @@ trap finish EXIT
 "$source/scripts/deploy.sh" "$build" "$deploy"
 export FIREBIRD_LOCK=${FIREBIRD_LOCK:-/tmp/kavrel-firebird-$(id -u)}
 
-# A display of our own.
-for n in $(seq 50 99); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-  export DISPLAY=":$n"
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-  xdpyinfo >/dev/null 2>&1 && break
-  kill "$xvfb" 2>/dev/null || true
-  xvfb=""
-done
-[ -n "$xvfb" ] || fail "no display"
+start_display
 
 caption="ТАЛВЕР-ГЕМ: Справочник формулировок"
 start_program() {
@@ -61,14 +51,6 @@ clipboard() {
     sleep 0.1
   done
   printf '%s' "$text"
-}
-ended() { # pid seconds
-  local _
-  for _ in $(seq $(($2 * 10))); do
-    kill -0 "$1" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  return 1
 }
 
 start_program

@@ -3,6 +3,7 @@
 # program, Escape leaving it open, and Enter starting the directory program and ending the
 # launcher, which writes its settings file back.
 set -euo pipefail
+. "$(dirname "$0")/lib/desktop.bash"
 build=$1
 source=$2
 work=$(mktemp -d /tmp/kavrel-launcher-XXXXXX)
@@ -44,20 +45,7 @@ trap 'echo "FAIL: line $LINENO: $BASH_COMMAND"' ERR
 [ -x "$deploy/Project/kavrel" ] || fail "the directory program is not in Project/"
 [ "$(cat "$deploy/start.ini")" = $'[Main]\r' ] || fail "start.ini is not the bare header"
 
-# A display of our own. Another test may take the same number at the same moment: then our
-# server ends at once, and the display that answers is not ours.
-for n in $(seq 50 99 | shuf); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb=$!
-  export DISPLAY=":$n"
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-  sleep 0.3
-  xdpyinfo >/dev/null 2>&1 && kill -0 "$xvfb" 2>/dev/null && break
-  kill "$xvfb" 2>/dev/null || true
-  xvfb=""
-done
-[ -n "$xvfb" ] || fail "no display"
+start_display
 
 caption="Справочник формулировок. ТАЛВЕР"
 start_launcher() {
@@ -66,14 +54,6 @@ start_launcher() {
   window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$caption\$" | head -1)
   [ -n "$window" ] || fail "the launcher's window did not appear"
   xdotool windowfocus --sync "$window"
-}
-ended() { # pid seconds
-  local _
-  for _ in $(seq $(($2 * 10))); do
-    kill -0 "$1" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  return 1
 }
 
 # A deployment whose product program is missing: the message, and the launcher stays.

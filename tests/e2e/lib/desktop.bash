@@ -1,0 +1,32 @@
+# Shared by the end-to-end checks: a display of their own and waiting for a program to end.
+# The caller defines fail().
+
+# Starts an Xvfb of our own and exports DISPLAY; sets xvfb to its pid. Another test may take the
+# same number at the same moment: then our server ends at once, and the display that answers is
+# not ours.
+start_display() {
+  local n _
+  xvfb=""
+  for n in $(seq 50 99 | shuf); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    export DISPLAY=":$n"
+    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    sleep 0.3
+    xdpyinfo >/dev/null 2>&1 && kill -0 "$xvfb" 2>/dev/null && return 0
+    kill "$xvfb" 2>/dev/null || true
+    xvfb=""
+  done
+  fail "no display"
+}
+
+# True when the process ends within the given seconds.
+ended() { # pid seconds
+  local _
+  for _ in $(seq $(($2 * 10))); do
+    kill -0 "$1" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
+}
