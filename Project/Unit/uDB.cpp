@@ -2,7 +2,9 @@
 
 fb::Attachment* CommandDatabase = nullptr;
 
-void AssignDatabase(fb::Attachment* database) { CommandDatabase = database; }
+void AssignDatabase(fb::Attachment* database) {
+    CommandDatabase = database;
+}
 
 const std::vector<std::string>& ReadTransactionParams() {
     static const std::vector<std::string> params = {"read_committed", "rec_version", "nowait",
@@ -16,11 +18,12 @@ const std::vector<std::string>& WriteTransactionParams() {
 }
 
 namespace {
+std::string LastError;
+
 // Rolls back without letting a failure of the rollback itself escape.
 void SafeRollback(fb::Transaction& transaction) {
     try {
-        if (transaction.InTransaction())
-            transaction.Rollback();
+        if (transaction.InTransaction()) transaction.Rollback();
     } catch (...) {
         // A lost connection leaves nothing to roll back.
     }
@@ -37,17 +40,15 @@ bool HasRows(const std::string& sql, fb::Transaction* transaction) {
     try {
         fb::Query query(CommandDatabase, used);
         query.SetSQL(sql);
-        if (own)
-            own->StartTransaction();
+        if (own) own->StartTransaction();
         query.Open();
         const bool result = !query.Eof();
         query.Close();
-        if (own)
-            own->Commit();
+        if (own) own->Commit();
         return result;
-    } catch (...) {
-        if (own)
-            SafeRollback(*own);
+    } catch (const std::exception& error) {
+        SetLastCommandError(error.what());
+        if (own) SafeRollback(*own);
         return false;
     }
 }
@@ -64,10 +65,19 @@ int NextGeneratorValue(const std::string& generator) {
         query.Close();
         transaction.Commit();
         return id;
-    } catch (...) {
+    } catch (const std::exception& error) {
+        SetLastCommandError(error.what());
         SafeRollback(transaction);
         return -1;
     }
+}
+
+const std::string& LastCommandError() {
+    return LastError;
+}
+
+void SetLastCommandError(const std::string& reason) {
+    LastError = reason;
 }
 
 fb::FieldValue QueryField(const fb::Query& query, const std::string& name) {
@@ -76,6 +86,7 @@ fb::FieldValue QueryField(const fb::Query& query, const std::string& name) {
 
 TDBCmd::TDBCmd(fb::Transaction* transaction)
     : FTransaction(transaction), FOwnsTransaction(transaction == nullptr) {
+    LastError.clear();
     if (FOwnsTransaction) {
         FOwnTransaction = std::make_unique<fb::Transaction>(CommandDatabase);
         FTransaction = FOwnTransaction.get();
@@ -85,17 +96,19 @@ TDBCmd::TDBCmd(fb::Transaction* transaction)
 
 TDBCmd::~TDBCmd() {
     FQuery.reset();
-    if (FOwnTransaction)
-        SafeRollback(*FOwnTransaction);
+    if (FOwnTransaction) SafeRollback(*FOwnTransaction);
 }
 
-void TDBCmd::SetSQL(const std::string& sql) { FQuery->SetSQL(sql); }
+void TDBCmd::SetSQL(const std::string& sql) {
+    FQuery->SetSQL(sql);
+}
 
-bool TDBCmd::IsSelect() const { return FQuery->SQL().find("SELECT") != std::string::npos; }
+bool TDBCmd::IsSelect() const {
+    return FQuery->SQL().find("SELECT") != std::string::npos;
+}
 
 bool TDBCmd::Exec() {
-    if (!FTransaction->InTransaction())
-        FTransaction->StartTransaction();
+    if (!FTransaction->InTransaction()) FTransaction->StartTransaction();
     if (IsSelect()) {
         FQuery->Open();
         return !FQuery->Eof();
@@ -104,32 +117,36 @@ bool TDBCmd::Exec() {
     return true;
 }
 
-fb::FieldValue TDBCmd::Field(const std::string& name) const { return FQuery->Field(name); }
+fb::FieldValue TDBCmd::Field(const std::string& name) const {
+    return FQuery->Field(name);
+}
 
-fb::ParamRef TDBCmd::Param(const std::string& name) { return FQuery->Param(name); }
+fb::ParamRef TDBCmd::Param(const std::string& name) {
+    return FQuery->Param(name);
+}
 
 bool TDBCmd::Commit() {
-    if (FOwnsTransaction && FTransaction->InTransaction())
-        FTransaction->Commit();
+    if (FOwnsTransaction && FTransaction->InTransaction()) FTransaction->Commit();
     return true;
 }
 
 bool TDBCmd::Fail() {
-    if (FOwnsTransaction)
-        SafeRollback(*FTransaction);
+    if (FOwnsTransaction) SafeRollback(*FTransaction);
     return false;
 }
 
 TDBReadCmd::TDBReadCmd(fb::Transaction* transaction) : TDBCmd(transaction) {
-    if (FOwnsTransaction)
-        SetupTransaction();
+    if (FOwnsTransaction) SetupTransaction();
 }
 
-void TDBReadCmd::SetupTransaction() { FTransaction->Params() = ReadTransactionParams(); }
+void TDBReadCmd::SetupTransaction() {
+    FTransaction->Params() = ReadTransactionParams();
+}
 
 TDBWriteCmd::TDBWriteCmd(fb::Transaction* transaction) : TDBCmd(transaction) {
-    if (FOwnsTransaction)
-        SetupTransaction();
+    if (FOwnsTransaction) SetupTransaction();
 }
 
-void TDBWriteCmd::SetupTransaction() { FTransaction->Params() = WriteTransactionParams(); }
+void TDBWriteCmd::SetupTransaction() {
+    FTransaction->Params() = WriteTransactionParams();
+}

@@ -14,6 +14,11 @@ void AssignDatabase(fb::Attachment* database);
 bool HasRows(const std::string& sql, fb::Transaction* transaction = nullptr);
 // The next value of the generator; -1 when it cannot be drawn.
 int NextGeneratorValue(const std::string& generator);
+// Why the latest failure of a command, HasRows or NextGeneratorValue happened: the engine's own
+// message, or the reason the command gave. Cleared when a command is made; the window shows it
+// below its own sentence.
+const std::string& LastCommandError();
+void SetLastCommandError(const std::string& reason);
 // A field of a caller's own open query by name.
 fb::FieldValue QueryField(const fb::Query& query, const std::string& name);
 
@@ -49,7 +54,11 @@ protected:
     template <class Body> bool Guard(Body body) {
         try {
             return body();
+        } catch (const std::exception& error) {
+            SetLastCommandError(error.what());
+            return Fail();
         } catch (...) {
+            SetLastCommandError("unknown failure");
             return Fail();
         }
     }
