@@ -3,11 +3,11 @@
 #include "gui/Application.h"
 #include "uDB.h"
 #include "uDebug.h"
+#include "uGlobals.h"
 #include "udmDB.h"
 #include "udmRes.h"
 #include "ufDirectory.h"
 #include "ufRVHelp.h"
-#include "uGlobals.h"
 
 #include <QFont>
 #include <memory>
@@ -21,13 +21,13 @@ int main(int argc, char** argv) {
     QFont::insertSubstitutions(QStringLiteral("Tahoma"),
                                {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     TdmDB dmDB;
-    if (!dmDB.Connect())
-        return 0;
+    if (!dmDB.Connect()) return 0;
     AssignDatabase(&dmDB.DB);
     TdmRes res;
     // A top-level window has a task-bar button of its own on this desktop.
     auto window = std::make_unique<TfDirectory>(&dmDB.trDirectoryRead);
-    TfDirectory::OpenDirectory();
+    // A database that opens but cannot be read has been reported: the program ends, unchanged.
+    if (!TfDirectory::OpenDirectory()) return 1;
     window->show();
     const int result = app.exec();
     TfRVHelp::FreeHelp();

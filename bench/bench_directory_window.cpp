@@ -47,10 +47,13 @@ struct TWindowOnBigFolder {
         QApplication::processEvents();
     }
 
+    TVirtualStringTree* List() const { return window->findChild<TVirtualStringTree*>("vst"); }
+    QAction* Action(const char* name) const { return window->findChild<QAction*>(name); }
+
     void Open() {
         window->ClearList();
         window->FFolderId = window->LoadFolder(folder);
-        AddNodes(window->vst, *window->FItems);
+        AddNodes(List(), *window->FItems);
         window->AfterFolderChange(window->FFolderId, folder);
         QApplication::processEvents();
     }
@@ -58,7 +61,7 @@ struct TWindowOnBigFolder {
     void Type(const QString& character) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key(character.at(0).toUpper().unicode()),
                         Qt::NoModifier, character);
-        QApplication::sendEvent(window->vst, &press);
+        QApplication::sendEvent(List(), &press);
         QApplication::processEvents();
     }
 };
@@ -70,19 +73,18 @@ TWindowOnBigFolder& Window() {
 
 void OpenFolder(benchmark::State& state) {
     TWindowOnBigFolder& w = Window();
-    w.window->actWordWrap->setChecked(state.range(0) == 0);
-    w.window->actWordWrap->trigger();
+    w.Action("actWordWrap")->setChecked(state.range(0) == 0);
+    w.Action("actWordWrap")->trigger();
     for (auto _ : state)
         w.Open();
-    if (w.window->vst->RootNodeCount() != FolderSize + 1)
-        state.SkipWithError("wrong row count");
+    if (w.List()->RootNodeCount() != FolderSize + 1) state.SkipWithError("wrong row count");
     state.SetItemsProcessed(state.iterations() * FolderSize);
 }
 
 void TypeFilterCharacter(benchmark::State& state) {
     TWindowOnBigFolder& w = Window();
-    w.window->actWordWrap->setChecked(state.range(0) == 0);
-    w.window->actWordWrap->trigger();
+    w.Action("actWordWrap")->setChecked(state.range(0) == 0);
+    w.Action("actWordWrap")->trigger();
     w.Open();
     for (auto _ : state) {
         // "7" keeps about one row in five: the records whose number holds the digit.
@@ -91,8 +93,7 @@ void TypeFilterCharacter(benchmark::State& state) {
         w.Type(QStringLiteral("\x1b"));
         state.ResumeTiming();
     }
-    if (w.window->FFilter != "")
-        state.SkipWithError("the filter was not cleared");
+    if (w.window->FFilter != "") state.SkipWithError("the filter was not cleared");
     state.SetItemsProcessed(state.iterations() * FolderSize);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QChildEvent>
 #include <QKeyEvent>
+#include <QWindow>
 
 TfSimpleForm::TfSimpleForm(QWidget* parent) : QDialog(parent) {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -13,8 +14,7 @@ TfSimpleForm::TfSimpleForm(QWidget* parent) : QDialog(parent) {
 
 void TfSimpleForm::childEvent(QChildEvent* event) {
     QDialog::childEvent(event);
-    if (event->added())
-        WatchKeys(event->child());
+    if (event->added()) WatchKeys(event->child());
 }
 
 void TfSimpleForm::WatchKeys(QObject* object) {
@@ -24,8 +24,7 @@ void TfSimpleForm::WatchKeys(QObject* object) {
 }
 
 bool TfSimpleForm::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::ChildAdded)
-        WatchKeys(static_cast<QChildEvent*>(event)->child());
+    if (event->type() == QEvent::ChildAdded) WatchKeys(static_cast<QChildEvent*>(event)->child());
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
         // A key goes first to the focused control and may then travel up to its parents; the
@@ -52,4 +51,14 @@ bool TfSimpleForm::FormKeyDown(int key, Qt::KeyboardModifiers shift) {
     return false;
 }
 
-void TfSimpleForm::keyPressEvent(QKeyEvent* event) { QWidget::keyPressEvent(event); }
+void TfSimpleForm::keyPressEvent(QKeyEvent* event) {
+    QWidget::keyPressEvent(event);
+}
+
+void TfSimpleForm::KeepAbove(QWidget* window, QWidget* opener) {
+    if (opener->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    window->winId();
+    opener->winId();
+    window->windowHandle()->setTransientParent(opener->windowHandle());
+}

@@ -10,11 +10,20 @@ public:
     explicit TfSimpleForm(QWidget* parent = nullptr);
 
     // Creates a window of the class with no owner, shows it modally, frees it and returns the
-    // modal result.
-    template <class Form> static int ShowModalForm() {
+    // modal result. With an opener, the window is kept above it and the opener has the keyboard
+    // again afterwards.
+    template <class Form> static int ShowModalForm(QWidget* opener = nullptr) {
         auto form = std::make_unique<Form>();
-        return form->exec();
+        if (opener) KeepAbove(form.get(), opener);
+        const int result = form->exec();
+        if (opener) opener->activateWindow();
+        return result;
     }
+
+    // Keeps a window above the one that opens it, also when the opener stays on top of other
+    // windows: the window manager then stacks it in the opener's layer, over the opener. The
+    // window keeps its own place (a window without an owner is centred on the screen).
+    static void KeepAbove(QWidget* window, QWidget* opener);
 
 protected:
     // Sees every key of the window before its controls do (key preview).
