@@ -42,6 +42,13 @@ QString ShowText(const std::string& text) {
     return win1251::ToUnicode(text);
 }
 
+// A row's text: the title, and a folder's number of records after it.
+std::string RowText(const TDirectory& record) {
+    if (!record.IsFolder || record.Title == ParentEntryTitle)
+        return record.Title;
+    return record.Title + " (" + std::to_string(record.ChildCount) + ")";
+}
+
 // Spaces and control characters off both ends.
 std::string Trim(const std::string& text) {
     size_t first = 0;
@@ -511,7 +518,11 @@ void TfDirectory::ApplyFilter(const std::string& text) {
         TVirtualStringTree* list;
         ~TEndUpdate() { list->EndUpdate(); }
     } endUpdate{ui->vst};
-    const QString wanted = ShowText(text).toUpper();
+    // The row's shown text and the filter are compared in upper case, byte by byte: both are
+    // turned into the representatives of their upper-case forms (no conversion per row).
+    std::string wanted;
+    win1251::AppendUpperClasses(wanted, text);
+    std::string shown;
     bool matched = false;
     for (TVirtualNode* node = ui->vst->GetFirst(); node; node = ui->vst->GetNext(node)) {
         const TDirectory* record = GetNodeObject(ui->vst, node);
@@ -519,14 +530,14 @@ void TfDirectory::ApplyFilter(const std::string& text) {
             ui->vst->SetVisible(node, true);
             continue;
         }
-        bool visible = false;
-        for (int column = 0; column < ui->vst->model()->columnCount() && !visible; ++column) {
-            if (wanted.isEmpty()) {
-                visible = true;
-            } else if (vstGetText(node, column).toUpper().contains(wanted)) {
-                visible = true;
-                if (!matched) matched = SelectNode(ui->vst, node);
-            }
+        // The list has one column, and this is its text.
+        bool visible = wanted.empty();
+        if (!visible && record) {
+            shown.clear();
+            win1251::AppendUpperClasses(shown, RowText(*record));
+            visible = shown.find(wanted) != std::string::npos;
+            if (visible && !matched)
+                matched = SelectNode(ui->vst, node);
         }
         ui->vst->SetVisible(node, visible);
     }
@@ -579,11 +590,7 @@ void TfDirectory::ActionListUpdate() {
 
 QString TfDirectory::vstGetText(TVirtualNode* node, int) const {
     const TDirectory* record = GetNodeObject(ui->vst, node);
-    if (!record) return {};
-    std::string text = record->Title;
-    if (record->IsFolder && record->Title != ParentEntryTitle)
-        text += " (" + std::to_string(record->ChildCount) + ")";
-    return ShowText(text);
+    return record ? ShowText(RowText(*record)) : QString();
 }
 
 QString TfDirectory::vstGetHint(TVirtualNode* node, int) const {

@@ -48,7 +48,7 @@ class TestDirectoryWindow : public QObject {
         return f.Bar("tbDirChain")->isHidden() ? QString() : f.w->lblDirChain->text();
     }
     QColor PixelOfRow(const QImage& image, int row) const {
-        const QRect rect = f.List()->visualRect(f.List()->model()->index(row, 0));
+        const QRect rect = f.List()->GetDisplayRect(f.Row(row));
         return image.pixelColor(rect.right() - 3, rect.center().y());
     }
 
