@@ -44,8 +44,7 @@ QString ShowText(const std::string& text) {
 
 // A row's text: the title, and a folder's number of records after it.
 std::string RowText(const TDirectory& record) {
-    if (!record.IsFolder || record.Title == ParentEntryTitle)
-        return record.Title;
+    if (!record.IsFolder || record.Title == ParentEntryTitle) return record.Title;
     return record.Title + " (" + std::to_string(record.ChildCount) + ")";
 }
 
@@ -536,8 +535,7 @@ void TfDirectory::ApplyFilter(const std::string& text) {
             shown.clear();
             win1251::AppendUpperClasses(shown, RowText(*record));
             visible = shown.find(wanted) != std::string::npos;
-            if (visible && !matched)
-                matched = SelectNode(ui->vst, node);
+            if (visible && !matched) matched = SelectNode(ui->vst, node);
         }
         ui->vst->SetVisible(node, visible);
     }

@@ -61,8 +61,7 @@ bool FromUnicode(const QString& text, std::string& out) {
     std::string converted(size_t(text.size()), '\0');
     for (qsizetype i = 0; i < text.size(); ++i) {
         const short byte = bytes[text.at(i).unicode()];
-        if (byte < 0)
-            return false;
+        if (byte < 0) return false;
         converted[size_t(i)] = static_cast<char>(byte);
     }
     out = std::move(converted);
@@ -74,8 +73,7 @@ std::string FromUnicodeLossy(const QString& text) {
     std::string out(size_t(text.size()), '?');
     for (qsizetype i = 0; i < text.size(); ++i) {
         const short byte = bytes[text.at(i).unicode()];
-        if (byte >= 0)
-            out[size_t(i)] = static_cast<char>(byte);
+        if (byte >= 0) out[size_t(i)] = static_cast<char>(byte);
     }
     return out;
 }

@@ -200,8 +200,7 @@ void TVirtualStringTree::RebuildRows() {
     FRows.clear();
     for (auto& node : FNodes) {
         node->Row = node->Visible ? int(FRows.size()) : -1;
-        if (node->Visible)
-            FRows.push_back(node.get());
+        if (node->Visible) FRows.push_back(node.get());
     }
     FModel->EndReset();
     FSyncing = false;
@@ -210,8 +209,7 @@ void TVirtualStringTree::RebuildRows() {
 
 void TVirtualStringTree::ShowFocusAndSelection() {
     // Rows still to be shown or hidden at the end of a batch have no place in the view yet.
-    if (FRowsChanged)
-        return;
+    if (FRowsChanged) return;
     FSyncing = true;
     const QModelIndex focused = IndexOf(FFocusedNode);
     if (focused.isValid())
@@ -220,8 +218,8 @@ void TVirtualStringTree::ShowFocusAndSelection() {
         selectionModel()->clearCurrentIndex();
     const QModelIndex selected = IndexOf(FSelectedNode);
     if (selected.isValid())
-        selectionModel()->select(selected, QItemSelectionModel::ClearAndSelect |
-                                               QItemSelectionModel::Rows);
+        selectionModel()->select(selected,
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     else
         selectionModel()->clearSelection();
     FSyncing = false;
@@ -259,8 +257,7 @@ void TVirtualStringTree::SetNodeData(TVirtualNode* node, void* data) {
     node->Data = data;
     // Rows about to go need no repaint.
     const QModelIndex index = IndexOf(node);
-    if (!FClearing && index.isValid())
-        emit FModel->dataChanged(index, index);
+    if (!FClearing && index.isValid()) emit FModel->dataChanged(index, index);
 }
 
 void TVirtualStringTree::SetVisible(TVirtualNode* node, bool visible) {
@@ -268,8 +265,7 @@ void TVirtualStringTree::SetVisible(TVirtualNode* node, bool visible) {
         return;
     node->Visible = visible;
     FRowsChanged = true;
-    if (!Updating())
-        RebuildRows();
+    if (!Updating()) RebuildRows();
 }
 
 void TVirtualStringTree::MoveTo(TVirtualNode* node, TVirtualNode* target, TVTNodeAttachMode mode) {
@@ -289,9 +285,7 @@ void TVirtualStringTree::MoveTo(TVirtualNode* node, TVirtualNode* target, TVTNod
                 ++newRow;
     }
     const bool rowMoves = node->Row >= 0 && newRow != node->Row;
-    if (rowMoves &&
-        !FModel->BeginMove(node->Row, newRow > node->Row ? newRow + 1 : newRow))
-        return;
+    if (rowMoves && !FModel->BeginMove(node->Row, newRow > node->Row ? newRow + 1 : newRow)) return;
     auto moved = std::move(FNodes[size_t(from)]);
     FNodes.erase(FNodes.begin() + from);
     FNodes.insert(FNodes.begin() + to, std::move(moved));
@@ -312,7 +306,9 @@ QRect TVirtualStringTree::GetDisplayRect(TVirtualNode* node) const {
     return visualRect(IndexOf(node));
 }
 
-TVirtualNode* TVirtualStringTree::FocusedNode() const { return FFocusedNode; }
+TVirtualNode* TVirtualStringTree::FocusedNode() const {
+    return FFocusedNode;
+}
 
 void TVirtualStringTree::SetFocusedNode(TVirtualNode* node) {
     FFocusedNode = node;
@@ -337,20 +333,20 @@ void TVirtualStringTree::ClearSelection() {
     ShowFocusAndSelection();
 }
 
-TVirtualNode* TVirtualStringTree::GetFirstSelected() const { return FSelectedNode; }
+TVirtualNode* TVirtualStringTree::GetFirstSelected() const {
+    return FSelectedNode;
+}
 
 // The user moves focus and selection in the view (keys, clicks): the rows follow.
 void TVirtualStringTree::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QTreeView::currentChanged(current, previous);
-    if (!FSyncing)
-        FFocusedNode = NodeOf(current);
+    if (!FSyncing) FFocusedNode = NodeOf(current);
 }
 
 void TVirtualStringTree::selectionChanged(const QItemSelection& selected,
                                           const QItemSelection& deselected) {
     QTreeView::selectionChanged(selected, deselected);
-    if (FSyncing)
-        return;
+    if (FSyncing) return;
     const QModelIndexList rows = selectionModel()->selectedIndexes();
     FSelectedNode = rows.isEmpty() ? nullptr : NodeOf(rows.first());
 }
@@ -467,8 +463,7 @@ void TVirtualStringTree::BeginUpdate() {
 void TVirtualStringTree::EndUpdate() {
     if (FUpdateCount == 0 || --FUpdateCount > 0)
         return;
-    if (FRowsChanged)
-        RebuildRows();
+    if (FRowsChanged) RebuildRows();
     viewport()->setUpdatesEnabled(true);
     viewport()->update();
 }
