@@ -444,6 +444,7 @@ bool TfDirectory::TryReloadFolder(int folderId, int focusId, std::string& reason
         ClearList();
         FFolderId = LoadFolder(folderId);
         AddNodes(ui->vst, *FItems);
+        BuildSearchTexts();
         AfterFolderChange(FFolderId, focusId);
         return true;
     } catch (const std::exception& error) {
@@ -467,6 +468,8 @@ void TfDirectory::ReportFailure(const QString& sentence, const std::string& reas
 void TfDirectory::ClearList() {
     ui->vst->Clear();
     FItems->Clear();
+    FSearchTexts.clear();
+    FSearchStarts.clear();
 }
 
 void TfDirectory::AfterFolderChange(int folderId, int focusId) {
@@ -521,7 +524,8 @@ void TfDirectory::ApplyFilter(const std::string& text) {
     // turned into the representatives of their upper-case forms (no conversion per row).
     std::string wanted;
     win1251::AppendUpperClasses(wanted, text);
-    std::string shown;
+    if (!wanted.empty() && FSearchStarts.size() != size_t(ui->vst->RootNodeCount()) + 1)
+        BuildSearchTexts();
     bool matched = false;
     for (TVirtualNode* node = ui->vst->GetFirst(); node; node = ui->vst->GetNext(node)) {
         const TDirectory* record = GetNodeObject(ui->vst, node);
@@ -532,13 +536,25 @@ void TfDirectory::ApplyFilter(const std::string& text) {
         // The list has one column, and this is its text.
         bool visible = wanted.empty();
         if (!visible && record) {
-            shown.clear();
-            win1251::AppendUpperClasses(shown, RowText(*record));
-            visible = shown.find(wanted) != std::string::npos;
+            const size_t row = size_t(ui->vst->AbsoluteIndex(node));
+            const std::string_view shown(FSearchTexts.data() + FSearchStarts[row],
+                                         FSearchStarts[row + 1] - FSearchStarts[row]);
+            visible = shown.find(wanted) != std::string_view::npos;
             if (visible && !matched) matched = SelectNode(ui->vst, node);
         }
         ui->vst->SetVisible(node, visible);
     }
+}
+
+void TfDirectory::BuildSearchTexts() {
+    FSearchTexts.clear();
+    FSearchStarts.clear();
+    for (TVirtualNode* node = ui->vst->GetFirst(); node; node = ui->vst->GetNext(node)) {
+        FSearchStarts.push_back(FSearchTexts.size());
+        if (const TDirectory* record = GetNodeObject(ui->vst, node))
+            win1251::AppendUpperClasses(FSearchTexts, RowText(*record));
+    }
+    FSearchStarts.push_back(FSearchTexts.size());
 }
 
 void TfDirectory::ClearFilter() {
@@ -734,6 +750,7 @@ void TfDirectory::DoMoveDirectory(QAction* sender) {
     FItems->Move(index, target);
     FItems->Renumber();
     ui->vst->MoveTo(node, neighbourNode, mode);
+    BuildSearchTexts();
     ui->vst->ScrollIntoView(node);
     if (TDBDirectoriesOrderUpdateCmd::Run(*FItems)) return;
     // Nothing of the new order was stored: the list goes back to the stored one.

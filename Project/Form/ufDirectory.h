@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -112,6 +113,8 @@ private:
     // An error box: the sentence, then the reason (Windows-1251, the engine's message as a
     // rule) on a line of its own.
     void ReportFailure(const QString& sentence, const std::string& reason);
+    // Makes FSearchTexts anew from the rows.
+    void BuildSearchTexts();
     // A long action's state in the status bar, painted at once.
     void ShowProgress(const QString& text);
     void FormCreate();
@@ -144,6 +147,11 @@ private:
     void tmrStartTimer();
     void MoveToCorner();
 
+    // The rows' texts in the representatives of their upper-case forms, one after the other in
+    // row order; row i's text starts at FSearchStarts[i], and one more start closes the last.
+    // Typing into the filter then compares bytes only.
+    std::string FSearchTexts;
+    std::vector<size_t> FSearchStarts;
     // The designed controls (the record list, the bars, the actions), by their design names.
     std::unique_ptr<Ui::TfDirectory> ui;
     fb::Transaction* FReadTransaction;
