@@ -6,12 +6,13 @@
 //   Open:     a folder read, its rows made and first painted. The window's own part (rows and
 //             paint) is Open less Read.
 //   Start:    attach to the database file, read the top level, show it: until the first paint.
-//   Memory:   resident bytes the window holds per record shown.
+//   Memory:   heap bytes the window holds per record shown.
 // The baseline shares no code with the program: Firebird's own interfaces, QStringDecoder, a
 // QListView over a QAbstractListModel of QStrings.
 #include "TestDatabase.h"
 #include "uDB.h"
 #include "uGlobals.h"
+#include "uVTVUtils.h"
 #include "udmRes.h"
 #include "ufDirectory.h"
 #include "vtv/VirtualStringTree.h"
@@ -24,8 +25,7 @@
 #include <QStringDecoder>
 #include <benchmark/benchmark.h>
 #include <firebird/Interface.h>
-#include <fstream>
-#include <unistd.h>
+#include <malloc.h>
 
 namespace {
 
@@ -96,13 +96,8 @@ void SendKey(QWidget* target, int key, const QString& text = {}) {
     QApplication::sendEvent(target, &press);
 }
 
-size_t ResidentBytes() {
-    std::ifstream statm("/proc/self/statm");
-    size_t total = 0;
-    size_t resident = 0;
-    statm >> total >> resident;
-    return resident * size_t(sysconf(_SC_PAGESIZE));
-}
+// Heap bytes in use: freed memory the allocator keeps for reuse does not hide a growth.
+size_t HeapBytes() { return mallinfo2().uordblks; }
 
 // ---- The program's side ----
 
@@ -168,8 +163,8 @@ public:
     // The folder's rows with their shown texts, a folder's one with its number of records.
     std::vector<TRow> Read(int folder) {
         const std::string sql =
-            "SELECT d.title, d.kind, (SELECT COUNT(*) FROM directory c WHERE c.id_parent = d.idd "
-            "AND d.kind = 1) FROM directory d WHERE d.id_parent = " +
+            "SELECT d.title, d.kind, CASE WHEN d.kind = 1 THEN (SELECT COUNT(*) FROM directory c "
+            "WHERE c.id_parent = d.idd) ELSE 0 END FROM directory d WHERE d.id_parent = " +
             std::to_string(folder) + " ORDER BY d.kind DESC, d.order_position";
         ITransaction* tr = FAttachment->startTransaction(&FStatus, 0, nullptr);
         IResultSet* rs = FAttachment->openCursor(&FStatus, tr, 0, sql.c_str(), SQL_DIALECT_V6,
@@ -280,6 +275,23 @@ void Filter_Program(benchmark::State& state) {
     }
 }
 
+// The window's own part of opening a folder: rows, focus, the rows' texts for the filter, status
+// and the first paint, with the records already read. The folder chain is read on the way (one
+// record and its count of records): that is the storage's part.
+void Rows_Program(benchmark::State& state) {
+    TProgram& p = Program();
+    const int folder = Data().Folder(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        p.window->ClearList();
+        p.window->LoadFolder(folder);
+        state.ResumeTiming();
+        AddNodes(p.List(), *p.window->FItems);
+        p.window->AfterFolderChange(folder, folder);
+        WaitForPaint(p.List()->viewport());
+    }
+}
+
 void Filter_Baseline(benchmark::State& state) {
     TBaselineWindow& b = Baseline();
     b.Open(Data().Folder(state.range(0)));
@@ -325,7 +337,6 @@ void Open_Program(benchmark::State& state) {
         p.Open(0);
         state.ResumeTiming();
     }
-    state.counters["rows"] = p.List()->RootNodeCount();
 }
 
 // The program's read alone: what the storage does for Open.
@@ -383,25 +394,30 @@ void Start_Program(benchmark::State& state) {
 void Start_Baseline(benchmark::State& state) {
     Data();
     for (auto _ : state) {
-        TBaselineWindow b;
-        b.db.Attach();
-        b.view.show();
-        b.Open(0);
-        state.PauseTiming();
+        {
+            TBaselineWindow b;
+            b.db.Attach();
+            b.view.show();
+            b.Open(0);
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
     }
-    state.ResumeTiming();
 }
 
-// Resident memory the window takes for a folder, per record: the big folder against the top
-// level.
+// Heap memory the window takes for a folder, per record (records, rows, view, the filter's
+// texts after one typed character): the big folder against the top level.
 void Memory_Program(benchmark::State& state) {
     TProgram& p = Program();
     size_t perRecord = 0;
     for (auto _ : state) {
         p.Open(0);
-        const size_t before = ResidentBytes();
+        const size_t before = HeapBytes();
         p.Open(Data().big);
-        perRecord = (ResidentBytes() - before) / BigFolder;
+        SendKey(p.List(), Qt::Key_7, QStringLiteral("7"));
+        WaitForPaint(p.List()->viewport());
+        perRecord = (HeapBytes() - before) / BigFolder;
+        SendKey(p.List(), Qt::Key_Escape);
     }
     state.counters["bytes_per_record"] = double(perRecord);
 }
@@ -411,9 +427,9 @@ void Memory_Baseline(benchmark::State& state) {
     size_t perRecord = 0;
     for (auto _ : state) {
         b.Open(0);
-        const size_t before = ResidentBytes();
+        const size_t before = HeapBytes();
         b.Open(Data().big);
-        perRecord = (ResidentBytes() - before) / BigFolder;
+        perRecord = (HeapBytes() - before) / BigFolder;
     }
     state.counters["bytes_per_record"] = double(perRecord);
 }
@@ -427,6 +443,7 @@ BENCHMARK(End_Program)->KV_SIZES;
 BENCHMARK(End_Baseline)->KV_SIZES;
 BENCHMARK(Open_Program)->KV_SIZES->Iterations(3);
 BENCHMARK(Read_Program)->KV_SIZES->Iterations(3);
+BENCHMARK(Rows_Program)->KV_SIZES->Iterations(5);
 BENCHMARK(Open_Baseline)->KV_SIZES->Iterations(3);
 BENCHMARK(Read_Baseline)->KV_SIZES->Iterations(3);
 BENCHMARK(Start_Program)->Unit(benchmark::kMillisecond);

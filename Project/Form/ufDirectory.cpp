@@ -17,6 +17,7 @@
 #include "ufRVHelp.h"
 #include "ui_ufDirectory.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -42,11 +43,14 @@ QString ShowText(const std::string& text) {
     return win1251::ToUnicode(text);
 }
 
-// A row's text: the title, and a folder's number of records after it.
-std::string RowText(const TDirectory& record) {
-    if (!record.IsFolder || record.Title == ParentEntryTitle) return record.Title;
-    return record.Title + " (" + std::to_string(record.ChildCount) + ")";
+// What follows a row's title: a folder's number of records.
+std::string CountSuffix(const TDirectory& record) {
+    if (!record.IsFolder || record.Title == ParentEntryTitle) return {};
+    return " (" + std::to_string(record.ChildCount) + ")";
 }
+
+// A row's text: the title, and a folder's number of records after it.
+std::string RowText(const TDirectory& record) { return record.Title + CountSuffix(record); }
 
 // Spaces and control characters off both ends.
 std::string Trim(const std::string& text) {
@@ -346,9 +350,10 @@ void TfDirectory::FormShow() {
     SetItemsFontSize(this, globals::FontSize);
     // The user guide opens by itself once per settings file: the mark is cleared first, so a
     // guide that cannot be shown does not come back at every start.
+    // It opens once the window itself is up, so that the guide comes up above it.
     if (globals::IsFirstStart) {
         globals::IsFirstStart = false;
-        actUserGuideExecute();
+        QTimer::singleShot(0, this, &TfDirectory::actUserGuideExecute);
     }
     tmrStart->start();
 }
@@ -444,7 +449,6 @@ bool TfDirectory::TryReloadFolder(int folderId, int focusId, std::string& reason
         ClearList();
         FFolderId = LoadFolder(folderId);
         AddNodes(ui->vst, *FItems);
-        BuildSearchTexts();
         AfterFolderChange(FFolderId, focusId);
         return true;
     } catch (const std::exception& error) {
@@ -524,8 +528,9 @@ void TfDirectory::ApplyFilter(const std::string& text) {
     // turned into the representatives of their upper-case forms (no conversion per row).
     std::string wanted;
     win1251::AppendUpperClasses(wanted, text);
-    if (!wanted.empty() && FSearchStarts.size() != size_t(ui->vst->RootNodeCount()) + 1)
-        BuildSearchTexts();
+    // Made when the rows are new (the filter is cleared at every load), so that the first
+    // typed character costs no more than the next.
+    if (FSearchStarts.size() != size_t(ui->vst->RootNodeCount()) + 1) BuildSearchTexts();
     bool matched = false;
     for (TVirtualNode* node = ui->vst->GetFirst(); node; node = ui->vst->GetNext(node)) {
         const TDirectory* record = GetNodeObject(ui->vst, node);
@@ -549,10 +554,13 @@ void TfDirectory::ApplyFilter(const std::string& text) {
 void TfDirectory::BuildSearchTexts() {
     FSearchTexts.clear();
     FSearchStarts.clear();
+    FSearchStarts.reserve(size_t(ui->vst->RootNodeCount()) + 1);
     for (TVirtualNode* node = ui->vst->GetFirst(); node; node = ui->vst->GetNext(node)) {
         FSearchStarts.push_back(FSearchTexts.size());
-        if (const TDirectory* record = GetNodeObject(ui->vst, node))
-            win1251::AppendUpperClasses(FSearchTexts, RowText(*record));
+        if (const TDirectory* record = GetNodeObject(ui->vst, node)) {
+            win1251::AppendUpperClasses(FSearchTexts, record->Title);
+            win1251::AppendUpperClasses(FSearchTexts, CountSuffix(*record));
+        }
     }
     FSearchStarts.push_back(FSearchTexts.size());
 }
@@ -750,7 +758,8 @@ void TfDirectory::DoMoveDirectory(QAction* sender) {
     FItems->Move(index, target);
     FItems->Renumber();
     ui->vst->MoveTo(node, neighbourNode, mode);
-    BuildSearchTexts();
+    // The rows' texts are in row order: made anew for the next filter.
+    FSearchStarts.clear();
     ui->vst->ScrollIntoView(node);
     if (TDBDirectoriesOrderUpdateCmd::Run(*FItems)) return;
     // Nothing of the new order was stored: the list goes back to the stored one.
@@ -798,12 +807,18 @@ void TfDirectory::btnSiteClick() {
 // ---- Help, about and the clipboard exchange: their windows and commands are added by their
 // own units ----
 
-void TfDirectory::actUserGuideExecute() {
-    TfRVHelp::ShowHelp(5);
-}
+void TfDirectory::actUserGuideExecute() { ShowHelp(5); }
 
-void TfDirectory::actLicenseExecute() {
-    TfRVHelp::ShowHelp(6);
+void TfDirectory::actLicenseExecute() { ShowHelp(6); }
+
+void TfDirectory::ShowHelp(unsigned code) {
+    TfRVHelp::ShowHelp(code);
+    // The help window stays on top like this one: it is raised over it and takes the keyboard.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* help = qobject_cast<TfRVHelp*>(window); help && help->isVisible()) {
+            help->raise();
+            help->activateWindow();
+        }
 }
 
 void TfDirectory::actAboutExecute() {

@@ -115,6 +115,8 @@ private:
     void ReportFailure(const QString& sentence, const std::string& reason);
     // Makes FSearchTexts anew from the rows.
     void BuildSearchTexts();
+    // Opens the help page of the code above this window.
+    void ShowHelp(unsigned code);
     // A long action's state in the status bar, painted at once.
     void ShowProgress(const QString& text);
     void FormCreate();
