@@ -97,7 +97,9 @@ void SendKey(QWidget* target, int key, const QString& text = {}) {
 }
 
 // Heap bytes in use: freed memory the allocator keeps for reuse does not hide a growth.
-size_t HeapBytes() { return mallinfo2().uordblks; }
+size_t HeapBytes() {
+    return mallinfo2().uordblks;
+}
 
 // ---- The program's side ----
 

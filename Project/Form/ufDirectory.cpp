@@ -50,7 +50,9 @@ std::string CountSuffix(const TDirectory& record) {
 }
 
 // A row's text: the title, and a folder's number of records after it.
-std::string RowText(const TDirectory& record) { return record.Title + CountSuffix(record); }
+std::string RowText(const TDirectory& record) {
+    return record.Title + CountSuffix(record);
+}
 
 // Spaces and control characters off both ends.
 std::string Trim(const std::string& text) {
@@ -807,9 +809,13 @@ void TfDirectory::btnSiteClick() {
 // ---- Help, about and the clipboard exchange: their windows and commands are added by their
 // own units ----
 
-void TfDirectory::actUserGuideExecute() { ShowHelp(5); }
+void TfDirectory::actUserGuideExecute() {
+    ShowHelp(5);
+}
 
-void TfDirectory::actLicenseExecute() { ShowHelp(6); }
+void TfDirectory::actLicenseExecute() {
+    ShowHelp(6);
+}
 
 void TfDirectory::ShowHelp(unsigned code) {
     TfRVHelp::ShowHelp(code);
