@@ -183,7 +183,8 @@ Attachment::~Attachment() {
 }
 
 void Attachment::Open(const std::string& path, const std::string& user,
-                      const std::string& password, const std::string& charset) {
+                      const std::string& password, const std::string& charset,
+                      const std::string& role) {
     Close();
     FHandle = Call([&](ThrowStatusWrapper* st) {
         IXpbBuilder* dpb = Master()->getUtilInterface()->getXpbBuilder(st, IXpbBuilder::DPB,
@@ -194,6 +195,8 @@ void Attachment::Open(const std::string& path, const std::string& user,
             if (!password.empty())
                 dpb->insertString(st, isc_dpb_password, password.c_str());
             dpb->insertString(st, isc_dpb_lc_ctype, charset.c_str());
+            if (!role.empty())
+                dpb->insertString(st, isc_dpb_sql_role_name, role.c_str());
             IProvider* provider = Master()->getDispatcher();
             IAttachment* att = nullptr;
             try {

@@ -54,8 +54,9 @@ public:
     Attachment& operator=(const Attachment&) = delete;
 
     // Opens the database file; user and password may be empty (the embedded engine needs none).
+    // A role, when named, gives the connection the rights granted to it on a server.
     void Open(const std::string& path, const std::string& user, const std::string& password,
-              const std::string& charset = "WIN1251");
+              const std::string& charset = "WIN1251", const std::string& role = "");
     void Close();
     bool Connected() const { return FHandle != nullptr; }
     Firebird::IAttachment* Handle() const;
