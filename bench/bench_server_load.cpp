@@ -1,14 +1,16 @@
 // A team on one directory: 20 clients, each with its own connection and thread, open folders,
 // create, edit, move and export records at random for 60 seconds through the program's own
 // commands, the way the directory window does them. Reported: operations per second, the
-// conflicts the commands reported, the 99th percentile of a folder's opening, and an integrity
-// check of the database afterwards (nothing lost, nothing orphaned).
+// conflicts the commands reported, the 99th percentile of a folder's opening, how long a commit
+// takes to reach another connection as an event, and an integrity check of the database
+// afterwards (nothing lost, nothing orphaned).
 //
 // Against the private test server (the run's figures are for the server), on one line:
 //   tests/support/firebird-server.sh with env KAVREL_TEST_ON_SERVER=1
 //   build-rel/bench/bench_server_load [--duration=SECONDS]
 // Without KAVREL_TEST_ON_SERVER the clients share the embedded engine of this one process.
 #include "TestDatabase.h"
+#include "firebird/Events.h"
 #include "uDBDirectory.h"
 
 #include <benchmark/benchmark.h>
@@ -16,10 +18,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <random>
 #include <set>
 #include <thread>
@@ -303,6 +307,56 @@ std::string CheckIntegrity(TestDatabase& db, const Seed& seed,
     return problems;
 }
 
+// How long a commit takes to reach another connection while the clients work: a probe commits
+// the post of an event of its own a few times a second, a listener on a further connection
+// takes the time it arrives.
+class EventProbe {
+public:
+    explicit EventProbe(TestDatabase& db)
+        : FPoster(db.Connect()), FWatcher(db.Connect()),
+          FListener(*FWatcher, {ProbeEvent}, [this](const std::vector<std::string>&) {
+              {
+                  std::lock_guard lock(FMutex);
+                  ++FArrived;
+              }
+              FArrival.notify_all();
+          }) {}
+
+    void Run(Clock::time_point end) {
+        fb::Transaction tr(FPoster.get());
+        tr.Params() = WriteTransactionParams();
+        fb::Query post(FPoster.get(), &tr);
+        post.SetSQL(std::string("EXECUTE BLOCK AS BEGIN POST_EVENT '") + ProbeEvent + "'; END");
+        while (Clock::now() < end) {
+            tr.StartTransaction();
+            post.ExecSQL();
+            std::unique_lock lock(FMutex);
+            const int before = FArrived;
+            const Clock::time_point committing = Clock::now();
+            tr.Commit();
+            if (FArrival.wait_for(lock, std::chrono::seconds(5), [&] { return FArrived > before; }))
+                LatencyMs.push_back(
+                    std::chrono::duration<double, std::milli>(Clock::now() - committing).count());
+            else
+                ++Missed;
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+    }
+
+    std::vector<double> LatencyMs;
+    int Missed = 0;
+
+private:
+    static constexpr const char* ProbeEvent = "KAVREL_LOAD_PROBE";
+    std::unique_ptr<fb::Attachment> FPoster;
+    std::unique_ptr<fb::Attachment> FWatcher;
+    std::mutex FMutex;
+    std::condition_variable FArrival;
+    int FArrived = 0;
+    fb::EventListener FListener;
+};
+
 double Percentile(std::vector<double> values, double share) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
@@ -322,6 +376,8 @@ void ServerLoad(benchmark::State& state) {
         clients.push_back(
             std::make_unique<Client>(*connections[size_t(i)], seed, i, results[size_t(i)]));
 
+    auto probe = std::make_unique<EventProbe>(db);
+
     double seconds = 0;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
@@ -329,6 +385,7 @@ void ServerLoad(benchmark::State& state) {
         std::vector<std::thread> threads;
         for (auto& client : clients)
             threads.emplace_back([&client, end] { client->Run(end); });
+        threads.emplace_back([&probe, end] { probe->Run(end); });
         for (std::thread& t : threads)
             t.join();
         seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -356,6 +413,9 @@ void ServerLoad(benchmark::State& state) {
     state.counters["folder_opens"] = double(open.size());
     state.counters["open_p50_ms"] = Percentile(open, 0.50);
     state.counters["open_p99_ms"] = Percentile(open, 0.99);
+    state.counters["event_p99_ms"] = Percentile(probe->LatencyMs, 0.99);
+    state.counters["event_max_ms"] = Percentile(probe->LatencyMs, 1.0);
+    state.counters["events_missed"] = probe->Missed;
     state.counters["records"] = double(records);
     state.counters["intact"] = problems.empty() ? 1 : 0;
     if (!problems.empty()) state.SkipWithError(("integrity: " + problems).c_str());
