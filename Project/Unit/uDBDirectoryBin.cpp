@@ -111,7 +111,7 @@ public:
         return row && row->IsFolder && Reach(id) == TReach::Top;
     }
 
-    // The Ids of every record below `id`, each once, the nearer levels first within each walk.
+    // The Ids of every record below `id`, each once, in no particular order.
     // Stored data with a cycle of parent links cannot make it loop.
     std::vector<int> Below(int id) {
         fb::Query& q =

@@ -11,6 +11,11 @@
 // A database made before the bin opens unchanged: the table is made (in a transaction of its own)
 // at the first delete into the bin, and until then the bin reads as empty.
 //
+// Undo, as storage serves it: a delete is taken back by a restore and a restore by a delete; a
+// move by the move TDBDirectoryMoveCmd hands back; an edit by TDBDirectoryCheckedUpdateCmd (with
+// the edited record as expected); a create or an import by TDBDirectoryPurgeSetCmd over the Ids
+// made. Each refuses, changing nothing, when the database no longer allows it.
+//
 // Every command is all or nothing: with no transaction it works in one of its own, committed at
 // its end or rolled back on failure (with a caller's transaction ending it is the caller's part).
 // On false, LastCommandError() holds the reason: the engine's message, or a Windows-1251 sentence
