@@ -101,7 +101,8 @@ struct TDirectoryBinItem {
     std::string DeletedAt;
 };
 
-// Reads the bin's top records, the latest deleted first, into `items` (cleared first).
+// Reads the bin's top records, the latest deleted first, into `items` (cleared first; on false it
+// may hold the records read before the failure).
 class TDBDirectoryBinReadCmd : public TDBReadCmd {
 public:
     static bool Run(std::vector<TDirectoryBinItem>& items, fb::Transaction* transaction = nullptr);

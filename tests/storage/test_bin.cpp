@@ -315,3 +315,29 @@ TEST_F(Bin, WalksAreSafeFromParentCyclesAndGoPastTheEnginesDepthLimit) {
     ASSERT_TRUE(TDBDirectoryPurgeCmd::Run(10001));
     EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM directory WHERE idd > 10000"), 0);
 }
+
+TEST_F(Bin, InACallersTransactionTheCallerKeepsOrDropsEverything) {
+    const Tree t = Build();
+    const Lines before = Snapshot();
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep);
+        fb::Transaction tr(&db.DB());
+        tr.Params() = WriteTransactionParams();
+        ASSERT_TRUE(TDBDirectoryDeleteCmd::Run(t.A, &tr)) << LastCommandError();
+        ASSERT_TRUE(TDBDirectoryMoveCmd::Run(t.Y, t.G, DirectoryPlaceLast, &tr));
+        int count = 0;
+        ASSERT_TRUE(TDBDirectoryBinCountCmd::Run(count, &tr));
+        EXPECT_EQ(count, 5) << "the caller's transaction sees its own work";
+        ASSERT_TRUE(tr.InTransaction());
+        if (keep)
+            tr.Commit();
+        else
+            tr.Rollback();
+    }
+    EXPECT_EQ(Parent(t.A), DirectoryBinId);
+    EXPECT_EQ(Folder(t.G), Lines{"Y|100|"});
+    TDirectoryRestore result;
+    ASSERT_TRUE(TDBDirectoryRestoreCmd::Run(t.A, result));
+    ASSERT_TRUE(TDBDirectoryMoveCmd::Run(t.Y, t.F, DirectoryPlaceLast));
+    EXPECT_EQ(Snapshot(), before);
+}
