@@ -208,21 +208,22 @@ void TDirectorySearch::Append(const TDirectory& record, uint8_t flags) {
                       uint32_t(record.Description.size()), uint16_t(record.Title.size()), flags});
     const TFoldTables& t = Tables();
     const auto fold = [&](const std::string& text) {
-        for (const char c : text) {
-            const uint8_t stored = uint8_t(c);
+        const size_t from = FText.size();
+        FText.resize(from + text.size() + 1);
+        FChanged.resize((FText.size() + 63) / 64);
+        for (size_t i = 0; i < text.size(); ++i) {
+            const uint8_t stored = uint8_t(text[i]);
             const uint8_t folded = t.Fold[stored];
-            const size_t at = FText.size();
-            FText.push_back(char(folded));
-            if (FChanged.size() * 64 < FText.size()) FChanged.push_back(0);
+            FText[from + i] = char(folded);
             if (folded == stored) continue;
+            const size_t at = from + i;
             FChanged[at / 64] |= uint64_t(1) << (at % 64);
             if (t.Unfold[folded] != stored) {
                 FExceptionAt.push_back(uint32_t(at));
                 FExceptionByte.push_back(stored);
             }
         }
-        FText.push_back(Separator);
-        if (FChanged.size() * 64 < FText.size()) FChanged.push_back(0);
+        FText[from + text.size()] = Separator;
     };
     fold(record.Title);
     fold(record.Description);
