@@ -16,8 +16,7 @@ fail() {
   exit 1
 }
 finish() {
-  # The database engine catches the ordinary end signal: a program left behind is killed.
-  [ -n "$program" ] && kill -9 "$program" 2>/dev/null || true
+  [ -n "$program" ] && end_program "$program" 5 || true
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
   rm -rf "$work"
 }

@@ -30,3 +30,12 @@ ended() { # pid seconds
   done
   return 1
 }
+
+# Ends a program the ordinary way (SIGTERM) and waits for it; false when it is still running
+# after the given seconds, and then it is killed, so that the failed test leaves nothing behind.
+end_program() { # pid seconds
+  kill -TERM "$1" 2>/dev/null || return 0
+  ended "$1" "$2" && return 0
+  kill -KILL "$1" 2>/dev/null || true
+  return 1
+}
