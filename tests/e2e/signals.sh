@@ -6,32 +6,14 @@ set -euo pipefail
 . "$(dirname "$0")/lib/desktop.bash"
 build=$1
 source=$2
-work=$(mktemp -d /tmp/kavrel-signals-XXXXXX)
-deploy=$work/deploy
-xvfb=""
-program=""
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
-finish() {
-  [ -n "$program" ] && end_program "$program" 5 || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap finish EXIT
+begin_check signals
+deploy_on_display
 
-"$source/scripts/deploy.sh" "$build" "$deploy"
-export FIREBIRD_LOCK=${FIREBIRD_LOCK:-/tmp/kavrel-firebird-$(id -u)}
-start_display
-
-caption="ТАЛВЕР-ГЕМ: Справочник формулировок"
 for signal in TERM INT HUP; do
   printf '[Main]\r\n' >"$deploy/Project/kavrel.ini"
   "$deploy/Project/kavrel" >"$work/kavrel.log" 2>&1 &
   program=$!
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$caption\$" | head -1 || true)
-  [ -n "$window" ] || fail "the directory window did not appear: $(cat "$work/kavrel.log")"
+  await_window
   # Settled in its corner, with the user guide of the first start open beside it.
   sleep 1
   kill -s "$signal" "$program"

@@ -10,19 +10,7 @@ source=$2
 user=nobody
 uid=$(id -u "$user")
 gid=$(id -g "$user")
-work=$(mktemp -d /tmp/kavrel-user-XXXXXX)
-xvfb=""
-program=""
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
-finish() {
-  [ -n "$program" ] && end_program "$program" 5 || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap finish EXIT
+begin_check user
 
 [ "$(id -u)" -eq 0 ] || { echo "SKIP: only root can start a program as another user"; exit 0; }
 chmod 755 "$work"
@@ -33,7 +21,6 @@ start_display
 # replaces itself by the next, so that the started program keeps the process id.
 as_user=(setpriv --reuid="$uid" --regid="$gid" --clear-groups
   env -u FIREBIRD_LOCK HOME="$work/home" XDG_RUNTIME_DIR="$work/home")
-caption="ТАЛВЕР-ГЕМ: Справочник формулировок"
 
 # The run command under sudo: the deployment is the user's.
 deploy=$work/mine
@@ -42,8 +29,7 @@ others=$(find "$deploy" ! -user "$user" | head -3)
 [ -z "$others" ] || fail "not the user's: $others"
 "${as_user[@]}" "$deploy/Project/kavrel" >"$work/kavrel.log" 2>&1 &
 program=$!
-window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$caption\$" | head -1 || true)
-[ -n "$window" ] || fail "the directory window did not appear: $(cat "$work/kavrel.log")"
+await_window
 sleep 1
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove $((X + 200)) $((Y + HEIGHT - 80))
