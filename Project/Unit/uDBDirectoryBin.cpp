@@ -248,13 +248,18 @@ private:
 };
 
 // Makes the bin's table when the database lacks it, in a transaction of its own: the structure
-// must be committed before any statement can use it.
+// must be committed before any statement can use it. Whoever made it, every user of the
+// directory may use it, as the directory table itself.
 bool EnsureBinTable() {
     fb::Transaction transaction(CommandDatabase);
     transaction.Params() = WriteTransactionParams();
     try {
         TStore store(transaction);
-        if (!store.BinTableExists()) store.Statement(BinTableDDL).ExecSQL();
+        if (!store.BinTableExists()) {
+            store.Statement(BinTableDDL).ExecSQL();
+            store.Statement("GRANT SELECT, INSERT, UPDATE, DELETE ON directory_bin TO PUBLIC")
+                .ExecSQL();
+        }
         transaction.Commit();
         return true;
     } catch (const std::exception& error) {

@@ -190,6 +190,11 @@ TEST_F(Bin, ADatabaseWithoutTheBinOpensAndGainsItAtTheFirstDelete) {
 
     ASSERT_TRUE(TDBDirectoryDeleteCmd::Run(t.Y)) << LastCommandError();
     EXPECT_TRUE(BinTableExists());
+    EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM rdb$user_privileges WHERE rdb$user = 'PUBLIC' "
+                          "AND rdb$relation_name = 'DIRECTORY_BIN' AND rdb$privilege IN "
+                          "('S', 'I', 'U', 'D')"),
+              4)
+        << "every user of the directory may use the bin, whoever made it";
     EXPECT_EQ(BinCount(), 1);
     ASSERT_TRUE(TDBDirectoryRestoreCmd::Run(t.Y, result));
     EXPECT_EQ(Snapshot(), before);
