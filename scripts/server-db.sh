@@ -8,7 +8,8 @@
 # Runs as the server's administrator (or the owner of the database): Firebird's own ISC_USER
 # (default SYSDBA) and ISC_PASSWORD settings, so that no password shows on a command line.
 # The users must exist on the server. The program needs nothing but the role's rights: reading
-# and writing the directory table and drawing Ids from its generator.
+# and writing the directory's tables (the records and the bin's notes) and drawing Ids from its
+# generator.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 role=${KAVREL_ROLE:-KAVREL_USER}
@@ -41,6 +42,8 @@ if [ "$command" = create ]; then
     echo "CREATE DATABASE $(sql_string "$address") DEFAULT CHARACTER SET WIN1251;"
     cat "$root/deploy/DB/directory.sql"
     printf 'SET TERM ^ ;\n%s\n^\nSET TERM ; ^\n' "$(cat "$root/deploy/DB/events.sql")"
+    # The program makes the bin's table at its first delete, which its users may not do here.
+    printf '%s;\n' "$(cat "$root/deploy/DB/bin.sql")"
     # Nobody but the role's members: the table may have been opened to everyone for a file
     # that a single user keeps on his own machine.
     echo "REVOKE ALL ON directory FROM PUBLIC;"
@@ -48,6 +51,7 @@ if [ "$command" = create ]; then
     echo "CREATE ROLE $role;"
     echo "GRANT SELECT, INSERT, UPDATE, DELETE ON directory TO ROLE $role;"
     echo "GRANT USAGE ON GENERATOR gen_directory_id TO ROLE $role;"
+    echo "GRANT SELECT, INSERT, UPDATE, DELETE ON directory_bin TO ROLE $role;"
     grants "$@"
   } | isql-fb -q -b -e 2> >(grep -v 'is not granted to PUBLIC' >&2) >/dev/null
 else

@@ -2,6 +2,7 @@
 
 #include "codec/Win1251.h"
 #include "uDBDirectory.h"
+#include "uDBScripts.h"
 
 #include <algorithm>
 #include <map>
@@ -14,13 +15,6 @@ namespace {
 // A walk down the tree goes on from the records it reached at this depth: Firebird's recursive
 // queries stop at 1024 levels.
 constexpr int WalkDepth = 1000;
-
-const char* const BinTableDDL = "CREATE TABLE directory_bin ("
-                                "  idd             INTEGER NOT NULL,"
-                                "  former_parent   INTEGER NOT NULL,"
-                                "  former_position INTEGER,"
-                                "  deleted_at      TIMESTAMP NOT NULL,"
-                                "  CONSTRAINT pk_directory_bin PRIMARY KEY (idd))";
 
 // Where the chain of parents above a record leads.
 enum class TReach { Top, Bin, Missing, Cycle };
@@ -256,7 +250,7 @@ bool EnsureBinTable() {
     try {
         TStore store(transaction);
         if (!store.BinTableExists()) {
-            store.Statement(BinTableDDL).ExecSQL();
+            store.Statement(DirectoryBinDDL).ExecSQL();
             store.Statement("GRANT SELECT, INSERT, UPDATE, DELETE ON directory_bin TO PUBLIC")
                 .ExecSQL();
         }

@@ -1,7 +1,7 @@
 #include "uDBEvents.h"
 
 #include "uDB.h"
-#include "uDBEventsDDL.h"
+#include "uDBScripts.h"
 
 #include <functional>
 

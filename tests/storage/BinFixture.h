@@ -98,8 +98,10 @@ public:
     // `condition` (in trigger terms: OLD., NEW.).
     void FailWrites(const std::string& table, const std::string& event,
                     const std::string& condition) {
-        db.ExecSQL("CREATE EXCEPTION e_test_refused 'refused by the test'");
-        db.ExecSQL("CREATE TRIGGER t_test_refuse FOR " + table + " BEFORE " + event +
-                   " AS BEGIN IF (" + condition + ") THEN EXCEPTION e_test_refused; END");
+        db.ExecAsOwner("CREATE EXCEPTION e_test_refused 'refused by the test'");
+        db.ExecAsOwner("CREATE TRIGGER t_test_refuse FOR " + table + " BEFORE " + event +
+                       " AS BEGIN IF (" + condition + ") THEN EXCEPTION e_test_refused; END");
+        // Whoever writes, the trigger may raise it (on a server the writer is no owner).
+        db.ExecAsOwner("GRANT USAGE ON EXCEPTION e_test_refused TO TRIGGER t_test_refuse");
     }
 };

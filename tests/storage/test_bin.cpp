@@ -175,6 +175,8 @@ TEST_F(Bin, AProgramThatReadsFoldersByParentSeesEveryRecordOutsideTheBin) {
 }
 
 TEST_F(Bin, ADatabaseWithoutTheBinOpensAndGainsItAtTheFirstDelete) {
+    if (TestDatabase::OnServer())
+        GTEST_SKIP() << "a server's database is made with its bin: its users may not make tables";
     const Tree t = Build();
     ASSERT_FALSE(BinTableExists());
     const Lines before = Snapshot();

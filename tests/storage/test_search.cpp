@@ -232,6 +232,9 @@ TEST_F(SearchStorage, LoadsDescriptionsTheBinAndReflectsASavedRecord) {
 }
 
 TEST_F(SearchStorage, AFailedLoadLeavesTheIndexEmptyAndNotLoaded) {
+    // The table goes through the connection that loads, which may drop it as the owner only.
+    db.DB().Close();
+    db.OpenAsOwner(db.DB());
     db.AddRecord(0, "a", false, 0);
     ASSERT_TRUE(TDBDirectorySearchLoadCmd::Run(index));
     db.ExecSQL("DROP TABLE directory");

@@ -27,5 +27,5 @@ void InsertRecords(TestDatabase& db, const std::vector<TDirectory>& records) {
         highest = std::max(highest, r.Id);
     }
     tr.Commit();
-    db.ExecSQL("ALTER SEQUENCE gen_directory_id RESTART WITH " + std::to_string(highest));
+    db.ExecAsOwner("ALTER SEQUENCE gen_directory_id RESTART WITH " + std::to_string(highest));
 }
