@@ -1,6 +1,7 @@
 // A team on one directory: 20 clients, each with its own connection and thread, open folders,
-// create, edit, move and export records at random for 60 seconds through the program's own
-// commands, the way the directory window does them. Reported: operations per second, the
+// create, edit, move (within a folder and between folders), export, delete into the bin and
+// restore records at random for 60 seconds through the program's own commands, the way the
+// directory window does them. Reported: operations per second, the
 // conflicts the commands reported, the 99th percentile of a folder's opening, how long a commit
 // takes to reach another connection as an event, and an integrity check of the database
 // afterwards (nothing lost, nothing orphaned).
@@ -12,6 +13,7 @@
 #include "TestDatabase.h"
 #include "firebird/Events.h"
 #include "uDBDirectory.h"
+#include "uDBDirectoryBin.h"
 
 #include <benchmark/benchmark.h>
 
@@ -87,6 +89,8 @@ Seed Populate(TestDatabase& db) {
 struct ClientResult {
     long Operations = 0;
     long Conflicts = 0;
+    // Refused by a command for a reason it gives the user (a target moved into the bin meanwhile).
+    long Refused = 0;
     long Errors = 0;
     std::vector<std::string> ErrorTexts;
     std::vector<double> OpenMs;
@@ -115,16 +119,22 @@ public:
             const unsigned dice = FRandom() % 100;
             bool ok = false;
             try {
-                if (dice < 45)
+                if (dice < 40)
                     ok = OpenFolder(Pick(FSeed.Folders));
-                else if (dice < 60)
+                else if (dice < 52)
                     ok = Create();
-                else if (dice < 80)
+                else if (dice < 68)
                     ok = Edit();
-                else if (dice < 92)
+                else if (dice < 76)
                     ok = Move();
-                else
+                else if (dice < 84)
+                    ok = MoveToFolder();
+                else if (dice < 92)
                     ok = Export();
+                else if (dice < 96)
+                    ok = TDBDirectoryDeleteCmd::Run(Pick(FSeed.Records));
+                else
+                    ok = Restore();
             } catch (const std::exception& error) {
                 SetLastCommandError(error.what());
             }
@@ -141,6 +151,11 @@ private:
     void Failed(const std::string& reason) {
         if (IsConflict(reason)) {
             ++FResult.Conflicts;
+            return;
+        }
+        // The engine speaks English; a command's own reason is the user's Russian text.
+        if (std::any_of(reason.begin(), reason.end(), [](char c) { return c & 0x80; })) {
+            ++FResult.Refused;
             return;
         }
         ++FResult.Errors;
@@ -216,6 +231,19 @@ private:
         list.Move(from, from + 1);
         list.Renumber();
         return TDBDirectoriesOrderUpdateCmd::Run(list);
+    }
+
+    bool MoveToFolder() {
+        const int target = FRandom() % 10 == 0 ? 0 : Pick(FSeed.Folders);
+        return TDBDirectoryMoveCmd::Run(Pick(FSeed.Records), target, DirectoryPlaceLast);
+    }
+
+    bool Restore() {
+        std::vector<TDirectoryBinItem> items;
+        if (!TDBDirectoryBinReadCmd::Run(items)) return false;
+        if (items.empty()) return true;
+        TDirectoryRestore result;
+        return TDBDirectoryRestoreCmd::Run(items[FRandom() % items.size()].Record.Id, result);
     }
 
     bool Export() {
@@ -393,11 +421,12 @@ void ServerLoad(benchmark::State& state) {
     clients.clear();
     connections.clear();
 
-    long operations = 0, conflicts = 0, errors = 0;
+    long operations = 0, conflicts = 0, refused = 0, errors = 0;
     std::vector<double> open;
     for (const ClientResult& r : results) {
         operations += r.Operations;
         conflicts += r.Conflicts;
+        refused += r.Refused;
         errors += r.Errors;
         open.insert(open.end(), r.OpenMs.begin(), r.OpenMs.end());
         for (const std::string& text : r.ErrorTexts)
@@ -409,6 +438,7 @@ void ServerLoad(benchmark::State& state) {
     state.counters["clients"] = Clients;
     state.counters["ops_per_s"] = double(operations) / seconds;
     state.counters["conflicts"] = double(conflicts);
+    state.counters["refused"] = double(refused);
     state.counters["errors"] = double(errors);
     state.counters["folder_opens"] = double(open.size());
     state.counters["open_p50_ms"] = Percentile(open, 0.50);
