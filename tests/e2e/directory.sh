@@ -23,15 +23,6 @@ focus_window() {
   xdotool windowfocus --sync "$window"
   sleep 0.3
 }
-clipboard() {
-  local _ text=""
-  for _ in $(seq 20); do
-    text=$(xclip -selection clipboard -o 2>/dev/null || true)
-    [ -n "$text" ] && break
-    sleep 0.1
-  done
-  printf '%s' "$text"
-}
 
 start_program
 # Shown centred, then moved to the bottom-right corner of the screen.

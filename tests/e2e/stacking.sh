@@ -29,12 +29,7 @@ trap finish EXIT
 export FIREBIRD_LOCK=${FIREBIRD_LOCK:-/tmp/kavrel-firebird-$(id -u)}
 
 start_display
-openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
-for _ in $(seq 50); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
+start_window_manager
 
 shot() { # name
   [ -n "${KAVREL_SHOTS:-}" ] || return 0
@@ -56,11 +51,6 @@ on_top_with_keyboard() { # window what
     sleep 0.1
   done
   fail "$2 is not above with the keyboard: top $top, active $active, window $1"
-}
-# Sets `shown` to the window that appears with the name.
-appears() { # name-pattern what
-  shown=$(timeout 10 xdotool search --sync --onlyvisible --name "$1" | head -1) || true
-  [ -n "$shown" ] || fail "$2 did not appear"
 }
 gone() { # window what
   local _
