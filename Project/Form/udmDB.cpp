@@ -1,6 +1,8 @@
 #include "udmDB.h"
 
+#include "codec/Win1251.h"
 #include "gui/MessageBox.h"
+#include "uDBDirectory.h"
 #include "uGlobals.h"
 
 #include <QString>
@@ -9,7 +11,7 @@
 
 TdmDB::TdmDB() : trDirectoryRead(&DB) {
     fb::PrepareEmbeddedEngine();
-    trDirectoryRead.Params() = {"read_committed", "rec_version", "nowait"};
+    trDirectoryRead.Params() = ReadTransactionParams();
 }
 
 bool TdmDB::Connect() {
@@ -28,6 +30,12 @@ bool TdmDB::Connect() {
         msg::Error(nullptr, QStringLiteral("Не удается открыть файл базы данных!\r\n") + path +
                                 QStringLiteral("\r\nПроверьте, возможно уже запущена другая "
                                                "копия этой программы."));
+        return false;
+    }
+    if (!PrepareDirectoryDatabase(DB)) {
+        msg::Error(nullptr,
+                   QStringLiteral("Не удается подготовить файл базы данных к работе!\r\n") + path +
+                       QStringLiteral("\r\n") + win1251::ToUnicode(LastCommandError()));
         return false;
     }
     return true;

@@ -104,7 +104,7 @@ void TDBCmd::SetSQL(const std::string& sql) {
 }
 
 bool TDBCmd::IsSelect() const {
-    return FQuery->SQL().find("SELECT") != std::string::npos;
+    return FQuery->ReturnsRows();
 }
 
 bool TDBCmd::Exec() {

@@ -40,6 +40,8 @@ protected:
     virtual bool Execute() = 0;
 
     void SetSQL(const std::string& sql);
+    // Whether the statement returns rows, as the engine tells it: the statement is prepared
+    // in FTransaction, which must be active.
     bool IsSelect() const;
     // A SELECT: true when it returned a row (the query stays on it). Anything else: true.
     bool Exec();

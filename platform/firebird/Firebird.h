@@ -38,6 +38,7 @@ void PrepareEmbeddedEngine();
 std::string RewriteNamedParams(const std::string& sql, std::vector<std::string>& names);
 
 class Query;
+class Transaction;
 struct PreparedStatement;
 
 // Statements are prepared once per text and kept by the attachment for the next query that runs
@@ -56,6 +57,8 @@ public:
     // Opens the database file; user and password may be empty (the embedded engine needs none).
     void Open(const std::string& path, const std::string& user, const std::string& password,
               const std::string& charset = "WIN1251");
+    // Raises fb::Error while a transaction of the connection is active: its work would be lost
+    // without its owner knowing. The destructor rolls such transactions back instead.
     void Close();
     bool Connected() const { return FHandle != nullptr; }
     Firebird::IAttachment* Handle() const;
@@ -64,6 +67,7 @@ public:
 
 private:
     friend class Query;
+    friend class Transaction;
     // A kept statement of the text, or one freshly prepared (on the transaction given).
     std::unique_ptr<PreparedStatement> TakeStatement(const std::string& text,
                                                      Firebird::ITransaction* transaction);
@@ -72,6 +76,8 @@ private:
     void FreeKeptStatements();
 
     Firebird::IAttachment* FHandle = nullptr;
+    // Started transactions not yet ended: the connection cannot go while one is.
+    std::set<Transaction*> FTransactions;
     // Least recently used first.
     std::list<std::unique_ptr<PreparedStatement>> FKept;
     // The queries of this attachment, whose statements go before the connection does.
@@ -100,9 +106,14 @@ public:
 
 private:
     friend class Query;
+    friend class Attachment;
     void CloseCursors();
+    // The handle is gone (committed, rolled back or abandoned).
+    void Ended();
 
     Attachment* FDatabase;
+    // The connection the active transaction runs on.
+    Attachment* FActiveOn = nullptr;
     std::vector<std::string> FParams;
     Firebird::ITransaction* FHandle = nullptr;
     std::set<Query*> FQueries;
@@ -154,6 +165,9 @@ public:
     // A parameter that the statement does not name raises fb::Error.
     ParamRef Param(const std::string& name);
 
+    // Whether the statement hands back rows through a cursor (a SELECT), as the engine tells
+    // it once the text is prepared; prepares it on the query's transaction, which must be active.
+    bool ReturnsRows();
     // Runs a SELECT and moves to its first row.
     void Open();
     bool Active() const { return FCursor != nullptr; }

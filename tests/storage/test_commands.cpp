@@ -215,8 +215,7 @@ TEST_F(Storage, OrderUpdateIsAllOrNothing) {
 
     EXPECT_FALSE(TDBDirectoriesOrderUpdateCmd::Run(list));
     holder.Rollback();
-    EXPECT_EQ(db.QueryInt("SELECT order_position FROM directory WHERE idd = " +
-                          std::to_string(id)),
+    EXPECT_EQ(db.QueryInt("SELECT order_position FROM directory WHERE idd = " + std::to_string(id)),
               0);
 }
 
@@ -224,12 +223,12 @@ TEST_F(Storage, CommandInCallersTransactionLeavesItActive) {
     fb::Transaction outer(&db.DB());
     outer.Params() = WriteTransactionParams();
     bool selected = false;
-    ASSERT_TRUE(ProbeCmd::Run("INSERT INTO directory (idd, id_parent) VALUES (1, 0)", &outer,
-                              selected));
+    ASSERT_TRUE(
+        ProbeCmd::Run("INSERT INTO directory (idd, id_parent) VALUES (1, 0)", &outer, selected));
     EXPECT_TRUE(outer.InTransaction());
     // A failing command leaves the caller's transaction active, with what was written in it.
-    EXPECT_FALSE(ProbeCmd::Run("INSERT INTO directory (idd, id_parent) VALUES (1, 0)", &outer,
-                               selected));
+    EXPECT_FALSE(
+        ProbeCmd::Run("INSERT INTO directory (idd, id_parent) VALUES (1, 0)", &outer, selected));
     EXPECT_TRUE(outer.InTransaction());
     EXPECT_TRUE(HasRows("SELECT idd FROM directory WHERE idd = 1", &outer));
     EXPECT_FALSE(HasRows("SELECT idd FROM directory WHERE idd = 1"));
@@ -237,17 +236,29 @@ TEST_F(Storage, CommandInCallersTransactionLeavesItActive) {
     EXPECT_TRUE(HasRows("SELECT idd FROM directory WHERE idd = 1"));
 }
 
-TEST_F(Storage, ExecTellsSelectsByUpperCaseOnly) {
+// The engine tells what kind of statement a text is, whatever its spelling: a select in any
+// letter case opens a result, and a word "SELECT" inside another statement opens none.
+TEST_F(Storage, ExecTellsSelectsByTheStatementsKind) {
     db.AddRecord(0, "a", false, 0);
-    bool selected = false;
-    // Only "SELECT" in capitals opens a result; a lower-case select runs as a plain statement.
-    ASSERT_TRUE(ProbeCmd::Run("select idd from directory", nullptr, selected));
-    EXPECT_TRUE(selected);
-    ASSERT_TRUE(ProbeCmd::Run("SELECT idd FROM directory WHERE idd = -5", nullptr, selected));
-    EXPECT_FALSE(selected);
-    ASSERT_TRUE(ProbeCmd::Run("SELECT idd FROM directory", nullptr, selected));
-    EXPECT_TRUE(selected);
-    EXPECT_FALSE(ProbeCmd::Run("SELECT nothing FROM nowhere", nullptr, selected));
+    struct Case {
+        const char* sql;
+        bool ok;
+        bool result;
+    };
+    const Case cases[] = {
+        {"select idd from directory where idd = -5", true, false},
+        {"select idd from directory", true, true},
+        {"SELECT idd FROM directory WHERE idd = -5", true, false},
+        {"  WITH t AS (SELECT idd FROM directory) SELECT idd FROM t WHERE idd = -5", true, false},
+        {"UPDATE directory SET title = 'SELECT' WHERE idd = -5", true, true},
+        {"SELECT nothing FROM nowhere", false, false},
+    };
+    for (const Case& c : cases) {
+        bool result = !c.result;
+        EXPECT_EQ(ProbeCmd::Run(c.sql, nullptr, result), c.ok) << c.sql;
+        if (!c.ok) continue;
+        EXPECT_EQ(result, c.result) << c.sql;
+    }
 }
 
 TEST_F(Storage, GeneratorDrawsDiffer) {

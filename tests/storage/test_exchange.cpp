@@ -11,7 +11,9 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string W(const char* utf8) { return win1251::FromUtf8(utf8); }
+std::string W(const char* utf8) {
+    return win1251::FromUtf8(utf8);
+}
 
 class Exchange : public ::testing::Test {
 protected:
@@ -45,8 +47,7 @@ protected:
         out.push_back(std::to_string(depth) + "|" + r.Title + "|" +
                       std::to_string(r.OrderPosition) + "|" + std::to_string(r.Flags) + "|" +
                       (r.IsFolder ? "folder" : "entry") + "|" + r.Description);
-        if (ids)
-            ids->push_back(id);
+        if (ids) ids->push_back(id);
         for (int child : Children(id))
             Subtree(child, depth + 1, out, ids);
     }
@@ -92,8 +93,8 @@ protected:
 } // namespace
 
 TEST_F(Exchange, SectionComesBackUnderAnotherFolderWithNewIds) {
-    const int section = db.AddRecord(0, W("Раздел «Алгебра»"), true, 300,
-                                     W("Описание\r\nв две строки"), 7);
+    const int section =
+        db.AddRecord(0, W("Раздел «Алгебра»"), true, 300, W("Описание\r\nв две строки"), 7);
     db.AddRecord(section, "", false, 0, W("запись без названия"), 1);
     const int sub = db.AddRecord(section, W("  пробелы с обеих сторон  "), true, 100,
                                  "\ttabs at both ends\t", -3);
@@ -112,8 +113,8 @@ TEST_F(Exchange, SectionComesBackUnderAnotherFolderWithNewIds) {
 
     std::string error;
     int imported = 0;
-    ASSERT_TRUE(TDBDirectoryImportCmd::Run(ExportText(Read(section)), target, nullptr, &error,
-                                           &imported))
+    ASSERT_TRUE(
+        TDBDirectoryImportCmd::Run(ExportText(Read(section)), target, nullptr, &error, &imported))
         << error;
     EXPECT_EQ(error, "");
     EXPECT_EQ(imported, 7);
@@ -226,8 +227,8 @@ TEST_F(Exchange, OldStyleTextImportsAsBefore) {
 }
 
 TEST_F(Exchange, LevelsTakeTheParentLastSetForThem) {
-    const Lines text = {DirectoryExchangeHeader, "A\t0\t0\t1", "\tB\t0\t0\t1", "\t\tC\t0\t0\t0",
-                        "\tD\t100\t0\t1",        "\t\t\tE\t0\t0\t0"};
+    const Lines text = {DirectoryExchangeHeader, "A\t0\t0\t1",     "\tB\t0\t0\t1",
+                        "\t\tC\t0\t0\t0",        "\tD\t100\t0\t1", "\t\t\tE\t0\t0\t0"};
     int imported = 0;
     ASSERT_TRUE(TDBDirectoryImportCmd::Run(text, 0, nullptr, nullptr, &imported));
     EXPECT_EQ(imported, 5);
@@ -246,13 +247,38 @@ TEST_F(Exchange, ImportTakesLevelsUpToOneHundred) {
     EXPECT_EQ(ParentOf("L100"), IdOf("L99"));
 }
 
-TEST_F(Exchange, AnEmptyLineEndsTheImportThere) {
-    const Lines text = {DirectoryExchangeHeader, "A\t0\t0\t1", "\tB", " \t ", "\tC"};
-    int imported = 0;
-    ASSERT_TRUE(TDBDirectoryImportCmd::Run(text, 0, nullptr, nullptr, &imported));
-    EXPECT_EQ(imported, 2);
-    EXPECT_EQ(Count(), 2);
-    EXPECT_EQ(IdOf("C"), 0);
+// Empty lines after the last record (as a clipboard often carries) are harmless; an empty line
+// with records after it would cut the section short, so the text is refused at that line.
+TEST_F(Exchange, EmptyLinesOnlyAtTheEnd) {
+    struct Case {
+        const char* name;
+        Lines text;
+        int imported;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"at the end", {DirectoryExchangeHeader, "A\t0\t0\t1", "\tB", "", " \t ", ""}, 2, ""},
+        {"before records",
+         {DirectoryExchangeHeader, "A\t0\t0\t1", "\tB", " \t ", "", "\tC"},
+         0,
+         W("Строка 4: пустая строка между записями.")},
+        {"first line",
+         {DirectoryExchangeHeader, "", "A"},
+         0,
+         W("Строка 2: пустая строка между записями.")},
+        {"only empty", {DirectoryExchangeHeader, "", "\t"}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        std::string error = "stale";
+        int imported = -1;
+        EXPECT_EQ(TDBDirectoryImportCmd::Run(c.text, 0, nullptr, &error, &imported),
+                  c.error.empty())
+            << c.name;
+        EXPECT_EQ(error, c.error) << c.name;
+        EXPECT_EQ(imported, c.imported) << c.name;
+        EXPECT_EQ(Count(), c.imported) << c.name;
+        db.ExecSQL("DELETE FROM directory");
+    }
 }
 
 TEST_F(Exchange, TextThatIsNoExchangeTextImportsNothing) {
@@ -320,8 +346,8 @@ TEST_F(Exchange, FailedGeneratorDrawStoresNothing) {
     db.ExecSQL("DROP SEQUENCE gen_directory_id");
     ASSERT_EQ(NextGeneratorValue("GEN_DIRECTORY_ID"), -1);
     std::string error;
-    EXPECT_FALSE(TDBDirectoryImportCmd::Run({DirectoryExchangeHeader, "A", "\tB"}, 0, nullptr,
-                                            &error));
+    EXPECT_FALSE(
+        TDBDirectoryImportCmd::Run({DirectoryExchangeHeader, "A", "\tB"}, 0, nullptr, &error));
     EXPECT_EQ(error, W("Строка 2: не удалось получить номер для новой записи."));
     EXPECT_EQ(Count(), 0);
 }
