@@ -111,7 +111,7 @@ bool TDBDirectoryFolderReadCmd::Run(TDirectoryList& list, int folderId,
                                     fb::Transaction* transaction) {
     TDBDirectoryFolderReadCmd cmd(transaction);
     cmd.FList = &list;
-    cmd.FFolderId = folderId;
+    cmd.FId = folderId;
     return cmd.Execute();
 }
 
@@ -121,7 +121,7 @@ bool TDBDirectoryFolderReadCmd::Execute() {
         // sorting them by kind as well would make the engine sort the whole rows, so folders
         // and entries are parted here.
         SetSQL(RecordColumns + "WHERE d.id_parent = :id_parent ORDER BY d.order_position");
-        Param("ID_PARENT").AsInteger(FFolderId);
+        Param("ID_PARENT").AsInteger(FId);
         std::vector<std::unique_ptr<TDirectory>> folders;
         std::vector<std::unique_ptr<TDirectory>> entries;
         for (bool row = Exec(); row; FQuery->Next(), row = !FQuery->Eof()) {

@@ -33,18 +33,24 @@ protected:
     TDirectory* FDirectory = nullptr;
 };
 
+// A read that appends records to a list, starting from the record or folder FId.
+class TDBDirectoryListReadCmd : public TDBReadCmd {
+protected:
+    using TDBReadCmd::TDBReadCmd;
+    TDirectoryList* FList = nullptr;
+    int FId = 0;
+};
+
 // Appends the records of a folder, each with the count of its children, in the order the
 // window shows them: folders first, then entries, each by order position. Nothing is appended
 // when the read fails.
-class TDBDirectoryFolderReadCmd : public TDBReadCmd {
+class TDBDirectoryFolderReadCmd : public TDBDirectoryListReadCmd {
 public:
     static bool Run(TDirectoryList& list, int folderId, fb::Transaction* transaction = nullptr);
 
 protected:
-    using TDBReadCmd::TDBReadCmd;
+    using TDBDirectoryListReadCmd::TDBDirectoryListReadCmd;
     bool Execute() override;
-    TDirectoryList* FList = nullptr;
-    int FFolderId = 0;
 };
 
 // The Id of the folder that holds the record; 0 for a top-level record or an Id without a row.
@@ -84,15 +90,13 @@ protected:
 };
 
 // Appends the record with the Id, then its parent folder, and so on up to the top level.
-class TDBDirectoryReadChainCmd : public TDBReadCmd {
+class TDBDirectoryReadChainCmd : public TDBDirectoryListReadCmd {
 public:
     static bool Run(TDirectoryList& list, int id, fb::Transaction* transaction = nullptr);
 
 protected:
-    using TDBReadCmd::TDBReadCmd;
+    using TDBDirectoryListReadCmd::TDBDirectoryListReadCmd;
     bool Execute() override;
-    TDirectoryList* FList = nullptr;
-    int FId = 0;
 };
 
 // Writes the order position of every marked record, all in one transaction.

@@ -373,3 +373,100 @@ TEST_F(Exchange, WindowReportsRecordsBelowTheSectionsOwnRecord) {
     EXPECT_EQ(ExchangeImportedMessage(0, "", imported),
               W("Импорт завершен. \r\nИмпортировано записей: 3"));
 }
+
+// Long descriptions travel whole; a title longer than its column refuses the import at its
+// line, and nothing is stored.
+TEST_F(Exchange, LongTextImportsWholeOrIsRefused) {
+    const size_t sizes[] = {65536 + 10, 1024 * 1024};
+    for (const size_t size : sizes) {
+        std::string text;
+        for (size_t i = 0; i < size; ++i)
+            text.push_back(char('a' + i % 26));
+        std::string error;
+        int imported = 0;
+        ASSERT_TRUE(TDBDirectoryImportCmd::Run({DirectoryExchangeHeader, "Long\t0\t0\t0\t" + text},
+                                               0, nullptr, &error, &imported))
+            << error;
+        EXPECT_EQ(imported, 1);
+        EXPECT_TRUE(Read(IdOf("Long")).Description == text) << size;
+        db.ExecSQL("DELETE FROM directory");
+
+        EXPECT_FALSE(TDBDirectoryImportCmd::Run(
+            {DirectoryExchangeHeader, "Top\t0\t0\t1", "\t" + text + "\t0\t0\t0\tdescription"}, 0,
+            nullptr, &error, &imported));
+        EXPECT_EQ(error, W("Строка 3: ") + DirectoryTitleTooLongMessage()) << size;
+        EXPECT_EQ(LastCommandError(), error);
+        EXPECT_EQ(Count(), 0);
+    }
+}
+
+// An import that meets a row already stored under an Id the generator hands out fails as a
+// whole instead of overwriting it; once the generator is brought past the stored Ids the same
+// text imports.
+TEST_F(Exchange, ImportNeverOverwritesAnExistingRecord) {
+    db.ExecSQL("INSERT INTO directory (idd, id_parent, title, kind) VALUES (2, 0, 'stored', 1)");
+    const Lines before = Snapshot();
+    const Lines text = {DirectoryExchangeHeader, "A\t0\t0\t1", "\tB", "\tC"};
+    std::string error;
+    EXPECT_FALSE(TDBDirectoryImportCmd::Run(text, 0, nullptr, &error));
+    EXPECT_EQ(error, W("Строка 3: не удалось сохранить запись в базе данных."));
+    EXPECT_NE(LastCommandError().find("PK_DIRECTORY"), std::string::npos) << LastCommandError();
+    EXPECT_EQ(Snapshot(), before);
+
+    ASSERT_TRUE(PrepareDirectoryDatabase(db.DB()));
+    int imported = 0;
+    ASSERT_TRUE(TDBDirectoryImportCmd::Run(text, 0, nullptr, &error, &imported)) << error;
+    EXPECT_EQ(imported, 3);
+    EXPECT_EQ(Read(2).Title, "stored");
+    EXPECT_EQ(ParentOf("C"), IdOf("A"));
+}
+
+// A section far deeper than one recursive query reaches (the engine stops at 1,024 levels) is
+// written whole, depth first, with no call nesting per level.
+TEST_F(Exchange, ExportOfAVeryDeepSection) {
+    constexpr int Depth = 20000;
+    db.AddChain(Depth);
+    Lines lines;
+    int lastProgress = 0;
+    std::vector<int> reported;
+    ASSERT_TRUE(TDBDirectoryExportCmd::Run(Read(1), 0, lines, nullptr, [&](int records) {
+        reported.push_back(records);
+    })) << LastCommandError();
+    ASSERT_EQ(lines.size(), size_t(Depth));
+    for (const int level : {0, 1, 1023, 1024, 1999, 2000, Depth - 1}) {
+        const std::string& line = lines[size_t(level)];
+        const size_t tabs = line.find_first_not_of('\t');
+        EXPECT_EQ(tabs, size_t(level));
+        EXPECT_EQ(line.substr(tabs), "L" + std::to_string(level + 1) + "\t0\t0\t1\t\"\"");
+    }
+    ASSERT_EQ(reported.size(), size_t(Depth / DirectoryProgressStep));
+    for (const int records : reported) {
+        EXPECT_EQ(records, lastProgress + DirectoryProgressStep);
+        lastProgress = records;
+    }
+}
+
+// Whatever part of the section cannot be read, the export as a whole fails and appends
+// nothing, so no partial section is ever handed on as if it were complete. A row whose title
+// cannot be computed stands for a damaged read: the engine raises while the rows are fetched.
+TEST_F(Exchange, ExportFailsWholeWhenAnyPartCannotBeRead) {
+    db.AddChain(1100);
+    db.AddRecord(1, "sibling", false, 100);
+    const TDirectory top = Read(1);
+    db.ExecSQL("ALTER TABLE directory DROP title");
+    db.ExecSQL("ALTER TABLE directory ADD title COMPUTED BY ('T' || idd)");
+    Lines whole;
+    ASSERT_TRUE(TDBDirectoryExportCmd::Run(top, 0, whole)) << LastCommandError();
+    ASSERT_EQ(whole.size(), 1101u);
+
+    const int brokenIds[] = {3, 1050, 1100};
+    for (const int broken : brokenIds) {
+        db.ExecSQL(
+            "ALTER TABLE directory ALTER title COMPUTED BY (IIF(idd = " + std::to_string(broken) +
+            ", CAST(CAST('x' || idd AS INTEGER) AS VARCHAR(20)), 'T' || idd))");
+        Lines lines = {"kept"};
+        EXPECT_FALSE(TDBDirectoryExportCmd::Run(top, 0, lines)) << broken;
+        EXPECT_EQ(lines, Lines{"kept"}) << broken;
+        EXPECT_FALSE(LastCommandError().empty()) << broken;
+    }
+}
