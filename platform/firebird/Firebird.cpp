@@ -482,7 +482,6 @@ Query::~Query() {
 void Query::SetSQL(const std::string& sql) {
     Close();
     ReleaseStatement();
-    FSQL = sql;
     FRewritten = RewriteNamedParams(sql, FParamNames);
     FParamValues.clear();
 }

@@ -92,8 +92,6 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
-    void SetDefaultDatabase(Attachment* database) { FDatabase = database; }
-    Attachment* DefaultDatabase() const { return FDatabase; }
     // Parameter names: read_committed, rec_version, no_rec_version, nowait, wait, read, write,
     // concurrency, consistency.
     std::vector<std::string>& Params() { return FParams; }
@@ -159,8 +157,6 @@ public:
 
     // Closes the query when it is open and sets a new statement text.
     void SetSQL(const std::string& sql);
-    const std::string& SQL() const { return FSQL; }
-    Transaction* GetTransaction() const { return FTransaction; }
 
     // A parameter that the statement does not name raises fb::Error.
     ParamRef Param(const std::string& name);
@@ -170,7 +166,6 @@ public:
     bool ReturnsRows();
     // Runs a SELECT and moves to its first row.
     void Open();
-    bool Active() const { return FCursor != nullptr; }
     bool Eof() const { return FEof; }
     void Next();
     // Runs a statement that returns no rows.
@@ -203,7 +198,6 @@ private:
 
     Attachment* FDatabase;
     Transaction* FTransaction;
-    std::string FSQL;
     std::string FRewritten;
     std::vector<std::string> FParamNames;
     std::map<std::string, Value> FParamValues;

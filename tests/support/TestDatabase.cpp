@@ -106,7 +106,9 @@ void TestDatabase::AddChain(int depth) {
     for (int id = 1; id <= depth; ++id) {
         q.Param("idd").AsInteger(id);
         q.Param("p").AsInteger(id - 1);
-        q.Param("t").AsString("L" + std::to_string(id));
+        std::string title = "L";
+        title += std::to_string(id);
+        q.Param("t").AsString(title);
         q.ExecSQL();
     }
     tr.Commit();
