@@ -1,4 +1,4 @@
-// The directory window on a folder of 10,000 records (offscreen): opening the folder as Enter
+// The directory window on a folder of 100,000 records (offscreen): opening the folder as Enter
 // does (read, rows, chain, status, one repaint), and typing one filter character into it.
 #include "TestDatabase.h"
 #include "uDB.h"
@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int FolderSize = 10000;
+constexpr int FolderSize = 100000;
 
 struct TWindowOnBigFolder {
     TestDatabase db;

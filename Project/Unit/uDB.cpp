@@ -117,7 +117,7 @@ bool TDBCmd::Exec() {
     return true;
 }
 
-fb::FieldValue TDBCmd::Field(const std::string& name) const {
+const fb::FieldValue& TDBCmd::Field(const std::string& name) const {
     return FQuery->Field(name);
 }
 

@@ -45,7 +45,7 @@ protected:
     bool IsSelect() const;
     // A SELECT: true when it returned a row (the query stays on it). Anything else: true.
     bool Exec();
-    fb::FieldValue Field(const std::string& name) const;
+    const fb::FieldValue& Field(const std::string& name) const;
     fb::ParamRef Param(const std::string& name);
     // Ends an own transaction; always true.
     bool Commit();

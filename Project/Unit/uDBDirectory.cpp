@@ -548,13 +548,21 @@ bool TDBDirectoryImportCmd::Import() {
     const int firstId = DrawIds(int(records.size()));
     if (firstId <= 0)
         return Refuse(records.front().Line, "не удалось получить номер для новой записи.");
+    // Insert only: a row already stored under a drawn Id fails the import, never is
+    // overwritten. One statement for all the records.
+    SetSQL(InsertSQL);
     for (size_t i = 0; i < records.size(); ++i) {
         TDirectory& record = *records[i].Record;
         record.Id = firstId + int(i);
         record.ParentId =
             records[i].Parent < 0 ? FParentId : records[size_t(records[i].Parent)].Record->Id;
-        if (!TDBDirectoryInsertCmd::Run(record, FTransaction))
+        try {
+            SetRecordParams(*FQuery, record);
+            Exec();
+        } catch (const fb::Error& error) {
+            SetLastCommandError(error.what());
             return Refuse(records[i].Line, "не удалось сохранить запись в базе данных.");
+        }
         ++FRecordCount;
         if (FProgress && FRecordCount % DirectoryProgressStep == 0) FProgress(FRecordCount);
         // Stored: only its Id is wanted from here on.

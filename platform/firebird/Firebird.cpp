@@ -66,6 +66,15 @@ bool IsIdentChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
 }
 
+// Text into a field of the row, in the room the field's text of the row before left.
+void SetText(std::variant<std::monostate, int64_t, std::string>& value, const char* text,
+             size_t length) {
+    if (auto* held = std::get_if<std::string>(&value))
+        held->assign(text, length);
+    else
+        value.emplace<std::string>(text, length);
+}
+
 // The whole text of a BLOB (in segments until none is left).
 std::string ReadBlob(IAttachment* att, ITransaction* tra, ISC_QUAD id) {
     return Call([&](ThrowStatusWrapper* st) {
@@ -681,10 +690,14 @@ void Query::FetchRow() {
     IAttachment* att = FDatabase->Handle();
     const PreparedStatement& p = *FStatement;
     const unsigned char* buffer = p.OutBuffer.data();
-    FRow.resize(p.Columns.size());
+    if (FRow.size() != p.Columns.size()) {
+        FRow.assign(p.Columns.size(), FieldValue());
+        for (size_t i = 0; i < FRow.size(); ++i)
+            FRow[i].FName = p.FieldNames[i];
+    }
     for (size_t i = 0; i < p.Columns.size(); ++i) {
         const PreparedStatement::Column& column = p.Columns[i];
-        Value& value = FRow[i];
+        Value& value = FRow[i].FValue;
         if (*reinterpret_cast<const short*>(buffer + column.NullOffset)) {
             value = std::monostate{};
             continue;
@@ -713,12 +726,12 @@ void Query::FetchRow() {
             break;
         }
         case SQL_TEXT:
-            value.emplace<std::string>(reinterpret_cast<const char*>(data), column.Length);
+            SetText(value, reinterpret_cast<const char*>(data), column.Length);
             break;
         case SQL_VARYING: {
             uint16_t len;
             std::memcpy(&len, data, sizeof(len));
-            value.emplace<std::string>(reinterpret_cast<const char*>(data + sizeof(len)), len);
+            SetText(value, reinterpret_cast<const char*>(data + sizeof(len)), len);
             break;
         }
         case SQL_BLOB: {
@@ -760,7 +773,7 @@ void Query::Close() {
     FRow.clear();
 }
 
-FieldValue Query::Field(const std::string& name) const {
+const FieldValue& Query::Field(const std::string& name) const {
     const std::string key = Upper(name);
     static const std::vector<std::string> none;
     const std::vector<std::string>& names = FStatement ? FStatement->FieldNames : none;
@@ -769,10 +782,7 @@ FieldValue Query::Field(const std::string& name) const {
         throw Error("Field " + name + " not found");
     if (FRow.empty())
         throw Error("No current row for field " + name);
-    FieldValue value;
-    value.FName = key;
-    value.FValue = FRow[size_t(at - names.begin())];
-    return value;
+    return FRow[size_t(at - names.begin())];
 }
 
 int Query::FieldCount() const { return FStatement ? int(FStatement->FieldNames.size()) : 0; }

@@ -173,7 +173,8 @@ public:
     void Close();
 
     // A field of the current row by name (case-insensitive); a name the result lacks raises.
-    FieldValue Field(const std::string& name) const;
+    // The value stays as it is until the query moves to another row or closes.
+    const FieldValue& Field(const std::string& name) const;
     int FieldCount() const;
     const std::string& FieldName(int index) const;
 
@@ -204,7 +205,8 @@ private:
 
     std::unique_ptr<PreparedStatement> FStatement;
     Firebird::IResultSet* FCursor = nullptr;
-    std::vector<Value> FRow;
+    // The current row; empty when there is none.
+    std::vector<FieldValue> FRow;
     bool FEof = true;
 };
 
