@@ -36,6 +36,11 @@ bool TdmDB::Connect() {
         msg::Error(nullptr,
                    QStringLiteral("Не удается подготовить файл базы данных к работе!\r\n") + path +
                        QStringLiteral("\r\n") + win1251::ToUnicode(LastCommandError()));
+        try {
+            DB.Close();
+        } catch (const fb::Error&) {
+            // The program ends without the connection either way.
+        }
         return false;
     }
     return true;

@@ -470,3 +470,17 @@ TEST_F(Exchange, ExportFailsWholeWhenAnyPartCannotBeRead) {
         EXPECT_FALSE(LastCommandError().empty()) << broken;
     }
 }
+
+// The import tells how many records it has stored every DirectoryProgressStep records.
+TEST_F(Exchange, ImportTellsItsProgress) {
+    Lines text = {DirectoryExchangeHeader, "Top\t0\t0\t1"};
+    for (int i = 1; i < 1200; ++i)
+        text.push_back("\tE" + std::to_string(i) + "\t" + std::to_string(i * 100));
+    std::vector<int> reported;
+    int imported = 0;
+    ASSERT_TRUE(TDBDirectoryImportCmd::Run(text, 0, nullptr, nullptr, &imported,
+                                           [&](int records) { reported.push_back(records); }));
+    EXPECT_EQ(imported, 1200);
+    EXPECT_EQ(reported, (std::vector<int>{500, 1000}));
+    EXPECT_EQ(ParentOf("E1199"), IdOf("Top"));
+}
