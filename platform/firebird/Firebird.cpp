@@ -202,12 +202,16 @@ struct PreparedStatement {
     unsigned Type = 0;
     IMessageMetadata* Out = nullptr;
     std::vector<Column> Columns;
-    // The parameters as the statement declares them.
+    // The parameters as the statement declares them: type and length of each.
     IMessageMetadata* In = nullptr;
+    std::vector<std::pair<unsigned, unsigned>> Declared;
     // The parameters as described for the last run, with the kind and length of the value each
     // was described by: a run with values alike uses the description again.
     IMessageMetadata* Input = nullptr;
     std::vector<std::pair<int, size_t>> InputShape;
+    // Where each parameter lies in a message of that description, and the message's length.
+    std::vector<Column> InputColumns;
+    unsigned InputLength = 0;
     std::vector<std::string> FieldNames;
     std::vector<unsigned char> OutBuffer;
     // Changes the database's structure: kept statements are freed before it runs, since they
@@ -317,7 +321,10 @@ std::unique_ptr<PreparedStatement> Attachment::TakeStatement(const std::string& 
                                            IStatement::PREPARE_PREFETCH_METADATA);
         prepared->Type = prepared->Statement->getType(st);
         prepared->Ddl = prepared->Type == isc_info_sql_stmt_ddl;
-        prepared->In = prepared->Statement->getInputMetadata(st);
+        IMessageMetadata* in = prepared->Statement->getInputMetadata(st);
+        prepared->In = in;
+        for (unsigned i = 0; i < in->getCount(st); ++i)
+            prepared->Declared.emplace_back(in->getType(st, i) & ~1u, in->getLength(st, i));
         IMessageMetadata* out = prepared->Statement->getOutputMetadata(st);
         prepared->Out = out;
         const unsigned count = out->getCount(st);
@@ -555,7 +562,7 @@ IMessageMetadata* Query::BuildInput(std::vector<unsigned char>& buffer) {
     PreparedStatement& p = *FStatement;
     return Call([&](ThrowStatusWrapper* st) -> IMessageMetadata* {
         IMessageMetadata* declared = p.In;
-        const unsigned count = declared->getCount(st);
+        const unsigned count = unsigned(p.Declared.size());
         if (count == 0)
             return nullptr;
         // Describe each parameter by the value we hold, so that the engine converts it to the
@@ -570,20 +577,25 @@ IMessageMetadata* Query::BuildInput(std::vector<unsigned char>& buffer) {
             if (v && std::holds_alternative<int64_t>(*v))
                 shape[i] = {Integer, sizeof(int64_t)};
             else if (v && std::holds_alternative<std::string>(*v) &&
-                     (declared->getType(st, i) & ~1u) != SQL_BLOB) {
+                     p.Declared[i].first != SQL_BLOB) {
                 const size_t length = std::get<std::string>(*v).size();
                 // The length goes into the message as 16 bits: longer text would arrive cut.
                 if (length > MaxTextParamLength)
                     throw Error("Text of " + std::to_string(length) +
                                 " bytes is too long for parameter " + FParamNames[i]);
-                shape[i] = {Text, std::max<size_t>(1, length)};
+                // Room for what the parameter declares, or for the text in steps that double,
+                // so that runs with texts of other lengths mostly keep the description.
+                size_t room = std::max<size_t>(p.Declared[i].second, 1);
+                while (room < length)
+                    room *= 2;
+                shape[i] = {Text, std::min(room, MaxTextParamLength)};
             }
         }
         if (!p.Input || shape != p.InputShape) {
             IMetadataBuilder* builder = declared->getBuilder(st);
             try {
                 for (unsigned i = 0; i < count; ++i) {
-                    const unsigned declaredType = declared->getType(st, i) & ~1u;
+                    const unsigned declaredType = p.Declared[i].first;
                     unsigned type = declaredType;
                     if (shape[i].first == Integer) {
                         type = SQL_INT64;
@@ -603,23 +615,28 @@ IMessageMetadata* Query::BuildInput(std::vector<unsigned char>& buffer) {
                     p.Input->release();
                 p.Input = built;
                 p.InputShape = std::move(shape);
+                p.InputColumns.clear();
+                for (unsigned i = 0; i < count; ++i)
+                    p.InputColumns.push_back({built->getType(st, i) & ~1u, built->getOffset(st, i),
+                                              built->getNullOffset(st, i), 0, 0});
+                p.InputLength = built->getMessageLength(st);
             } catch (...) {
                 builder->release();
                 throw;
             }
         }
-        IMessageMetadata* metadata = p.Input;
-        buffer.assign(metadata->getMessageLength(st), 0);
+        buffer.assign(p.InputLength, 0);
         for (unsigned i = 0; i < count; ++i) {
-            unsigned char* data = buffer.data() + metadata->getOffset(st, i);
-            short* null = reinterpret_cast<short*>(buffer.data() + metadata->getNullOffset(st, i));
+            const PreparedStatement::Column& column = p.InputColumns[i];
+            unsigned char* data = buffer.data() + column.Offset;
+            short* null = reinterpret_cast<short*>(buffer.data() + column.NullOffset);
             const Value* v = values[i];
             if (!v || std::holds_alternative<std::monostate>(*v)) {
                 *null = -1;
                 continue;
             }
             *null = 0;
-            const unsigned type = metadata->getType(st, i) & ~1u;
+            const unsigned type = column.Type;
             if (const auto* iv = std::get_if<int64_t>(v)) {
                 std::memcpy(data, iv, sizeof(int64_t));
             } else if (type == SQL_BLOB) {
@@ -644,7 +661,7 @@ IMessageMetadata* Query::BuildInput(std::vector<unsigned char>& buffer) {
                 std::memcpy(data + sizeof(len), s.data(), s.size());
             }
         }
-        return metadata;
+        return p.Input;
     });
 }
 
