@@ -5,9 +5,7 @@
 #include "uKvCSV.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
-#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -513,9 +511,6 @@ bool TDBDirectoryImportCmd::Import() {
     if (!IsDirectoryExchangeText(*FLines)) return Commit();
     // The whole text is read and checked before anything is stored.
     std::vector<TLineRecord> records;
-    // The record that receives each level's lines; -1 the receiving folder, empty where none
-    // was set yet.
-    std::array<std::optional<int>, DirectoryExchangeMaxLevel + 1> parents;
     int previousLevel = 0;
     int blankLine = 0;
     for (int next = 1; next < int(FLines->size());) {
@@ -530,17 +525,17 @@ bool TDBDirectoryImportCmd::Import() {
         if (level > DirectoryExchangeMaxLevel)
             return Refuse(FLine, "уровень вложенности записи больше 100.");
         if (records.empty())
-            parents[size_t(level)] = -1;
+            Parents[size_t(level)] = -1;
         else if (level > previousLevel)
             // A deeper line goes into the record before it; any other takes the parent last
             // set for its own level.
-            parents[size_t(level)] = int(records.size()) - 1;
-        if (!parents[size_t(level)])
+            Parents[size_t(level)] = int(records.size()) - 1;
+        if (!Parents[size_t(level)])
             return Refuse(FLine, "уровень вложенности записи не соответствует предыдущим "
                                  "строкам: нет раздела, в который её поместить.");
         if (record->Title.size() > size_t(DirectoryTitleLength))
             return Refuse(FLine, DirectoryTitleTooLongMessage());
-        records.push_back({std::move(record), FLine, *parents[size_t(level)]});
+        records.push_back({std::move(record), FLine, *Parents[size_t(level)]});
         previousLevel = level;
     }
     if (records.empty()) return Commit();

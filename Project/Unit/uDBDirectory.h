@@ -4,7 +4,9 @@
 #include "uDB.h"
 #include "uDirectory.h"
 
+#include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -166,6 +168,9 @@ protected:
     const std::vector<std::string>* FLines = nullptr;
     int FParentId = 0;
     TDirectoryProgress FProgress;
+    // While the text is read: the record that receives each level's lines, as its place among
+    // the records read (-1: the receiving folder); empty where none was set yet.
+    std::array<std::optional<int>, DirectoryExchangeMaxLevel + 1> Parents;
     std::string FErrorText;
     int FRecordCount = 0;
     // The first line (from 1, the header being line 1) of the record being read.
