@@ -95,6 +95,13 @@ private:
     IAttachment* FAttachment = nullptr;
 };
 
+// The rows of the folder given as the parameter, every column and the child count of each, in
+// the order of their positions.
+inline const char* const FolderSQL =
+    "SELECT d.idd, d.id_parent, d.order_position, d.title, d.description, d.kind, d.flags, "
+    "(SELECT COUNT(*) FROM directory c WHERE c.id_parent = d.idd) AS childs FROM directory d "
+    "WHERE d.id_parent = ? ORDER BY d.order_position";
+
 // A SELECT whose parameters are all integers, its columns named like the table's (CHILDS for
 // the child count); every row is appended to `rows`.
 class Select {
@@ -107,7 +114,14 @@ public:
         FInBuffer.assign(FIn->getMessageLength(db.St()), 0);
         FOutBuffer.assign(FOut->getMessageLength(db.St()), 0);
         for (unsigned i = 0; i < FOut->getCount(db.St()); ++i) {
-            FColumns.push_back({FOut->getAlias(db.St(), i), FOut->getType(db.St(), i) & ~1u,
+            const std::string name = FOut->getAlias(db.St(), i);
+            int Row::*target = name == "IDD"              ? &Row::Id
+                               : name == "ID_PARENT"      ? &Row::ParentId
+                               : name == "ORDER_POSITION" ? &Row::OrderPosition
+                               : name == "KIND"           ? &Row::Kind
+                               : name == "FLAGS"          ? &Row::Flags
+                                                          : nullptr;
+            FColumns.push_back({target, FOut->getType(db.St(), i) & ~1u,
                                 FOut->getOffset(db.St(), i), FOut->getNullOffset(db.St(), i)});
         }
     }
@@ -141,17 +155,9 @@ public:
                 } else if (c.Type == SQL_LONG) {
                     int value;
                     std::memcpy(&value, data, sizeof(value));
-                    if (c.Name == "IDD")
-                        row.Id = value;
-                    else if (c.Name == "ID_PARENT")
-                        row.ParentId = value;
-                    else if (c.Name == "ORDER_POSITION")
-                        row.OrderPosition = value;
-                    else if (c.Name == "KIND")
-                        row.Kind = value;
-                    else if (c.Name == "FLAGS")
-                        row.Flags = value;
-                    else if (c.Name == "CHILDS")
+                    if (c.Target)
+                        row.*c.Target = value;
+                    else
                         row.ChildCount = value;
                 }
             }
@@ -163,7 +169,9 @@ public:
 
 private:
     struct Column {
-        std::string Name;
+        // The integer field of the row that takes the column (member of Row), or none for the
+        // child count.
+        int Row::*Target;
         unsigned Type;
         unsigned Offset;
         unsigned NullOffset;

@@ -1,5 +1,7 @@
 // The directory window on a folder of 100,000 records (offscreen): opening the folder as Enter
-// does (read, rows, chain, status, one repaint), and typing one filter character into it.
+// does (read, rows, chain, status, one repaint) beside the raw read of its rows, and typing one
+// filter character into it.
+#include "RawFirebird.h"
 #include "TestDatabase.h"
 #include "uDB.h"
 #include "uGlobals.h"
@@ -74,9 +76,15 @@ void OpenFolder(benchmark::State& state) {
     w.window->actWordWrap->trigger();
     for (auto _ : state)
         w.Open();
-    if (w.window->vst->RootNodeCount() != FolderSize + 1)
-        state.SkipWithError("wrong row count");
+    if (w.window->vst->RootNodeCount() != FolderSize + 1) state.SkipWithError("wrong row count");
     state.SetItemsProcessed(state.iterations() * FolderSize);
+}
+
+// The limit of opening the folder: its rows, every column and the child counts, read straight
+// on Firebird's object interface.
+void RawFolderRead(benchmark::State& state) {
+    TWindowOnBigFolder& w = Window();
+    raw::BenchSelect(state, w.db.Path(), raw::FolderSQL, w.folder, size_t(FolderSize));
 }
 
 void TypeFilterCharacter(benchmark::State& state) {
@@ -91,13 +99,13 @@ void TypeFilterCharacter(benchmark::State& state) {
         w.Type(QStringLiteral("\x1b"));
         state.ResumeTiming();
     }
-    if (w.window->FFilter != "")
-        state.SkipWithError("the filter was not cleared");
+    if (w.window->FFilter != "") state.SkipWithError("the filter was not cleared");
     state.SetItemsProcessed(state.iterations() * FolderSize);
 }
 
 } // namespace
 
+BENCHMARK(RawFolderRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenFolder)->ArgName("wordwrap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(TypeFilterCharacter)->ArgName("wordwrap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

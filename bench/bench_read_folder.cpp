@@ -65,12 +65,7 @@ void FolderReadCommand(benchmark::State& state) {
 void RawFolderRead(benchmark::State& state) {
     const int size = int(state.range(0));
     Folder& folder = Database(size);
-    raw::BenchSelect(
-        state, folder.db.Path(),
-        "SELECT d.idd, d.id_parent, d.order_position, d.title, d.description, d.kind, d.flags, "
-        "(SELECT COUNT(*) FROM directory c WHERE c.id_parent = d.idd) AS childs FROM directory d "
-        "WHERE d.id_parent = ? ORDER BY d.order_position",
-        folder.id, size_t(size));
+    raw::BenchSelect(state, folder.db.Path(), raw::FolderSQL, folder.id, size_t(size));
 }
 
 } // namespace
