@@ -66,7 +66,9 @@ std::string DirectoryTitleTooLongMessage() {
 }
 
 bool PrepareDirectoryDatabase(fb::Attachment& database) {
-    const bool indexed = PrepareStep(database, [](fb::Query& query) {
+    // Only speed hangs on the index: a user who may not change the table (the file's owner
+    // may) still works with the directory, and the owner's next start creates it.
+    PrepareStep(database, [](fb::Query& query) {
         query.SetSQL("SELECT 1 FROM rdb$indices WHERE rdb$index_name = "
                      "'IX_DIRECTORY_PARENT_ORDER'");
         query.Open();
@@ -77,13 +79,13 @@ bool PrepareDirectoryDatabase(fb::Attachment& database) {
     });
     // Moves the generator only when it lags: a draw is never given back, so an Id it already
     // gave stays used.
-    return indexed && PrepareStep(database, [](fb::Query& query) {
-               query.SetSQL("EXECUTE BLOCK AS DECLARE top_id INTEGER; DECLARE drawn BIGINT; "
-                            "BEGIN SELECT COALESCE(MAX(idd), 0) FROM directory INTO top_id; "
-                            "drawn = GEN_ID(gen_directory_id, 0); IF (drawn < top_id) THEN "
-                            "drawn = GEN_ID(gen_directory_id, top_id - drawn); END");
-               query.ExecSQL();
-           });
+    return PrepareStep(database, [](fb::Query& query) {
+        query.SetSQL("EXECUTE BLOCK AS DECLARE top_id INTEGER; DECLARE drawn BIGINT; "
+                     "BEGIN SELECT COALESCE(MAX(idd), 0) FROM directory INTO top_id; "
+                     "drawn = GEN_ID(gen_directory_id, 0); IF (drawn < top_id) THEN "
+                     "drawn = GEN_ID(gen_directory_id, top_id - drawn); END");
+        query.ExecSQL();
+    });
 }
 
 // ---- Read ----

@@ -11,10 +11,11 @@
 #include <vector>
 
 // Brings the open database up to what the commands rely on, each step in a transaction of its
-// own: the index of folder reads (missing in files made before it existed) and a generator
-// GEN_DIRECTORY_ID that stands at or above every stored Id (a file filled by other means may
-// have left it behind, and new records would then take Ids already in use). A step with
-// nothing to do changes nothing. False, with LastCommandError telling why, when one failed.
+// own: the index of folder reads (missing in files made before it existed; made when the user
+// may change the table) and a generator GEN_DIRECTORY_ID that stands at or above every stored
+// Id (a file filled by other means may have left it behind, and new records would then take Ids
+// already in use). A step with nothing to do changes nothing. False, with LastCommandError
+// telling why, when the generator could not be checked or moved.
 bool PrepareDirectoryDatabase(fb::Attachment& database);
 
 // Told how many records a long walk has handled so far, every DirectoryProgressStep records.

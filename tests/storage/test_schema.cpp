@@ -125,3 +125,18 @@ TEST_F(Schema, PreparationThatFailsSaysWhy) {
     EXPECT_FALSE(PrepareDirectoryDatabase(db.DB()));
     EXPECT_NE(LastCommandError().find("GEN_DIRECTORY_ID"), std::string::npos) << LastCommandError();
 }
+
+// The engine lets only the table's owner add an index; anyone else still works with the
+// directory (without the index until the owner connects), and the generator is still checked.
+TEST_F(Schema, AUserWhoMayNotChangeTheTableStillConnects) {
+    db.ExecSQL("DROP INDEX ix_directory_parent_order");
+    db.ExecSQL("INSERT INTO directory (idd, id_parent, title) VALUES (50, 0, 'stored')");
+    db.DB().Close();
+    db.DB().Open(db.Path(), "SOMEONE_ELSE", "", "WIN1251");
+    ASSERT_TRUE(PrepareDirectoryDatabase(db.DB())) << LastCommandError();
+    EXPECT_EQ(FolderIndexSegments(db), "");
+    EXPECT_EQ(Generator(db), 50);
+    TDirectoryList top;
+    ASSERT_TRUE(TDBDirectoryFolderReadCmd::Run(top, 0)) << LastCommandError();
+    EXPECT_EQ(top.Count(), 1);
+}
