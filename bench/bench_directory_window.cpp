@@ -1,6 +1,7 @@
 // The directory window on a folder of 100,000 records (offscreen): opening the folder as Enter
 // does (read, rows, chain, status, one repaint) beside the raw read of its rows, and typing one
 // filter character into it.
+#include "BigFolder.h"
 #include "RawFirebird.h"
 #include "TestDatabase.h"
 #include "uDB.h"
@@ -25,23 +26,7 @@ struct TWindowOnBigFolder {
     int folder = 0;
 
     TWindowOnBigFolder() {
-        folder = db.AddRecord(0, "Folder", true, 0);
-        fb::Transaction tr(&db.DB());
-        tr.Params() = WriteTransactionParams();
-        fb::Query insert(&db.DB(), &tr);
-        insert.SetSQL("INSERT INTO directory (idd, id_parent, order_position, title, description, "
-                      "kind, flags) VALUES (GEN_ID(gen_directory_id, 1), :p, :o, :t, :d, :k, 0)");
-        tr.StartTransaction();
-        for (int i = 0; i < FolderSize; ++i) {
-            insert.Param("p").AsInteger(folder);
-            insert.Param("o").AsInteger(i * 100);
-            insert.Param("t").AsString("Record number " + std::to_string(i) +
-                                       " of the big folder, a wording of ordinary length");
-            insert.Param("d").AsString("Description of the record");
-            insert.Param("k").AsInteger(i % 50 == 0 ? 1 : 0);
-            insert.ExecSQL();
-        }
-        tr.Commit();
+        folder = AddBigFolder(db, FolderSize);
         read.Params() = {"read_committed", "rec_version", "nowait"};
         window = std::make_unique<TfDirectory>(&read);
         TfDirectory::OpenDirectory();

@@ -2,6 +2,7 @@
 // read command in the shared read transaction: every column and the child count of each row,
 // folders first), beside the same rows read straight on Firebird's object interface. The memory
 // the filled list holds is counted per record.
+#include "BigFolder.h"
 #include "RawFirebird.h"
 #include "TestDatabase.h"
 #include "uDBDirectory.h"
@@ -24,23 +25,7 @@ Folder& Database(int size) {
     Folder*& folder = folders[size];
     if (folder) return *folder;
     folder = new Folder;
-    folder->id = folder->db.AddRecord(0, "Folder", true, 0);
-    fb::Transaction tr(&folder->db.DB());
-    tr.Params() = WriteTransactionParams();
-    fb::Query insert(&folder->db.DB(), &tr);
-    insert.SetSQL("INSERT INTO directory (idd, id_parent, order_position, title, description, "
-                  "kind, flags) VALUES (GEN_ID(gen_directory_id, 1), :p, :o, :t, :d, :k, 0)");
-    tr.StartTransaction();
-    for (int i = 0; i < size; ++i) {
-        insert.Param("p").AsInteger(folder->id);
-        insert.Param("o").AsInteger(i * 100);
-        insert.Param("t").AsString("Record number " + std::to_string(i) +
-                                   " of the folder, a wording of ordinary length");
-        insert.Param("d").AsString("Description of the record");
-        insert.Param("k").AsInteger(i % 50 == 0 ? 1 : 0);
-        insert.ExecSQL();
-    }
-    tr.Commit();
+    folder->id = AddBigFolder(folder->db, size);
     return *folder;
 }
 
