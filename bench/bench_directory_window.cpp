@@ -1,5 +1,8 @@
-// The directory window on a folder of 10,000 records (offscreen): opening the folder as Enter
-// does (read, rows, chain, status, one repaint), and typing one filter character into it.
+// The directory window on a folder of 100,000 records (offscreen): opening the folder as Enter
+// does (read, rows, chain, status, one repaint) beside the raw read of its rows, and typing one
+// filter character into it.
+#include "BigFolder.h"
+#include "RawFirebird.h"
 #include "TestDatabase.h"
 #include "uDB.h"
 #include "uGlobals.h"
@@ -13,7 +16,7 @@
 
 namespace {
 
-constexpr int FolderSize = 10000;
+constexpr int FolderSize = 100000;
 
 struct TWindowOnBigFolder {
     TestDatabase db;
@@ -23,23 +26,7 @@ struct TWindowOnBigFolder {
     int folder = 0;
 
     TWindowOnBigFolder() {
-        folder = db.AddRecord(0, "Folder", true, 0);
-        fb::Transaction tr(&db.DB());
-        tr.Params() = WriteTransactionParams();
-        fb::Query insert(&db.DB(), &tr);
-        insert.SetSQL("INSERT INTO directory (idd, id_parent, order_position, title, description, "
-                      "kind, flags) VALUES (GEN_ID(gen_directory_id, 1), :p, :o, :t, :d, :k, 0)");
-        tr.StartTransaction();
-        for (int i = 0; i < FolderSize; ++i) {
-            insert.Param("p").AsInteger(folder);
-            insert.Param("o").AsInteger(i * 100);
-            insert.Param("t").AsString("Record number " + std::to_string(i) +
-                                       " of the big folder, a wording of ordinary length");
-            insert.Param("d").AsString("Description of the record");
-            insert.Param("k").AsInteger(i % 50 == 0 ? 1 : 0);
-            insert.ExecSQL();
-        }
-        tr.Commit();
+        folder = AddBigFolder(db, FolderSize);
         read.Params() = {"read_committed", "rec_version", "nowait"};
         window = std::make_unique<TfDirectory>(&read);
         TfDirectory::OpenDirectory();
@@ -74,9 +61,15 @@ void OpenFolder(benchmark::State& state) {
     w.window->actWordWrap->trigger();
     for (auto _ : state)
         w.Open();
-    if (w.window->vst->RootNodeCount() != FolderSize + 1)
-        state.SkipWithError("wrong row count");
+    if (w.window->vst->RootNodeCount() != FolderSize + 1) state.SkipWithError("wrong row count");
     state.SetItemsProcessed(state.iterations() * FolderSize);
+}
+
+// The limit of opening the folder: its rows, every column and the child counts, read straight
+// on Firebird's object interface.
+void RawFolderRead(benchmark::State& state) {
+    TWindowOnBigFolder& w = Window();
+    raw::BenchSelect(state, w.db.Path(), raw::FolderSQL, w.folder, size_t(FolderSize));
 }
 
 void TypeFilterCharacter(benchmark::State& state) {
@@ -91,13 +84,13 @@ void TypeFilterCharacter(benchmark::State& state) {
         w.Type(QStringLiteral("\x1b"));
         state.ResumeTiming();
     }
-    if (w.window->FFilter != "")
-        state.SkipWithError("the filter was not cleared");
+    if (w.window->FFilter != "") state.SkipWithError("the filter was not cleared");
     state.SetItemsProcessed(state.iterations() * FolderSize);
 }
 
 } // namespace
 
+BENCHMARK(RawFolderRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenFolder)->ArgName("wordwrap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(TypeFilterCharacter)->ArgName("wordwrap")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -361,25 +361,14 @@ void TfDirectory::FormDestroy() {
 // ---- Loading and navigation ----
 
 int TfDirectory::LoadFolder(int folderId) {
-    fb::Query query(FReadTransaction->DefaultDatabase(), FReadTransaction);
-    query.SetSQL("SELECT d.idd FROM directory d WHERE d.id_parent = :id_parent ORDER BY d.kind "
-                 "desc, d.order_position");
-    query.Param("ID_PARENT").AsInteger(folderId);
-    if (!FReadTransaction->InTransaction())
-        FReadTransaction->StartTransaction();
-    query.Open();
     if (folderId > 0) {
         auto parentEntry = TDirectory::CreateFolder(folderId);
         parentEntry->Title = ParentEntryTitle;
         FItems->Add(std::move(parentEntry));
     }
-    for (; !query.Eof(); query.Next()) {
-        auto record = std::make_unique<TDirectory>();
-        record->Id = QueryField(query, "IDD").AsInteger();
-        TDBDirectoryReadCmd::Run(*record, FReadTransaction);
-        FItems->Add(std::move(record));
-    }
-    query.Close();
+    // A folder that cannot be read goes up as the error it met, as a failed load always has.
+    if (!TDBDirectoryFolderReadCmd::Run(*FItems, folderId, FReadTransaction))
+        throw fb::Error(LastCommandError());
     FFolder->Clear();
     if (folderId != 0) {
         FFolder->Id = folderId;
@@ -389,14 +378,9 @@ int TfDirectory::LoadFolder(int folderId) {
 }
 
 int TfDirectory::GetParentId(int id) {
-    fb::Query query(FReadTransaction->DefaultDatabase(), FReadTransaction);
-    query.SetSQL("SELECT FIRST 1 * FROM directory d WHERE d.idd = :id");
-    query.Param("ID").AsInteger(id);
-    if (!FReadTransaction->InTransaction())
-        FReadTransaction->StartTransaction();
-    query.Open();
-    const int parentId = query.Eof() ? 0 : QueryField(query, "ID_PARENT").AsInteger();
-    query.Close();
+    int parentId = 0;
+    if (!TDBDirectoryParentIdCmd::Run(id, parentId, FReadTransaction))
+        throw fb::Error(LastCommandError());
     return parentId;
 }
 
@@ -628,7 +612,7 @@ void TfDirectory::actEditExecute(QAction* sender) {
     activateWindow();
     if (result != QDialog::Accepted)
         return;
-    bool saved = TDBDirectorySaveCmd::Run(*record);
+    bool saved = created ? TDBDirectoryInsertCmd::Run(*record) : TDBDirectorySaveCmd::Run(*record);
     // A new record that could not be stored takes no place among the others.
     if (created && saved) {
         const TDirectory* focused = FocusedDirectory();
