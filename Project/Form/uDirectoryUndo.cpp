@@ -17,7 +17,7 @@ public:
     }
     bool Redo(TUndoPlace& place) override {
         place = {FRecord.ParentId, FRecord.Id};
-        return TDBDirectorySaveCmd::Run(FRecord);
+        return TDBDirectoryInsertCmd::Run(FRecord);
     }
 
 private:

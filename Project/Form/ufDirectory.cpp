@@ -32,7 +32,6 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QToolButton>
-#include <stdexcept>
 
 TfDirectory* fDirectory = nullptr;
 
@@ -459,29 +458,18 @@ int TfDirectory::LoadFolder(int folderId) {
         LoadBin();
         return folderId;
     }
-    fb::Query query(FReadTransaction->DefaultDatabase(), FReadTransaction);
-    query.SetSQL("SELECT d.idd FROM directory d WHERE d.id_parent = :id_parent ORDER BY d.kind "
-                 "desc, d.order_position");
-    query.Param("ID_PARENT").AsInteger(folderId);
-    if (!FReadTransaction->InTransaction())
-        FReadTransaction->StartTransaction();
-    query.Open();
     if (folderId > 0) {
         auto parentEntry = TDirectory::CreateFolder(folderId);
         parentEntry->Title = ParentEntryTitle;
         FItems->Add(std::move(parentEntry));
     }
-    for (; !query.Eof(); query.Next()) {
-        auto record = std::make_unique<TDirectory>();
-        record->Id = QueryField(query, "IDD").AsInteger();
-        TDBDirectoryReadCmd::Run(*record, FReadTransaction);
-        FItems->Add(std::move(record));
-    }
-    query.Close();
+    // A folder that cannot be read goes up as the error it met, as a failed load always has.
+    if (!TDBDirectoryFolderReadCmd::Run(*FItems, folderId, FReadTransaction))
+        throw fb::Error(LastCommandError());
     if (folderId == 0) {
         int binCount = 0;
         if (!TDBDirectoryBinCountCmd::Run(binCount, FReadTransaction))
-            throw std::runtime_error(LastCommandError());
+            throw fb::Error(LastCommandError());
         if (binCount > 0) {
             auto bin = TDirectory::CreateFolder(DirectoryBinId);
             bin->Title = DirectoryBinTitle();
@@ -498,14 +486,9 @@ int TfDirectory::LoadFolder(int folderId) {
 }
 
 int TfDirectory::GetParentId(int id) {
-    fb::Query query(FReadTransaction->DefaultDatabase(), FReadTransaction);
-    query.SetSQL("SELECT FIRST 1 * FROM directory d WHERE d.idd = :id");
-    query.Param("ID").AsInteger(id);
-    if (!FReadTransaction->InTransaction())
-        FReadTransaction->StartTransaction();
-    query.Open();
-    const int parentId = query.Eof() ? 0 : QueryField(query, "ID_PARENT").AsInteger();
-    query.Close();
+    int parentId = 0;
+    if (!TDBDirectoryParentIdCmd::Run(id, parentId, FReadTransaction))
+        throw fb::Error(LastCommandError());
     return parentId;
 }
 
@@ -860,7 +843,7 @@ bool TfDirectory::StoreNewRecord(std::unique_ptr<TDirectory> created) {
     const int id = created->Id;
     const int parentId = created->ParentId;
     // A new record that could not be stored takes no place among the others.
-    if (!TDBDirectorySaveCmd::Run(*created)) {
+    if (!TDBDirectoryInsertCmd::Run(*created)) {
         const std::string reason = LastCommandError();
         ReloadFolder(parentId, id);
         ReportFailure(QStringLiteral("Не удалось сохранить запись в базе данных.\r\n"
@@ -1092,7 +1075,7 @@ bool TfDirectory::HasBinRow() const {
 void TfDirectory::LoadBin() {
     if (!FReadTransaction->InTransaction()) FReadTransaction->StartTransaction();
     if (!TDBDirectoryBinReadCmd::Run(FBinItems, FReadTransaction))
-        throw std::runtime_error(LastCommandError());
+        throw fb::Error(LastCommandError());
     auto parentEntry = TDirectory::CreateFolder(DirectoryBinId);
     parentEntry->Title = ParentEntryTitle;
     FItems->Add(std::move(parentEntry));
