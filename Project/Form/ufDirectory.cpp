@@ -880,10 +880,13 @@ void TfDirectory::actImportClipboardExecute() {
         ShowProgress(QStringLiteral("Импорт записей..."));
         imported = TDBDirectoryImportCmd::Run(SplitLines(text), FFolderId, nullptr, &error, &count);
     }
+    // The engine's reason, when the storage failed, goes below the import's own.
+    const std::string engineReason = imported ? std::string() : LastCommandError();
     // Also after a failure: the window shows what the database holds.
     ReloadFolder(folderId, focusId);
     if (!imported) {
-        msg::Error(this, win1251::ToUnicode(ExchangeImportFailedMessage(error)));
+        ReportFailure(win1251::ToUnicode(ExchangeImportFailedMessage(error)),
+                      engineReason == error ? std::string() : engineReason);
         return;
     }
     msg::Information(this,

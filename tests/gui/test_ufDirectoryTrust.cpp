@@ -74,6 +74,35 @@ private slots:
         QCOMPARE(f.List()->RootNodeCount(), 0);
     }
 
+    // A failed import is told with the engine's reason over a list that shows what the database
+    // holds, and no wait cursor is left over the box.
+    void failedImportShowsTheStoredFolder() {
+        f.db->AddRecord(0, W("Была"), false, 0);
+        f.db->ExecSQL("CREATE EXCEPTION ex_refused 'insert refused'");
+        f.db->ExecSQL("CREATE TRIGGER tr_refuse FOR directory BEFORE INSERT AS BEGIN IF "
+                      "(NEW.title = 'b') THEN EXCEPTION ex_refused; END");
+        f.Open();
+        QStringList rowsAtTheBox;
+        bool waitCursorAtTheBox = true;
+        msg::SetAnswerHook([&](const msg::Box& box) {
+            f.boxes << box.caption + "|" + box.text;
+            rowsAtTheBox = f.Rows();
+            waitCursorAtTheBox = QApplication::overrideCursor() != nullptr;
+            return msg::Result::Ok;
+        });
+        QGuiApplication::clipboard()->setText("#TALVER-DIRECTORY-EXCHANGE#\r\nРаздел\t0\t0\t1\t\r\n"
+                                              "\ta\t100\t0\t0\t\r\n\tb\t200\t0\t0\t\r\n");
+        f.w->actImportClipboardExecute();
+        QCOMPARE(f.boxes.size(), 2);
+        QVERIFY(f.boxes[1].startsWith("Error|Импорт не выполнен"));
+        QVERIFY2(f.boxes[1].split("\r\n").last().contains("insert refused"),
+                 qPrintable(f.boxes[1]));
+        QVERIFY(!waitCursorAtTheBox);
+        QVERIFY(rowsAtTheBox.contains("Была"));
+        QCOMPARE(rowsAtTheBox.size(),
+                 f.db->QueryInt("SELECT COUNT(*) FROM directory WHERE id_parent = 0"));
+    }
+
     // Every box goes out as plain text: the markup shows as typed, and there is no link.
     void titlesAreShownAsText() {
         f.db->AddRecord(0, win1251::FromUnicodeLossy(Markup), false, 0);
