@@ -7,6 +7,7 @@
 
 #include <QClipboard>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 #include <functional>
@@ -122,7 +123,8 @@ private slots:
     }
 
     // The record dialog and the About window are kept above the directory window, which stays
-    // on top of the others, and the keyboard comes back to it when they close.
+    // on top of the others, in the centre of the screen, and the keyboard comes back to the
+    // directory when they close.
     void openedWindowsStayAbove() {
         f.db->AddRecord(0, W("Запись"), false, 0);
         f.Open();
@@ -131,6 +133,9 @@ private slots:
             QVERIFY(modal->windowHandle());
             QCOMPARE(modal->windowHandle()->transientParent(), f.w->windowHandle());
             QVERIFY(modal->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+            const QPoint centre = modal->screen()->availableGeometry().center();
+            // Within a title bar's height of the centre.
+            QVERIFY((modal->frameGeometry().center() - centre).manhattanLength() <= 40);
         };
         WhileModal([&] { f.Key(Qt::Key_F2); }, above);
         QTRY_VERIFY(f.w->isActiveWindow());
