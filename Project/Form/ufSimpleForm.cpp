@@ -1,10 +1,10 @@
 #include "ufSimpleForm.h"
 
 #include <QChildEvent>
-#include <QKeyEvent>
-#include <QShowEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
+#include <QShowEvent>
 #include <QWindow>
 
 TfSimpleForm::TfSimpleForm(QWidget* parent) : QDialog(parent) {
