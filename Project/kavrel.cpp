@@ -1,6 +1,7 @@
 // The directory program: settings, the database, the picture lists, then the directory window
 // as the main window until it closes; the settings are written back at the end.
 #include "gui/Application.h"
+#include "gui/EndSignals.h"
 #include "uDB.h"
 #include "uDebug.h"
 #include "uGlobals.h"
@@ -10,24 +11,26 @@
 #include "ufRVHelp.h"
 
 #include <QFont>
+#include <cstdlib>
 #include <memory>
 
 int main(int argc, char** argv) {
     globals::TGlobalsScope settings;
     TExceptionLogScope exceptionLog;
     TApplication app(argc, argv);
+    EndOnSignals();
     // The windows are designed in Tahoma, which this desktop rarely has; the closest at hand in
     // width, with Cyrillic letters, stands in for it.
     QFont::insertSubstitutions(QStringLiteral("Tahoma"),
                                {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     TdmDB dmDB;
-    if (!dmDB.Connect()) return 0;
+    if (!dmDB.Connect()) return EXIT_FAILURE;
     AssignDatabase(&dmDB.DB);
     TdmRes res;
     // A top-level window has a task-bar button of its own on this desktop.
     auto window = std::make_unique<TfDirectory>(&dmDB.trDirectoryRead);
     // A database that opens but cannot be read has been reported: the program ends, unchanged.
-    if (!TfDirectory::OpenDirectory()) return 1;
+    if (!TfDirectory::OpenDirectory()) return EXIT_FAILURE;
     window->show();
     const int result = app.exec();
     TfRVHelp::FreeHelp();

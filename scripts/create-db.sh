@@ -19,5 +19,6 @@ quoted=${db//\'/\'\'}
   echo "SET NAMES UTF8;"
   echo "CREATE DATABASE '$quoted' DEFAULT CHARACTER SET WIN1251;"
   cat "$here/deploy/DB/directory.sql"
+  printf 'SET TERM ^ ;\n%s\n^\nSET TERM ; ^\nCOMMIT;\n' "$(cat "$here/deploy/DB/events.sql")"
   if [ -n "$content" ]; then cat "$content"; fi
 } | isql-fb -q -b -e >/dev/null || { rm -f "$db"; echo "create-db: failed for $db" >&2; exit 1; }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Lays out a deployment folder from a build: the programs are always replaced; the database,
-# the settings files, Global.ini and the help pages are put in place only when missing.
+# the settings files, Global.ini and the help pages are put in place only when missing. Run
+# under sudo, it hands the deployment to the user who called sudo (SUDO_USER).
 # Usage: deploy.sh BUILD_DIR DEPLOY_DIR
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,6 +28,19 @@ copy_missing "$root/deploy/Help" "$deploy/Project/Help"
 for ini in "$deploy/start.ini" "$deploy/Project/kavrel.ini"; do
   [ -e "$ini" ] || printf '[Main]\r\n' > "$ini"
 done
-if [ ! -e "$deploy/Project/DB/DB.fdb" ]; then
-  "$root/scripts/create-db.sh" "$deploy/Project/DB/DB.fdb" "$root/deploy/DB/demo.sql"
+db="$deploy/Project/DB/DB.fdb"
+if [ ! -e "$db" ]; then
+  "$root/scripts/create-db.sh" "$db" "$root/deploy/DB/demo.sql"
+else
+  # A database made before everyone was granted the directory gets the grants now; one that
+  # another program has open keeps what it has.
+  : "${FIREBIRD_LOCK:=/tmp/kavrel-firebird-$(id -u)}"
+  export FIREBIRD_LOCK
+  mkdir -p "$FIREBIRD_LOCK" && chmod 700 "$FIREBIRD_LOCK"
+  { grep '^GRANT ' "$root/deploy/DB/directory.sql"; echo "COMMIT;"; } |
+    isql-fb -q -b "$db" >/dev/null 2>&1 || echo "deploy: the grants could not be renewed in $db" >&2
+fi
+# Under sudo the deployment belongs to the user who called it, who runs the program on it.
+if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
+  chown -R "$SUDO_USER:$(id -gn "$SUDO_USER")" "$deploy"
 fi

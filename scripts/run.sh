@@ -10,4 +10,8 @@ build="$root/build-run"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j2
 "$root/scripts/deploy.sh" "$build" "$deploy"
+# Under sudo the program runs as the user who called it, on the deployment that is now theirs.
+if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
+  exec runuser -u "$SUDO_USER" -- "$deploy/Project/kavrel"
+fi
 exec "$deploy/Project/kavrel"

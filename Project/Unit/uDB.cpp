@@ -1,6 +1,6 @@
 #include "uDB.h"
 
-fb::Attachment* CommandDatabase = nullptr;
+thread_local fb::Attachment* CommandDatabase = nullptr;
 
 void AssignDatabase(fb::Attachment* database) {
     CommandDatabase = database;
@@ -18,7 +18,7 @@ const std::vector<std::string>& WriteTransactionParams() {
 }
 
 namespace {
-std::string LastError;
+thread_local std::string LastError;
 
 // Rolls back without letting a failure of the rollback itself escape.
 void SafeRollback(fb::Transaction& transaction) {

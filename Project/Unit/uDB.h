@@ -6,8 +6,10 @@
 #include <memory>
 #include <string>
 
-// The connection every command uses; set once by AssignDatabase.
-extern fb::Attachment* CommandDatabase;
+// The connection every command of this thread uses; set once by AssignDatabase. Each thread
+// has its own (the program has one; a load of many clients gives each its own connection), so
+// that commands on different threads never share a connection or a failure's reason.
+extern thread_local fb::Attachment* CommandDatabase;
 void AssignDatabase(fb::Attachment* database);
 
 // Whether the SELECT returns at least one row; false also when it fails.

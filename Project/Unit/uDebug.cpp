@@ -13,10 +13,12 @@
 #include <cxxabi.h>
 #include <execinfo.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <vector>
 
 std::string ExceptionLogPath;
@@ -75,6 +77,34 @@ std::vector<std::string> StackListing() {
     return lines;
 }
 
+// Whether a file name is "yyyy.mm.dd-hh.nn.ss" followed by `extension`: a file of the log.
+bool IsLogFile(const std::string& name, const std::string& extension) {
+    const std::string pattern = "dddd.dd.dd-dd.dd.dd";
+    if (name.size() != pattern.size() + extension.size() || !name.ends_with(extension))
+        return false;
+    for (size_t i = 0; i < pattern.size(); ++i)
+        if (pattern[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(name[i]))
+                              : name[i] != pattern[i])
+            return false;
+    return true;
+}
+
+// Removes all but the newest KeptExceptionPairs pairs; the stamps sort by time.
+void PruneLogFolder() {
+    std::set<std::string> stamps;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(ExceptionLogPath, ec)) {
+        const std::string name = entry.path().filename().string();
+        for (const char* extension : {".png", ".log"})
+            if (IsLogFile(name, extension)) stamps.insert(name.substr(0, name.size() - 4));
+    }
+    while (stamps.size() > KeptExceptionPairs) {
+        for (const char* extension : {".png", ".log"})
+            std::filesystem::remove(ExceptionLogPath + *stamps.begin() + extension, ec);
+        stamps.erase(stamps.begin());
+    }
+}
+
 } // namespace
 
 void InitLogFolder() {
@@ -116,7 +146,10 @@ void LogException() {
     SaveScreenShot(base + ".png");
     const std::vector<std::string> lines = StackListing();
     if (!ForceFolderOf(base)) return;
-    std::ofstream log(base + ".log", std::ios::binary | std::ios::trunc);
-    for (const std::string& line : lines)
-        log << line << "\r\n";
+    {
+        std::ofstream log(base + ".log", std::ios::binary | std::ios::trunc);
+        for (const std::string& line : lines)
+            log << line << "\r\n";
+    }
+    PruneLogFolder();
 }

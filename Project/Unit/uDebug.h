@@ -3,8 +3,11 @@
 // the primary screen and a listing of the call stack in the log folder, before any handler runs.
 // The pair is named by the local time of the raise, "yyyy.mm.dd-hh.nn.ss" (.png and .log); a
 // second raise within the same second replaces the pair. Nothing is shown to the user: the
-// files are for support staff.
+// files are for support staff. Only the newest KeptExceptionPairs pairs are kept.
+#include <cstddef>
 #include <string>
+
+constexpr std::size_t KeptExceptionPairs = 50;
 
 // Folder of the log files, ending with "/"; empty until the log is started.
 extern std::string ExceptionLogPath;

@@ -27,7 +27,7 @@ struct Defaults {
 } // namespace
 
 void ResetSettings() {
-    FontSize = 10;
+    FontSize = DefaultFontSize;
     IsFirstStart = true;
     DirectoryWordWrap = false;
     ShowButtonCaptions = true;
@@ -61,8 +61,7 @@ void StartUp(const std::string& exePath) {
 }
 
 void ShutDown() {
-    if (!std::filesystem::exists(IniPath))
-        return;
+    if (!std::filesystem::exists(IniPath)) return;
     if (!SaveSettings(IniPath))
         std::cerr << "The settings could not be written to " << IniPath << "\n";
 }
@@ -72,20 +71,21 @@ bool LoadSettings(const std::string& iniPath) {
     const TIniFile ini(iniPath);
     if (ini.Exists()) {
         FontSize = ini.ReadInteger(Main, "FontSize", FontSize);
+        // Sizes are multiplied into row heights and scale factors: a size outside the range
+        // that keeps the window usable reads as the default, and so is not written back.
+        if (FontSize < MinFontSize || FontSize > MaxFontSize) FontSize = DefaultFontSize;
         IsFirstStart = ini.ReadBool(Main, "IsFirstStart", IsFirstStart);
         DirectoryWordWrap = ini.ReadBool(Main, "DirectoryWordWrap", DirectoryWordWrap);
         ShowButtonCaptions = ini.ReadBool(Main, "ShowButtonCaptions", ShowButtonCaptions);
         read = true;
     }
-    if (!std::filesystem::exists(GlobalIniPath))
-        GlobalIniPath = AppPath + "Project/Global.ini";
+    if (!std::filesystem::exists(GlobalIniPath)) GlobalIniPath = AppPath + "Project/Global.ini";
     const TIniFile global(GlobalIniPath);
     if (global.Exists()) {
         Title = global.ReadString(Main, "Title", Title);
         SmallTitle = global.ReadString(Main, "SmallTitle", SmallTitle);
         for (char& c : Title)
-            if (c == '|')
-                c = ' ';
+            if (c == '|') c = ' ';
         Description = global.ReadString(Main, "Description", Description);
         ID = global.ReadString(Main, "ID", ID);
         URL = global.ReadString(Main, "URL", URL);
@@ -102,8 +102,7 @@ bool LoadSettings(const std::string& iniPath) {
 
 bool SaveSettings(const std::string& iniPath) {
     TIniFile ini(iniPath);
-    if (!ini.Exists())
-        return false;
+    if (!ini.Exists()) return false;
     ini.WriteInteger(Main, "FontSize", FontSize);
     ini.WriteBool(Main, "IsFirstStart", IsFirstStart);
     ini.WriteBool(Main, "DirectoryWordWrap", DirectoryWordWrap);
@@ -114,16 +113,15 @@ bool SaveSettings(const std::string& iniPath) {
 std::string MakeProductLink(const std::string& address) {
     if (address.find("r1=") != std::string::npos || address.find("&r2=") != std::string::npos)
         return address;
-    return address + (address.find('?') == std::string::npos ? "?" : "&") + "r1=product&r2=" +
-           win1251::Lower(ID);
+    return address + (address.find('?') == std::string::npos ? "?" : "&") +
+           "r1=product&r2=" + win1251::Lower(ID);
 }
 
 std::string BreakAtEveryNth(const std::string& text, int n, char separator) {
     std::string result;
     int counter = 0;
     for (const char c : text) {
-        if (c == separator)
-            ++counter;
+        if (c == separator) ++counter;
         if (counter < n) {
             result.push_back(c);
         } else {

@@ -14,6 +14,10 @@ extern std::string DBPath;
 extern std::string HelpPath;
 
 // Display settings: the program's own settings file, section "Main".
+// FontSize is read within MinFontSize..MaxFontSize; a value outside reads as the default.
+constexpr int DefaultFontSize = 10;
+constexpr int MinFontSize = 6;
+constexpr int MaxFontSize = 72;
 extern int FontSize;
 extern bool IsFirstStart;
 extern bool DirectoryWordWrap;

@@ -18,4 +18,9 @@ CREATE INDEX ix_directory_parent ON directory (id_parent);
 
 CREATE GENERATOR gen_directory_id;
 
+/* The embedded engine opens the file as the user who runs the program, who is seldom the user
+   who made it: everyone who may open the file may work with the directory. */
+GRANT SELECT, INSERT, UPDATE, DELETE ON directory TO PUBLIC;
+GRANT USAGE ON GENERATOR gen_directory_id TO PUBLIC;
+
 COMMIT;

@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <set>
 #include <unistd.h>
 
 using namespace Firebird;
@@ -182,35 +186,102 @@ Attachment::~Attachment() {
         q->FDatabase = nullptr;
 }
 
-void Attachment::Open(const std::string& path, const std::string& user,
-                      const std::string& password, const std::string& charset) {
+namespace {
+
+// The cause of a failed open from the client's status: its error codes and the system's error
+// number.
+OpenFailure CauseOf(const ISC_STATUS* status) {
+    std::set<ISC_STATUS> codes;
+    int osError = 0;
+    for (const ISC_STATUS* s = status; *s != isc_arg_end; s += *s == isc_arg_cstring ? 3 : 2) {
+        if (*s == isc_arg_gds)
+            codes.insert(s[1]);
+        else if (*s == isc_arg_unix)
+            osError = int(s[1]);
+    }
+    const std::pair<ISC_STATUS, OpenFailure> byCode[] = {
+        {isc_already_opened, OpenFailure::InUse},
+        {isc_bad_db_format, OpenFailure::NotDatabase},
+        {isc_wrong_ods, OpenFailure::WrongVersion},
+        {isc_no_priv, OpenFailure::NoWriteAccess},
+        {isc_login, OpenFailure::Login},
+        {isc_network_error, OpenFailure::NoServer},
+    };
+    for (const auto& [code, cause] : byCode)
+        if (codes.count(code)) return cause;
+    switch (osError) {
+    case ENOENT:
+        return OpenFailure::Missing;
+    case EACCES:
+    case EPERM:
+        return OpenFailure::NoAccess;
+    case EROFS:
+        return OpenFailure::NoWriteAccess;
+    case EISDIR:
+        return OpenFailure::NotDatabase;
+    }
+    // An input-output failure the system did not explain: the engine read less, or other, than a
+    // database holds.
+    if (codes.count(isc_io_error) && osError == 0) return OpenFailure::Damaged;
+    return OpenFailure::Other;
+}
+
+// Puts the handlers of the signals the embedded engine takes back in place when it goes.
+class KeepEndSignals {
+public:
+    KeepEndSignals() {
+        for (size_t i = 0; i < std::size(Signals); ++i)
+            sigaction(Signals[i], nullptr, &FSaved[i]);
+    }
+    ~KeepEndSignals() {
+        for (size_t i = 0; i < std::size(Signals); ++i)
+            sigaction(Signals[i], &FSaved[i], nullptr);
+    }
+    KeepEndSignals(const KeepEndSignals&) = delete;
+    KeepEndSignals& operator=(const KeepEndSignals&) = delete;
+
+private:
+    static constexpr int Signals[] = {SIGINT, SIGTERM};
+    struct sigaction FSaved[std::size(Signals)];
+};
+
+} // namespace
+
+bool IsRemoteDatabase(const std::string& name) {
+    if (name.empty() || name.front() == '/') return false;
+    return name.find(':') != std::string::npos;
+}
+
+void Attachment::Open(const std::string& path, const std::string& user, const std::string& password,
+                      const std::string& charset, const std::string& role) {
     Close();
-    FHandle = Call([&](ThrowStatusWrapper* st) {
-        IXpbBuilder* dpb = Master()->getUtilInterface()->getXpbBuilder(st, IXpbBuilder::DPB,
-                                                                      nullptr, 0);
-        try {
-            if (!user.empty())
-                dpb->insertString(st, isc_dpb_user_name, user.c_str());
-            if (!password.empty())
-                dpb->insertString(st, isc_dpb_password, password.c_str());
-            dpb->insertString(st, isc_dpb_lc_ctype, charset.c_str());
-            IProvider* provider = Master()->getDispatcher();
-            IAttachment* att = nullptr;
-            try {
-                att = provider->attachDatabase(st, path.c_str(), dpb->getBufferLength(st),
-                                               dpb->getBuffer(st));
-            } catch (...) {
-                provider->release();
-                throw;
-            }
-            provider->release();
-            dpb->dispose();
-            return att;
-        } catch (...) {
-            dpb->dispose();
-            throw;
-        }
-    });
+    const KeepEndSignals keepSignals;
+    IUtil* util = Master()->getUtilInterface();
+    Status status;
+    IXpbBuilder* dpb = nullptr;
+    IProvider* provider = nullptr;
+    try {
+        dpb = util->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
+        if (!user.empty()) dpb->insertString(&status, isc_dpb_user_name, user.c_str());
+        if (!password.empty()) dpb->insertString(&status, isc_dpb_password, password.c_str());
+        dpb->insertString(&status, isc_dpb_lc_ctype, charset.c_str());
+        if (!role.empty()) dpb->insertString(&status, isc_dpb_sql_role_name, role.c_str());
+        // Left to choose, the client tries the remote provider first, which refuses a plain path
+        // by raising an exception inside the client on every open.
+        if (!IsRemoteDatabase(path))
+            dpb->insertString(&status, isc_dpb_config, "Providers = Engine12");
+        provider = Master()->getDispatcher();
+        FHandle = provider->attachDatabase(&status, path.c_str(), dpb->getBufferLength(&status),
+                                           dpb->getBuffer(&status));
+    } catch (const FbException& e) {
+        if (provider) provider->release();
+        if (dpb) dpb->dispose();
+        char text[1024];
+        util->formatStatus(text, sizeof(text), e.getStatus());
+        throw OpenError(text, CauseOf(e.getStatus()->getErrors()));
+    }
+    provider->release();
+    dpb->dispose();
 }
 
 void Attachment::Close() {

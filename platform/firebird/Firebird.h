@@ -28,6 +28,43 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Why a database could not be opened, as far as the client's error codes tell.
+enum class OpenFailure {
+    Other,
+    // No file at the path (it went between a check and the open).
+    Missing,
+    // Another process (another copy of the program) has the file open.
+    InUse,
+    // The file is no database: garbage, or a folder.
+    NotDatabase,
+    // Made by another version of the engine.
+    WrongVersion,
+    // A database file cut short or unreadable as one (an empty file reads so too).
+    Damaged,
+    // The file cannot be read by this user.
+    NoAccess,
+    // The file can be read but not written by this user.
+    NoWriteAccess,
+    // A server could not be reached.
+    NoServer,
+    // The server refused the user name and password.
+    Login,
+};
+
+// An open that failed: the client's message, and its cause.
+class OpenError : public Error {
+public:
+    OpenError(const std::string& text, OpenFailure cause) : Error(text), FCause(cause) {}
+    OpenFailure Cause() const { return FCause; }
+
+private:
+    OpenFailure FCause;
+};
+
+// Whether a database name reaches a server ("host:/path", "host/port:path", "inet://...")
+// rather than naming a file of this machine.
+bool IsRemoteDatabase(const std::string& name);
+
 // The embedded engine keeps its lock files in a folder of the user's own (unless FIREBIRD_LOCK
 // names one), so that any user can run the program. Must run before the first call into the
 // client.
@@ -54,8 +91,12 @@ public:
     Attachment& operator=(const Attachment&) = delete;
 
     // Opens the database file; user and password may be empty (the embedded engine needs none).
+    // A file of this machine is opened by the embedded engine alone; a server's name goes through
+    // the remote client. Raises OpenError. The handlers of SIGINT and SIGTERM stay as they were:
+    // the engine would take them on its first open, and how the program ends is the program's.
+    // A role, when named, gives the connection the rights granted to it on a server.
     void Open(const std::string& path, const std::string& user, const std::string& password,
-              const std::string& charset = "WIN1251");
+              const std::string& charset = "WIN1251", const std::string& role = "");
     void Close();
     bool Connected() const { return FHandle != nullptr; }
     Firebird::IAttachment* Handle() const;

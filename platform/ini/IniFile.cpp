@@ -2,9 +2,11 @@
 
 #include "codec/Win1251.h"
 
+#include <QFile>
+#include <QSaveFile>
+
 #include <climits>
 #include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -26,19 +28,16 @@ bool SameName(const std::string& a, const std::string& b) {
 // The section name of a header line, or false when the line is no header.
 bool HeaderName(const std::string& line, std::string& name) {
     const std::string t = Trim(line);
-    if (t.size() < 2 || t.front() != '[')
-        return false;
+    if (t.size() < 2 || t.front() != '[') return false;
     const size_t close = t.find(']');
-    if (close == std::string::npos)
-        return false;
+    if (close == std::string::npos) return false;
     name = Trim(t.substr(1, close - 1));
     return true;
 }
 
 bool SplitKey(const std::string& line, std::string& key, std::string& value) {
     const size_t eq = line.find('=');
-    if (eq == std::string::npos)
-        return false;
+    if (eq == std::string::npos) return false;
     key = Trim(line.substr(0, eq));
     value = Trim(line.substr(eq + 1));
     return true;
@@ -48,13 +47,11 @@ bool SplitKey(const std::string& line, std::string& key, std::string& value) {
 
 TIniFile::TIniFile(std::string path) : FPath(std::move(path)) {
     std::ifstream in(FPath, std::ios::binary);
-    if (!in)
-        return;
+    if (!in) return;
     FExists = true;
     std::string line;
     while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         FLines.push_back(line);
     }
 }
@@ -62,18 +59,15 @@ TIniFile::TIniFile(std::string path) : FPath(std::move(path)) {
 int TIniFile::FindSection(const std::string& section) const {
     std::string name;
     for (size_t i = 0; i < FLines.size(); ++i)
-        if (HeaderName(FLines[i], name) && SameName(name, section))
-            return int(i);
+        if (HeaderName(FLines[i], name) && SameName(name, section)) return int(i);
     return -1;
 }
 
 int TIniFile::FindKey(int header, const std::string& key) const {
     std::string name, k, v;
     for (size_t i = size_t(header) + 1; i < FLines.size(); ++i) {
-        if (HeaderName(FLines[i], name))
-            break;
-        if (SplitKey(FLines[i], k, v) && SameName(k, key))
-            return int(i);
+        if (HeaderName(FLines[i], name)) break;
+        if (SplitKey(FLines[i], k, v) && SameName(k, key)) return int(i);
     }
     return -1;
 }
@@ -82,10 +76,8 @@ int TIniFile::SectionEnd(int header) const {
     std::string name;
     size_t end = size_t(header) + 1;
     for (size_t i = end; i < FLines.size(); ++i) {
-        if (HeaderName(FLines[i], name))
-            break;
-        if (!Trim(FLines[i]).empty())
-            end = i + 1;
+        if (HeaderName(FLines[i], name)) break;
+        if (!Trim(FLines[i]).empty()) end = i + 1;
     }
     return int(end);
 }
@@ -93,26 +85,22 @@ int TIniFile::SectionEnd(int header) const {
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& def) const {
     const int header = FindSection(section);
-    if (header < 0)
-        return def;
+    if (header < 0) return def;
     const int at = FindKey(header, key);
-    if (at < 0)
-        return def;
+    if (at < 0) return def;
     std::string k, value;
     SplitKey(FLines[size_t(at)], k, value);
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front())
         value = value.substr(1, value.size() - 2);
-    if (value.size() > MaxValueLength)
-        value.resize(MaxValueLength);
+    if (value.size() > MaxValueLength) value.resize(MaxValueLength);
     return value;
 }
 
 bool TIniFile::ParseInteger(const std::string& text, int& value) {
     size_t i = 0;
     bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        negative = text[i++] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
     int base = 10;
     if (text.compare(i, 2, "0x") == 0 || text.compare(i, 2, "0X") == 0) {
         base = 16;
@@ -121,8 +109,7 @@ bool TIniFile::ParseInteger(const std::string& text, int& value) {
         base = 16;
         ++i;
     }
-    if (i >= text.size())
-        return false;
+    if (i >= text.size()) return false;
     long long acc = 0;
     for (; i < text.size(); ++i) {
         const char c = text[i];
@@ -137,15 +124,11 @@ bool TIniFile::ParseInteger(const std::string& text, int& value) {
             return false;
         acc = acc * base + digit;
         // Hexadecimal spells the 32-bit pattern (0xFFFFFFFF is -1); decimal must fit.
-        if (acc > (base == 16 ? 0xFFFFFFFFLL : 0x80000000LL))
-            return false;
+        if (acc > (base == 16 ? 0xFFFFFFFFLL : 0x80000000LL)) return false;
     }
-    if (base == 16 && acc > INT_MAX)
-        acc -= 0x100000000LL;
-    if (negative)
-        acc = -acc;
-    if (acc > INT_MAX || acc < INT_MIN)
-        return false;
+    if (base == 16 && acc > INT_MAX) acc -= 0x100000000LL;
+    if (negative) acc = -acc;
+    if (acc > INT_MAX || acc < INT_MIN) return false;
     value = int(acc);
     return true;
 }
@@ -164,8 +147,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
     const std::string line = key + "=" + value;
     int header = FindSection(section);
     if (header < 0) {
-        if (!FLines.empty() && !Trim(FLines.back()).empty())
-            FLines.emplace_back();
+        if (!FLines.empty() && !Trim(FLines.back()).empty()) FLines.emplace_back();
         FLines.push_back("[" + section + "]");
         FLines.push_back(line);
         return;
@@ -186,13 +168,18 @@ void TIniFile::WriteBool(const std::string& section, const std::string& key, boo
 }
 
 bool TIniFile::UpdateFile() const {
-    std::ostringstream text;
+    std::string text;
     for (const std::string& line : FLines)
-        text << line << "\r\n";
-    std::ofstream out(FPath, std::ios::binary | std::ios::trunc);
-    if (!out)
+        text += line + "\r\n";
+    // The text goes to a new file beside the old one, which replaces the old file only once it
+    // is whole on disk: a full disk or a crash half way leaves the old file as it was.
+    QSaveFile out(QFile::decodeName(FPath.c_str()));
+    // Unbuffered, so that the write tells how much reached the file: a disk that fills up half
+    // way gives a short count, not an error, and the commit would put the cut file in place.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
+    if (out.write(text.data(), qint64(text.size())) != qint64(text.size())) {
+        out.cancelWriting();
         return false;
-    out << text.str();
-    out.flush();
-    return bool(out);
+    }
+    return out.commit();
 }

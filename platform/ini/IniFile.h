@@ -23,7 +23,8 @@ public:
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
     void WriteInteger(const std::string& section, const std::string& key, int value);
     void WriteBool(const std::string& section, const std::string& key, bool value);
-    // Returns false when the file could not be written completely.
+    // Replaces the file as a whole: the old file stays until the new text is complete on disk.
+    // Returns false when the file could not be written completely (the old one is then kept).
     bool UpdateFile() const;
 
     static bool ParseInteger(const std::string& text, int& value);

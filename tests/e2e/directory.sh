@@ -7,33 +7,13 @@ set -euo pipefail
 . "$(dirname "$0")/lib/desktop.bash"
 build=$1
 source=$2
-work=$(mktemp -d /tmp/kavrel-directory-XXXXXX)
-deploy=$work/deploy
-xvfb=""
-program=""
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
-finish() {
-  # The database engine catches the ordinary end signal: a program left behind is killed.
-  [ -n "$program" ] && kill -9 "$program" 2>/dev/null || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap finish EXIT
+begin_check directory
+deploy_on_display
 
-"$source/scripts/deploy.sh" "$build" "$deploy"
-export FIREBIRD_LOCK=${FIREBIRD_LOCK:-/tmp/kavrel-firebird-$(id -u)}
-
-start_display
-
-caption="ТАЛВЕР-ГЕМ: Справочник формулировок"
 start_program() {
   "$deploy/Project/kavrel" >"$work/kavrel.log" 2>&1 &
   program=$!
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$caption\$" | head -1)
-  [ -n "$window" ] || fail "the directory window did not appear: $(cat "$work/kavrel.log")"
+  await_window
 }
 # Keys go to the window under the pointer on a display without a window manager: the pointer
 # rests on the list's empty lower part, where no row hint covers it.

@@ -24,15 +24,8 @@ finish() {
   [ -n "$launcher" ] && kill "$launcher" 2>/dev/null || true
   # A start requested just before may still be on its way.
   sleep 0.5
-  local pids _
-  pids=$(directory_pids)
-  # The database engine catches the ordinary end signal: the program is killed outright.
-  for pid in $pids; do kill -9 "$pid" 2>/dev/null || true; done
-  # It may still write its logs on the way out: let it end before its folder goes.
-  for _ in $(seq 100); do
-    [ -z "$(directory_pids)" ] && break
-    sleep 0.1
-  done
+  # It writes its settings on the way out: let it end before its folder goes.
+  for pid in $(directory_pids); do end_program "$pid" 5 || true; done
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -98,4 +91,7 @@ for _ in $(seq 100); do
 done
 [ -n "$started" ] || fail "Enter did not start the directory program"
 grep -q 'FontSize=10' "$deploy/start.ini" || fail "the launcher did not write start.ini back"
+for pid in $(directory_pids); do
+  end_program "$pid" 5 || fail "the started directory program did not end on SIGTERM"
+done
 echo "launcher shown, missing program reported, directory started"

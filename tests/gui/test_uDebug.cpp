@@ -102,6 +102,37 @@ private slots:
         }
     }
 
+    void onlyTheNewestPairsAreKept() {
+        // Older pairs of earlier days (one without its picture), and files that are no pair.
+        QVERIFY(QDir().mkpath(LogFolder()));
+        QStringList old;
+        for (int i = 0; i < int(KeptExceptionPairs) + 10; ++i)
+            old << QStringLiteral("2011.10.12-14.%1.%2")
+                       .arg(i / 60, 2, 10, QChar('0'))
+                       .arg(i % 60, 2, 10, QChar('0'));
+        for (const QString& stamp : old)
+            for (const char* extension : {".log", ".png"})
+                if (stamp != old[3] || QByteArray(extension) == ".log")
+                    QVERIFY(QFile(LogFolder() + stamp + extension).open(QIODevice::WriteOnly));
+        const QStringList others{"notes.txt", "2011.10.12.log", "1999.01.01-00.00.00.png.bak"};
+        for (const QString& name : others)
+            QVERIFY(QFile(LogFolder() + name).open(QIODevice::WriteOnly));
+
+        const QString before = Now();
+        ThrowAndCatch();
+        const QString after = Now();
+
+        // The new pair and the pairs just before it; the oldest are gone.
+        QStringList expected = others;
+        for (const QString& stamp : old.mid(old.size() - int(KeptExceptionPairs) + 1))
+            expected << stamp + ".log" << stamp + ".png";
+        const QStringList files = Files();
+        const QString stamp = files.contains(before + ".png") ? before : after;
+        expected << stamp + ".log" << stamp + ".png";
+        expected.sort();
+        QCOMPARE(files, expected);
+    }
+
     void throwsFromLibrariesAreLoggedToo() {
         try {
             std::vector<int>().at(1);

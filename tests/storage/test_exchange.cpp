@@ -278,7 +278,7 @@ TEST_F(Exchange, TextThatIsNoExchangeTextImportsNothing) {
 TEST_F(Exchange, FailedImportStoresNothingAndSaysWhy) {
     const int target = db.AddRecord(0, "Target", true, 0);
     db.AddRecord(target, "Kept", false, 0, "d");
-    db.ExecSQL("ALTER TABLE directory ADD CONSTRAINT ck_no_boom CHECK (title <> 'boom')");
+    db.ExecAsOwner("ALTER TABLE directory ADD CONSTRAINT ck_no_boom CHECK (title <> 'boom')");
     const Lines before = Snapshot();
 
     struct Case {
@@ -317,7 +317,7 @@ TEST_F(Exchange, FailedImportStoresNothingAndSaysWhy) {
 }
 
 TEST_F(Exchange, FailedGeneratorDrawStoresNothing) {
-    db.ExecSQL("DROP SEQUENCE gen_directory_id");
+    db.ExecAsOwner("DROP SEQUENCE gen_directory_id");
     ASSERT_EQ(NextGeneratorValue("GEN_DIRECTORY_ID"), -1);
     std::string error;
     EXPECT_FALSE(TDBDirectoryImportCmd::Run({DirectoryExchangeHeader, "A", "\tB"}, 0, nullptr,

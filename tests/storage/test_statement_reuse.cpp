@@ -323,7 +323,7 @@ TEST_F(StatementReuse, CloseAndReopenTheAttachment) {
     EXPECT_FALSE(TDBDirectoryReadCmd::Run(r));
     EXPECT_EQ(db.DB().KeptStatementCount(), 0u);
 
-    db.DB().Open(db.Path(), "", "", "WIN1251");
+    db.Open(db.DB());
     db.ExecSQL("UPDATE directory SET title = 'b'");
     for (int round = 0; round < 2; ++round) {
         r.Title.clear();
@@ -339,8 +339,7 @@ TEST_F(StatementReuse, CloseAndReopenTheAttachment) {
 // A query that outlives its attachment fails cleanly instead of reaching for it.
 TEST_F(StatementReuse, QueryOutlivingItsAttachment) {
     db.AddRecord(0, "a", false, 0);
-    auto other = std::make_unique<fb::Attachment>();
-    other->Open(db.Path(), "", "", "WIN1251");
+    std::unique_ptr<fb::Attachment> other = db.Connect();
     fb::Transaction tr(other.get());
     tr.Params() = ReadTransactionParams();
     fb::Query q(other.get(), &tr);
@@ -356,8 +355,11 @@ TEST_F(StatementReuse, QueryOutlivingItsAttachment) {
 }
 
 // Kept statements hold on to the objects they use and know their old shape: a change of the
-// structure goes through and the statements after it see the new shape.
+// structure goes through and the statements after it see the new shape. (The change is made on
+// the connection whose statements are kept, which must be the owner's to be allowed to.)
 TEST_F(StatementReuse, StructureChangesGoThroughAndAreSeen) {
+    db.DB().Close();
+    db.OpenAsOwner(db.DB());
     db.AddRecord(0, "a", false, 0);
     auto columns = [&] {
         fb::Transaction tr(&db.DB());

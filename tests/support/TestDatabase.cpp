@@ -3,20 +3,80 @@
 #include "uDB.h"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <spawn.h>
 #include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
-// The DDL runs once per test program; every test gets its own copy of the file.
+// The role the program's users get on a server; the test user is granted it.
+constexpr const char* ServerRole = "KAVREL_USER";
+
+std::string Setting(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value || !*value)
+        throw std::runtime_error(std::string(name) + " is not set: run the server tests through "
+                                                     "tests/support/firebird-server.sh");
+    return value;
+}
+
+// Runs a program without a shell, with `extra` added to the environment, so that a password
+// never shows on a command line; true when it ended with 0.
+bool RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& extra) {
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& e : extra)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    for (char** e = environ; *e; ++e)
+        envp.push_back(*e);
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) return false;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string MakeFolder(const std::string& under, const std::string& prefix) {
+    std::string pattern = under + "/" + prefix + "-XXXXXX";
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("no temporary folder in " + under);
+    return pattern;
+}
+
+// Where this run keeps its databases: a temporary folder, or the server's own.
+std::string Workspace() {
+    return TestDatabase::OnServer() ? Setting("KAVREL_TEST_SERVER_DIR") : "/tmp";
+}
+
+std::string AddressOf(const std::string& path) {
+    return TestDatabase::OnServer() ? Setting("KAVREL_TEST_SERVER") + ":" + path : path;
+}
+
+// The DDL runs once per test program; every test gets its own copy of the file. On the server
+// the copy is made beside the template: the server runs on this machine as this user.
 const std::string& TemplateDatabase() {
     static const std::string path = [] {
         fb::PrepareEmbeddedEngine();
-        char folder[] = "/tmp/kavrel-template-XXXXXX";
-        if (!mkdtemp(folder))
-            throw std::runtime_error("no temporary folder");
-        const std::string file = std::string(folder) + "/template.fdb";
-        if (!TestDatabase::Create(file))
+        const std::string file = MakeFolder(Workspace(), "kavrel-template") + "/template.fdb";
+        const bool made =
+            TestDatabase::OnServer()
+                ? RunProgram(
+                      {KAVREL_SERVER_DB, "create", AddressOf(file), Setting("KAVREL_TEST_USER")},
+                      {"ISC_USER=SYSDBA", "ISC_PASSWORD=" + Setting("KAVREL_TEST_SYSDBA_PASSWORD")})
+                : TestDatabase::Create(file);
+        if (!made || !std::filesystem::exists(file))
             throw std::runtime_error("the test database could not be created");
         return file;
     }();
@@ -24,6 +84,11 @@ const std::string& TemplateDatabase() {
 }
 
 } // namespace
+
+bool TestDatabase::OnServer() {
+    const char* on = std::getenv("KAVREL_TEST_ON_SERVER");
+    return on && std::string(on) == "1";
+}
 
 bool TestDatabase::Create(const std::string& path) {
     fb::PrepareEmbeddedEngine();
@@ -34,33 +99,63 @@ bool TestDatabase::Create(const std::string& path) {
 
 TestDatabase::TestDatabase() {
     const std::string& source = TemplateDatabase();
-    char folder[] = "/tmp/kavrel-test-XXXXXX";
-    if (!mkdtemp(folder))
-        throw std::runtime_error("no temporary folder");
-    FFolder = folder;
+    FFolder = MakeFolder(Workspace(), "kavrel-test");
     FPath = FFolder + "/DB.fdb";
+    FAddress = AddressOf(FPath);
     std::filesystem::copy_file(source, FPath);
-    FDB = std::make_unique<fb::Attachment>();
-    FDB->Open(FPath, "", "", "WIN1251");
+    FDB = Connect();
     AssignDatabase(FDB.get());
 }
 
+void TestDatabase::Open(fb::Attachment& db) const {
+    if (OnServer())
+        db.Open(FAddress, Setting("KAVREL_TEST_USER"), Setting("KAVREL_TEST_PASSWORD"), "WIN1251",
+                ServerRole);
+    else
+        db.Open(FAddress, "", "", "WIN1251");
+}
+
+void TestDatabase::OpenAsOwner(fb::Attachment& db) const {
+    if (OnServer())
+        db.Open(FAddress, "SYSDBA", Setting("KAVREL_TEST_SYSDBA_PASSWORD"), "WIN1251");
+    else
+        db.Open(FAddress, "", "", "WIN1251");
+}
+
+std::unique_ptr<fb::Attachment> TestDatabase::Connect() const {
+    auto db = std::make_unique<fb::Attachment>();
+    Open(*db);
+    return db;
+}
+
 TestDatabase::~TestDatabase() {
-    if (CommandDatabase == FDB.get())
-        AssignDatabase(nullptr);
+    if (CommandDatabase == FDB.get()) AssignDatabase(nullptr);
     FDB.reset();
     std::error_code ec;
     std::filesystem::remove_all(FFolder, ec);
 }
 
-void TestDatabase::ExecSQL(const std::string& sql) {
-    fb::Transaction tr(FDB.get());
+namespace {
+void Run(fb::Attachment& db, const std::string& sql) {
+    fb::Transaction tr(&db);
     tr.Params() = {"read_committed", "rec_version", "nowait"};
-    fb::Query q(FDB.get(), &tr);
+    fb::Query q(&db, &tr);
     q.SetSQL(sql);
     tr.StartTransaction();
     q.ExecSQL();
     tr.Commit();
+}
+} // namespace
+
+void TestDatabase::ExecSQL(const std::string& sql) {
+    Run(*FDB, sql);
+}
+
+void TestDatabase::ExecAsOwner(const std::string& sql) {
+    if (!OnServer()) return Run(*FDB, sql);
+    fb::Attachment owner;
+    OpenAsOwner(owner);
+    Run(owner, sql);
 }
 
 int TestDatabase::QueryInt(const std::string& sql) {

@@ -1,7 +1,11 @@
 #pragma once
 // A fresh directory database for one test: made from the deployment's DDL script in a temporary
-// folder, opened through the embedded engine and made the commands' database. Removed with the
-// object.
+// folder, opened and made the commands' database. Removed with the object.
+//
+// With KAVREL_TEST_ON_SERVER=1 the database lives on the private Firebird server that
+// tests/support/firebird-server.sh started (its settings come from the environment it exports):
+// made there by scripts/server-db.sh and opened through the server as the test user with the
+// program's role, never as SYSDBA. Otherwise the embedded engine opens the file directly.
 #include "firebird/Firebird.h"
 
 #include <memory>
@@ -16,10 +20,20 @@ public:
 
     const std::string& Folder() const { return FFolder; }
     const std::string& Path() const { return FPath; }
+    // What a connection opens: the path, or "host/port:path" on the server.
+    const std::string& Address() const { return FAddress; }
     fb::Attachment& DB() { return *FDB; }
+    // Opens a connection to the same database as the test's own one is opened.
+    void Open(fb::Attachment& db) const;
+    // Opens one as the database's owner, who may change its structure.
+    void OpenAsOwner(fb::Attachment& db) const;
+    std::unique_ptr<fb::Attachment> Connect() const;
 
     // Runs one statement in a transaction of its own and commits it.
     void ExecSQL(const std::string& sql);
+    // The same as the database's owner, for changes of its structure that the program's own
+    // rights do not allow (on the server, through a connection of its own).
+    void ExecAsOwner(const std::string& sql);
     // The first field of the first row of a SELECT, as an integer (0 without rows).
     int QueryInt(const std::string& sql);
     // Adds a row and returns its Id (drawn from the generator).
@@ -28,9 +42,12 @@ public:
 
     // Makes a database file from the DDL script at `path`; false when that failed.
     static bool Create(const std::string& path);
+    // Whether the tests of this run use the server.
+    static bool OnServer();
 
 private:
     std::string FFolder;
     std::string FPath;
+    std::string FAddress;
     std::unique_ptr<fb::Attachment> FDB;
 };

@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <sys/resource.h>
 
 namespace {
 
-std::string W(const char* utf8) { return win1251::FromUtf8(utf8); }
+std::string W(const char* utf8) {
+    return win1251::FromUtf8(utf8);
+}
 
 class TempFolder {
 public:
@@ -52,9 +57,9 @@ struct IntCase {
 
 TEST(IniFile, IntegerReadingRules) {
     const IntCase cases[] = {
-        {"12", 12},   {"0x0C", 12},   {"0X0c", 12}, {"$10", 16},     {"-7", -7},
-        {"twelve", 10}, {"", 10},     {"12a", 10},  {"0x", 10},      {"99999999999", 10},
-        {" 14 ", 14}, {"0xFFFFFFFF", -1},
+        {"12", 12}, {"0x0C", 12},        {"0X0c", 12}, {"$10", 16},
+        {"-7", -7}, {"twelve", 10},      {"", 10},     {"12a", 10},
+        {"0x", 10}, {"99999999999", 10}, {" 14 ", 14}, {"0xFFFFFFFF", -1},
     };
     for (const auto& c : cases) {
         TempFolder dir;
@@ -158,6 +163,59 @@ TEST_F(Globals, UnwritableSettingsFileReportsFailure) {
     EXPECT_FALSE(globals::SaveSettings(dir.Path() + "kavrel.ini"));
 }
 
+struct FontSizeCase {
+    const char* stored;
+    int expected;
+};
+
+TEST_F(Globals, FontSizeOutsideItsRangeReadsAsTheDefaultAndIsWrittenBackSo) {
+    const FontSizeCase cases[] = {
+        {"6", 6},    {"72", 72},   {"5", 10},          {"73", 10},   {"0", 10},
+        {"-12", 10}, {"1000", 10}, {"2147483647", 10}, {"0x0C", 12}, {"0xFFFFFFFF", 10},
+    };
+    for (const auto& c : cases) {
+        dir.Write("kavrel.ini", std::string("[Main]\r\nFontSize=") + c.stored + "\r\n");
+        globals::ResetSettings();
+        globals::StartUp(dir.Path() + "kavrel");
+        EXPECT_EQ(globals::FontSize, c.expected) << c.stored;
+        globals::ShutDown();
+        EXPECT_NE(dir.Read("kavrel.ini").find("FontSize=" + std::to_string(c.expected) + "\r\n"),
+                  std::string::npos)
+            << c.stored;
+    }
+}
+
+// A disk that fills up while the settings are written: the file size limit of the process
+// stands in for it (the write beyond it fails as on a full disk).
+TEST_F(Globals, FailedWriteLeavesTheOldSettingsFileWhole) {
+    const std::string old = "[Main]\r\nFontSize=12\r\n; " + std::string(100, 'n') + "\r\n";
+    dir.Write("kavrel.ini", old);
+    TIniFile ini(dir.Path() + "kavrel.ini");
+    ini.WriteString("Main", "Long", std::string(4096, 'x'));
+
+    struct sigaction ignore = {}, saved;
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &saved);
+    rlimit limit, savedLimit;
+    getrlimit(RLIMIT_FSIZE, &savedLimit);
+    limit = savedLimit;
+    limit.rlim_cur = 1024;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const bool written = ini.UpdateFile();
+    setrlimit(RLIMIT_FSIZE, &savedLimit);
+    sigaction(SIGXFSZ, &saved, nullptr);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(dir.Read("kavrel.ini"), old);
+    // Nothing of the attempt is left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                            std::filesystem::directory_iterator()),
+              1);
+    // Within the limit the same file is replaced as a whole.
+    EXPECT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(TIniFile(dir.Path() + "kavrel.ini").ReadString("Main", "Long", "").size(), 2047u);
+}
+
 struct LinkCase {
     const char* address;
     const char* expected;
@@ -167,12 +225,9 @@ TEST_F(Globals, MakeProductLink) {
     globals::ID = W("ДиР");
     const std::string id = W("дир");
     const LinkCase cases[] = {
-        {"news", "news?r1=product&r2="},
-        {"news?a=1", "news?a=1&r1=product&r2="},
-        {"", "?r1=product&r2="},
-        {"site/r1=x", nullptr},
-        {"site?a=1&r2=5", nullptr},
-        {"site?r2=5", "site?r2=5&r1=product&r2="},
+        {"news", "news?r1=product&r2="}, {"news?a=1", "news?a=1&r1=product&r2="},
+        {"", "?r1=product&r2="},         {"site/r1=x", nullptr},
+        {"site?a=1&r2=5", nullptr},      {"site?r2=5", "site?r2=5&r1=product&r2="},
     };
     for (const auto& c : cases) {
         const std::string expected = c.expected ? std::string(c.expected) + id : c.address;

@@ -1,5 +1,5 @@
 # Shared by the end-to-end checks: a display of their own and waiting for a program to end.
-# The caller defines fail().
+# The caller defines fail(), or takes the frame of a directory check (begin_check).
 
 # Starts an Xvfb of our own and exports DISPLAY; sets xvfb to its pid. Another test may take the
 # same number at the same moment: then our server ends at once, and the display that answers is
@@ -29,4 +29,47 @@ ended() { # pid seconds
     sleep 0.1
   done
   return 1
+}
+
+# Ends a program the ordinary way (SIGTERM) and waits for it; false when it is still running
+# after the given seconds, and then it is killed, so that the failed test leaves nothing behind.
+end_program() { # pid seconds
+  kill -TERM "$1" 2>/dev/null || return 0
+  ended "$1" "$2" && return 0
+  kill -KILL "$1" 2>/dev/null || true
+  return 1
+}
+
+# The frame of a check of the directory program: a work folder of its own ($work, named after
+# the check), the display ($xvfb) and the program it started ($program), all gone at the end.
+begin_check() { # name
+  work=$(mktemp -d "/tmp/kavrel-$1-XXXXXX")
+  xvfb=""
+  program=""
+  trap end_check EXIT
+}
+end_check() {
+  [ -n "$program" ] && end_program "$program" 5 || true
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+fail() {
+  echo "FAIL: $*"
+  exit 1
+}
+
+# A fresh deployment of the build at $deploy (in the work folder) and the display, for a check
+# run as "check.sh BUILD SOURCE".
+deploy_on_display() {
+  deploy=$work/deploy
+  "$source/scripts/deploy.sh" "$build" "$deploy"
+  export FIREBIRD_LOCK=${FIREBIRD_LOCK:-/tmp/kavrel-firebird-$(id -u)}
+  start_display
+}
+
+# Waits for the directory window of the started program; sets window.
+caption="ТАЛВЕР-ГЕМ: Справочник формулировок"
+await_window() {
+  window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$caption\$" | head -1 || true)
+  [ -n "$window" ] || fail "the directory window did not appear: $(cat "$work/kavrel.log")"
 }

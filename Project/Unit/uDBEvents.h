@@ -1,0 +1,14 @@
+#pragma once
+// Change events of the directory: a trigger on the table posts DirectoryChangedEvent when a
+// transaction that inserted, changed or deleted records commits, so that every copy of the
+// program on the same database (a team's server) can reread what it shows.
+#include "firebird/Firebird.h"
+
+inline constexpr const char* DirectoryChangedEvent = "DIRECTORY_CHANGED";
+
+// Whether the database has the change trigger.
+bool HasDirectoryEvents(fb::Attachment& database);
+// Creates the trigger on a file made before it existed, in a transaction of its own. True when
+// the database has it afterwards; false when it is missing and could not be made (a user
+// without rights on the table's structure), with the reason in LastCommandError().
+bool UpgradeDirectoryEvents(fb::Attachment& database);

@@ -1,0 +1,534 @@
+#include "uDirectorySearch.h"
+
+#include "codec/Win1251.h"
+#include "core/Assertion.h"
+#include "uDirectory.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+constexpr uint8_t FolderFlag = 1;
+// Replaced or removed: the slot's text waits for the next compaction.
+constexpr uint8_t DeadFlag = 2;
+constexpr uint8_t ReachableFlag = 4;
+
+// Ends every title and description in the folded text. A blank, so no word can match across it.
+constexpr char Separator = '\n';
+
+constexpr uint32_t NoSlot = UINT32_MAX;
+
+// How many slots a search looks at between two looks at its stop token.
+constexpr size_t SlotsPerStopCheck = 4096;
+
+struct TFoldTables {
+    std::array<uint8_t, 256> Fold{};
+    // The stored byte a changed byte usually came from (its lower case).
+    std::array<uint8_t, 256> Unfold{};
+    std::array<bool, 256> Blank{};
+
+    TFoldTables() {
+        const std::string yo = win1251::FromUtf8("Ё");
+        const std::string ye = win1251::FromUtf8("Е");
+        for (int b = 0; b < 256; ++b) {
+            const std::string one(1, char(b));
+            const QString unicode = win1251::ToUnicode(one);
+            std::string upper;
+            Fold[size_t(b)] = win1251::FromUnicode(unicode.toUpper(), upper) && upper.size() == 1
+                                  ? uint8_t(upper[0])
+                                  : uint8_t(b);
+            Blank[size_t(b)] = unicode.size() == 1 && unicode.at(0).isSpace();
+        }
+        for (uint8_t& folded : Fold)
+            if (folded == uint8_t(yo[0])) folded = uint8_t(ye[0]);
+        for (int v = 0; v < 256; ++v) {
+            std::string lower;
+            const bool fits = win1251::FromUnicode(
+                                  win1251::ToUnicode(std::string(1, char(v))).toLower(), lower) &&
+                              lower.size() == 1;
+            Unfold[size_t(v)] =
+                fits && Fold[uint8_t(lower[0])] == v ? uint8_t(lower[0]) : uint8_t(v);
+        }
+    }
+};
+
+const TFoldTables& Tables() {
+    static const TFoldTables tables;
+    return tables;
+}
+
+// The folded words of a search text, each once, in the order typed.
+std::vector<std::string> SplitWords(std::string_view text) {
+    const TFoldTables& t = Tables();
+    std::vector<std::string> words;
+    std::string word;
+    const auto flush = [&] {
+        if (!word.empty() && std::find(words.begin(), words.end(), word) == words.end())
+            words.push_back(word);
+        word.clear();
+    };
+    for (const char c : text) {
+        if (t.Blank[uint8_t(c)])
+            flush();
+        else
+            word.push_back(char(t.Fold[uint8_t(c)]));
+    }
+    flush();
+    return words;
+}
+
+// The words a match must check: the longest first (it passes the fewest records), and none that
+// a longer one holds (wherever the longer occurs, it occurs too).
+std::vector<std::string> MatchOrder(std::vector<std::string> words) {
+    std::stable_sort(words.begin(), words.end(), [](const std::string& a, const std::string& b) {
+        return a.size() > b.size();
+    });
+    std::vector<std::string> kept;
+    for (std::string& word : words) {
+        const bool held = std::any_of(kept.begin(), kept.end(), [&](const std::string& longer) {
+            return longer.find(word) != std::string::npos;
+        });
+        if (!held) kept.push_back(std::move(word));
+    }
+    return kept;
+}
+
+bool Contains(std::string_view text, const std::string& word) {
+    return memmem(text.data(), text.size(), word.data(), word.size()) != nullptr;
+}
+
+// Every occurrence of every word in the text, sorted and merged.
+std::vector<TSearchMark> Marks(std::string_view text, const std::vector<std::string>& words) {
+    std::vector<TSearchMark> marks;
+    for (const std::string& word : words)
+        for (size_t at = text.find(word); at != std::string_view::npos;
+             at = text.find(word, at + 1))
+            marks.push_back({int(at), int(word.size())});
+    std::sort(marks.begin(), marks.end(),
+              [](const TSearchMark& a, const TSearchMark& b) { return a.Start < b.Start; });
+    std::vector<TSearchMark> merged;
+    for (const TSearchMark& mark : marks) {
+        if (!merged.empty() && mark.Start <= merged.back().Start + merged.back().Length)
+            merged.back().Length =
+                std::max(merged.back().Length, mark.Start + mark.Length - merged.back().Start);
+        else
+            merged.push_back(mark);
+    }
+    return merged;
+}
+
+template <class T> size_t Bytes(const std::vector<T>& v) {
+    return v.capacity() * sizeof(T);
+}
+
+} // namespace
+
+char SearchFold(char c) {
+    return char(Tables().Fold[uint8_t(c)]);
+}
+
+bool SearchBlank(char c) {
+    return Tables().Blank[uint8_t(c)];
+}
+
+// ---- Filling ----
+
+void TDirectorySearch::Clear() {
+    FText = {};
+    FChanged = {};
+    FExceptionAt = {};
+    FExceptionByte = {};
+    FSlots = {};
+    FById = {};
+    FFolders = {};
+    FPaths = {};
+    FOrder = {};
+    FDeadText = 0;
+    FIndexed = 0;
+    FBatch = 0;
+    FLoading = false;
+    FLoaded = false;
+    ++FVersion;
+}
+
+void TDirectorySearch::BeginLoad() {
+    Clear();
+    FLoading = true;
+    BeginUpdate();
+}
+
+void TDirectorySearch::EndLoad() {
+    EndUpdate();
+    FLoading = false;
+    FLoaded = true;
+    // A load grows its buffers by doubling; what it read stays for the program's life.
+    FText.shrink_to_fit();
+    FChanged.shrink_to_fit();
+    FExceptionAt.shrink_to_fit();
+    FExceptionByte.shrink_to_fit();
+    FSlots.shrink_to_fit();
+    FById.shrink_to_fit();
+    FFolders.shrink_to_fit();
+    FPaths.shrink_to_fit();
+    FOrder.shrink_to_fit();
+}
+
+void TDirectorySearch::BeginUpdate() {
+    ++FBatch;
+}
+
+void TDirectorySearch::EndUpdate() {
+    if (FBatch > 0 && --FBatch == 0) Rebuild();
+}
+
+void TDirectorySearch::Update(const TDirectory& record) {
+    if (!FLoaded && !FLoading) return;
+    BeginUpdate();
+    Append(record, record.IsFolder ? FolderFlag : 0);
+    EndUpdate();
+}
+
+void TDirectorySearch::Remove(int id) {
+    if (!FLoaded && !FLoading) return;
+    TDirectory gone;
+    gone.Id = id;
+    BeginUpdate();
+    Append(gone, DeadFlag);
+    EndUpdate();
+}
+
+void TDirectorySearch::Append(const TDirectory& record, uint8_t flags) {
+    if (record.Title.size() > UINT16_MAX)
+        KV_ASSERTION_FAILED("Слишком длинное название записи " + std::to_string(record.Id));
+    if (FText.size() + record.Title.size() + record.Description.size() + 2 > UINT32_MAX)
+        KV_ASSERTION_FAILED("Справочник не помещается в индекс поиска");
+    FSlots.push_back({record.Id, record.ParentId, uint32_t(FText.size()),
+                      uint32_t(record.Description.size()), uint16_t(record.Title.size()), flags});
+    const TFoldTables& t = Tables();
+    const auto fold = [&](const std::string& text) {
+        const size_t from = FText.size();
+        FText.resize(from + text.size() + 1);
+        FChanged.resize((FText.size() + 63) / 64);
+        for (size_t i = 0; i < text.size(); ++i) {
+            const uint8_t stored = uint8_t(text[i]);
+            const uint8_t folded = t.Fold[stored];
+            FText[from + i] = char(folded);
+            if (folded == stored) continue;
+            const size_t at = from + i;
+            FChanged[at / 64] |= uint64_t(1) << (at % 64);
+            if (t.Unfold[folded] != stored) {
+                FExceptionAt.push_back(uint32_t(at));
+                FExceptionByte.push_back(stored);
+            }
+        }
+        FText[from + text.size()] = Separator;
+    };
+    fold(record.Title);
+    fold(record.Description);
+}
+
+void TDirectorySearch::Rebuild() {
+    ++FVersion;
+    DropDuplicates();
+    // Replacing a record leaves its old text behind; past a quarter of the buffer it is worth
+    // one copy of the rest.
+    if (FDeadText > FText.size() / 4) Compact();
+    Derive();
+}
+
+void TDirectorySearch::DropDuplicates() {
+    // FById holds the live slots of earlier rebuilds, by Id; the slots added since join them, and
+    // of the slots of one Id the latest is the record (or its removal).
+    const auto byIdThenSlot = [&](uint32_t a, uint32_t b) {
+        return FSlots[a].Id != FSlots[b].Id ? FSlots[a].Id < FSlots[b].Id : a < b;
+    };
+    std::vector<uint32_t> all = std::move(FById);
+    const auto sorted = ptrdiff_t(all.size());
+    for (uint32_t s = FIndexed; s < FSlots.size(); ++s)
+        all.push_back(s);
+    FIndexed = uint32_t(FSlots.size());
+    std::sort(all.begin() + sorted, all.end(), byIdThenSlot);
+    std::inplace_merge(all.begin(), all.begin() + sorted, all.end(), byIdThenSlot);
+    FById.clear();
+    FById.reserve(all.size());
+    for (size_t i = 0; i < all.size(); ++i) {
+        TSlot& slot = FSlots[all[i]];
+        const bool replaced = i + 1 < all.size() && FSlots[all[i + 1]].Id == slot.Id;
+        if (replaced || (slot.Flags & DeadFlag)) {
+            slot.Flags = (slot.Flags | DeadFlag) & ~ReachableFlag;
+            FDeadText += size_t(slot.TitleLength) + slot.DescriptionLength + 2;
+        } else {
+            FById.push_back(all[i]);
+        }
+    }
+}
+
+void TDirectorySearch::Compact() {
+    TDirectorySearch old;
+    old.FText.swap(FText);
+    old.FChanged.swap(FChanged);
+    old.FExceptionAt.swap(FExceptionAt);
+    old.FExceptionByte.swap(FExceptionByte);
+    old.FSlots.swap(FSlots);
+    FDeadText = 0;
+    TDirectory record;
+    for (const TSlot& slot : old.FSlots) {
+        if (slot.Flags & DeadFlag) continue;
+        record.Id = slot.Id;
+        record.ParentId = slot.ParentId;
+        record.Title = old.Original(slot.Text, slot.TitleLength);
+        record.Description = old.Original(DescriptionAt(slot), slot.DescriptionLength);
+        Append(record, slot.Flags & FolderFlag);
+    }
+    FById.resize(FSlots.size());
+    for (uint32_t s = 0; s < FById.size(); ++s)
+        FById[s] = s;
+    std::sort(FById.begin(), FById.end(),
+              [&](uint32_t a, uint32_t b) { return FSlots[a].Id < FSlots[b].Id; });
+    FIndexed = uint32_t(FSlots.size());
+}
+
+bool TDirectorySearch::TitleLess(uint32_t a, uint32_t b) const {
+    const int order = Folded(FSlots[a].Text, FSlots[a].TitleLength)
+                          .compare(Folded(FSlots[b].Text, FSlots[b].TitleLength));
+    return order != 0 ? order < 0 : FSlots[a].Id < FSlots[b].Id;
+}
+
+void TDirectorySearch::Derive() {
+    const size_t n = FSlots.size();
+    std::vector<uint32_t> parent(n, NoSlot);
+    for (const uint32_t s : FById)
+        if (FSlots[s].ParentId != 0)
+            if (const int64_t p = SlotOf(FSlots[s].ParentId); p >= 0) parent[s] = uint32_t(p);
+
+    // Reachable: the parent chain gets to the top level through folders. Every walk settles the
+    // slots it passed, so each slot is walked once; meeting a slot of the current walk is a cycle.
+    enum : uint8_t { Unknown, Walking, Yes, No };
+    std::vector<uint8_t> state(n, Unknown);
+    std::vector<uint32_t> walk;
+    for (const uint32_t s : FById) {
+        walk.clear();
+        uint8_t result = No;
+        for (uint32_t at = s;;) {
+            if (state[at] == Yes || state[at] == No) {
+                result = state[at];
+                break;
+            }
+            if (state[at] == Walking) break;
+            state[at] = Walking;
+            walk.push_back(at);
+            if (FSlots[at].ParentId == 0) {
+                result = Yes;
+                break;
+            }
+            const uint32_t p = parent[at];
+            if (p == NoSlot || !(FSlots[p].Flags & FolderFlag)) break;
+            at = p;
+        }
+        for (const uint32_t w : walk)
+            state[w] = result;
+    }
+    for (const uint32_t s : FById)
+        FSlots[s].Flags =
+            uint8_t((FSlots[s].Flags & ~ReachableFlag) | (state[s] == Yes ? ReachableFlag : 0));
+
+    // Folders in path order: a depth-first walk with the children of each folder by title. Its
+    // order is that of the chain texts compared title by title, and it meets every folder after
+    // its parent, whose chain text is then ready.
+    FFolders.clear();
+    FPaths.clear();
+    std::vector<uint32_t> folderOf(n, NoSlot);
+    for (uint32_t s = 0; s < n; ++s)
+        if ((FSlots[s].Flags & (FolderFlag | ReachableFlag)) == (FolderFlag | ReachableFlag)) {
+            folderOf[s] = uint32_t(FFolders.size());
+            FFolders.push_back({s, 0, 0});
+        }
+    const size_t m = FFolders.size();
+    // Children by parent: key 0 is the top level, key f + 1 the folder f.
+    const auto parentKey = [&](uint32_t s) {
+        return FSlots[s].ParentId == 0 ? 0 : folderOf[parent[s]] + 1;
+    };
+    std::vector<uint32_t> first(m + 2, 0);
+    for (const TFolder& f : FFolders)
+        ++first[parentKey(f.Slot) + 1];
+    for (size_t k = 1; k < first.size(); ++k)
+        first[k] += first[k - 1];
+    std::vector<uint32_t> children(m);
+    {
+        std::vector<uint32_t> next(first.begin(), first.end() - 1);
+        for (const TFolder& f : FFolders)
+            children[next[parentKey(f.Slot)]++] = f.Slot;
+    }
+    for (size_t k = 0; k + 1 < first.size(); ++k)
+        std::sort(children.begin() + first[k], children.begin() + first[k + 1],
+                  [&](uint32_t a, uint32_t b) { return TitleLess(a, b); });
+    // rank[key]: 0 for the top level, the folder's place in path order otherwise.
+    std::vector<uint32_t> rank(m + 1, 0);
+    std::vector<uint32_t> stack(children.rbegin() + ptrdiff_t(m - first[1]), children.rend());
+    uint32_t placed = 0;
+    while (!stack.empty()) {
+        const uint32_t s = stack.back();
+        stack.pop_back();
+        const uint32_t f = folderOf[s];
+        rank[f + 1] = ++placed;
+        std::string path(FolderPath(FSlots[s].ParentId));
+        path += '\\';
+        path += Original(FSlots[s].Text, FSlots[s].TitleLength);
+        FFolders[f].Path = uint32_t(FPaths.size());
+        FFolders[f].PathLength = uint32_t(path.size());
+        FPaths += path;
+        for (uint32_t k = first[f + 2]; k > first[f + 1]; --k)
+            stack.push_back(children[k - 1]);
+    }
+
+    // Display order: folders, then entries; each by the path order of its parent, then title.
+    // The first eight folded bytes of the title, read as a big-endian number, order most pairs
+    // without looking at the titles themselves.
+    struct TKey {
+        uint64_t Group;
+        uint64_t Prefix;
+        uint32_t Slot;
+    };
+    std::vector<TKey> keys;
+    keys.reserve(FById.size());
+    for (const uint32_t s : FById) {
+        const TSlot& slot = FSlots[s];
+        if (!(slot.Flags & ReachableFlag)) continue;
+        const uint64_t group = (slot.Flags & FolderFlag ? 0 : uint64_t(1) << 32) |
+                               (slot.ParentId == 0 ? 0 : rank[folderOf[parent[s]] + 1]);
+        uint64_t prefix = 0;
+        for (uint32_t i = 0; i < 8; ++i)
+            prefix = (prefix << 8) | (i < slot.TitleLength ? uint8_t(FText[slot.Text + i]) : 0);
+        keys.push_back({group, prefix, s});
+    }
+    std::sort(keys.begin(), keys.end(), [&](const TKey& a, const TKey& b) {
+        if (a.Group != b.Group) return a.Group < b.Group;
+        if (a.Prefix != b.Prefix) return a.Prefix < b.Prefix;
+        return TitleLess(a.Slot, b.Slot);
+    });
+    FOrder.resize(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        FOrder[i] = keys[i].Slot;
+}
+
+int64_t TDirectorySearch::SlotOf(int id) const {
+    const auto at = std::lower_bound(FById.begin(), FById.end(), id,
+                                     [&](uint32_t s, int value) { return FSlots[s].Id < value; });
+    return at != FById.end() && FSlots[*at].Id == id ? int64_t(*at) : -1;
+}
+
+std::string_view TDirectorySearch::Folded(uint32_t offset, uint32_t length) const {
+    return std::string_view(FText).substr(offset, length);
+}
+
+std::string TDirectorySearch::Original(uint32_t offset, uint32_t length) const {
+    const TFoldTables& t = Tables();
+    std::string text(length, '\0');
+    for (uint32_t i = 0; i < length; ++i) {
+        const uint32_t at = offset + i;
+        const uint8_t folded = uint8_t(FText[at]);
+        text[i] = char((FChanged[at / 64] >> (at % 64)) & 1 ? t.Unfold[folded] : folded);
+    }
+    for (auto e = std::lower_bound(FExceptionAt.begin(), FExceptionAt.end(), offset);
+         e != FExceptionAt.end() && *e < offset + length; ++e)
+        text[*e - offset] = char(FExceptionByte[size_t(e - FExceptionAt.begin())]);
+    return text;
+}
+
+std::string_view TDirectorySearch::FolderPath(int32_t folderId) const {
+    const int64_t slot = folderId == 0 ? -1 : SlotOf(folderId);
+    const auto at =
+        std::lower_bound(FFolders.begin(), FFolders.end(), slot,
+                         [](const TFolder& f, int64_t value) { return int64_t(f.Slot) < value; });
+    if (slot < 0 || at == FFolders.end() || int64_t(at->Slot) != slot) return {};
+    return std::string_view(FPaths).substr(at->Path, at->PathLength);
+}
+
+uint32_t TDirectorySearch::DescriptionAt(const TSlot& slot) {
+    return slot.Text + slot.TitleLength + 1;
+}
+
+uint32_t TDirectorySearch::End(const TSlot& slot) {
+    return DescriptionAt(slot) + slot.DescriptionLength + 1;
+}
+
+bool TDirectorySearch::Matches(const TSlot& slot, const std::vector<std::string>& words,
+                               size_t from) const {
+    // The title, its separator and the description: no word holds a separator.
+    const std::string_view text = Folded(slot.Text, End(slot) - 1 - slot.Text);
+    for (size_t i = from; i < words.size(); ++i)
+        if (!Contains(text, words[i])) return false;
+    return true;
+}
+
+// ---- Searching ----
+
+TSearchHits TDirectorySearch::Search(std::string_view text, std::stop_token stop) const {
+    TSearchHits hits;
+    hits.FVersion = FVersion;
+    hits.FWords = SplitWords(text);
+    if (hits.FWords.empty() || FOrder.empty()) return hits;
+    const std::vector<std::string> words = MatchOrder(hits.FWords);
+    const std::string& lead = words.front();
+    std::vector<uint64_t> found((FSlots.size() + 63) / 64, 0);
+    const char* base = FText.data();
+    // One substring search runs through many records at once; a record it lands in is checked
+    // for the other words and then left behind.
+    for (size_t group = 0; group < FSlots.size(); group += SlotsPerStopCheck) {
+        if (stop.stop_requested()) {
+            hits.FCancelled = true;
+            return hits;
+        }
+        const size_t last = std::min(group + SlotsPerStopCheck, FSlots.size());
+        const char* end = base + End(FSlots[last - 1]);
+        size_t s = group;
+        for (const char* at = base + FSlots[group].Text; at < end;) {
+            const void* hit = memmem(at, size_t(end - at), lead.data(), lead.size());
+            if (!hit) break;
+            const auto offset = uint32_t(static_cast<const char*>(hit) - base);
+            while (End(FSlots[s]) <= offset)
+                ++s;
+            const TSlot& slot = FSlots[s];
+            if ((slot.Flags & (DeadFlag | ReachableFlag)) == ReachableFlag &&
+                Matches(slot, words, 1))
+                found[s / 64] |= uint64_t(1) << (s % 64);
+            at = base + End(slot);
+        }
+    }
+    for (const uint32_t s : FOrder)
+        if ((found[s / 64] >> (s % 64)) & 1) hits.FSlots.push_back(s);
+    return hits;
+}
+
+TSearchResult TDirectorySearch::Result(const TSearchHits& hits, int index) const {
+    if (!IsCurrent(hits) || index < 0 || index >= hits.Count())
+        KV_ASSERTION_FAILED("Результат поиска устарел или вне списка");
+    const TSlot& slot = FSlots[hits.FSlots[size_t(index)]];
+    TSearchResult result;
+    result.Id = slot.Id;
+    result.ParentId = slot.ParentId;
+    result.IsFolder = slot.Flags & FolderFlag;
+    result.Title = Original(slot.Text, slot.TitleLength);
+    result.Path = FolderPath(slot.ParentId);
+    const std::string_view title = Folded(slot.Text, slot.TitleLength);
+    result.TitleMarks = Marks(title, hits.FWords);
+    const std::string_view description = Folded(DescriptionAt(slot), slot.DescriptionLength);
+    const auto notInTitle = std::find_if(hits.FWords.begin(), hits.FWords.end(),
+                                         [&](const std::string& w) { return !Contains(title, w); });
+    if (notInTitle == hits.FWords.end()) return result;
+    const size_t at = description.find(*notInTitle);
+    if (at == std::string_view::npos) return result;
+    const size_t before = description.find_last_of("\r\n", at);
+    const size_t begin = before == std::string_view::npos ? 0 : before + 1;
+    const size_t end = std::min(description.find_first_of("\r\n", at), description.size());
+    result.DescriptionLine = Original(DescriptionAt(slot) + uint32_t(begin), uint32_t(end - begin));
+    result.LineMarks = Marks(description.substr(begin, end - begin), hits.FWords);
+    return result;
+}
+
+size_t TDirectorySearch::MemoryBytes() const {
+    return FText.capacity() + Bytes(FChanged) + Bytes(FExceptionAt) + Bytes(FExceptionByte) +
+           Bytes(FSlots) + Bytes(FById) + Bytes(FFolders) + FPaths.capacity() + Bytes(FOrder);
+}

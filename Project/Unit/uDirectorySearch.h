@@ -1,0 +1,184 @@
+#pragma once
+// Finding a wording anywhere in the directory. The index keeps the title and description of
+// every record in memory, folded once (upper case, Ё as Е) into one contiguous buffer, so that a
+// search per keystroke is a few passes of a substring search over that buffer.
+//
+// How the window uses it:
+//   - First search after start (or after Clear): fill it with TDBDirectorySearchLoadCmd::Run
+//     (uDBDirectorySearch.h), one statement over the whole table.
+//   - Per keystroke: `Search(text, stop)` gives the matching records in display order; run it on
+//     a worker thread if wanted and request a stop on the token when a newer keystroke makes it
+//     obsolete (a stopped search returns hits marked Cancelled). Searching only reads the index:
+//     any number of searches may run at once, but none while the owner changes the index.
+//   - Showing a row: `Result(hits, row)` makes that row's texts and highlight marks on demand, so
+//     a one-letter search that matches nearly everything costs no more than the rows shown.
+//   - After the window saved or moved a record: `Update(record)` (the record as now stored; a
+//     record put into the recycle bin is an Update with its new ParentId). After a record was
+//     deleted for good: `Remove(id)`. Several changes at once: between BeginUpdate and EndUpdate.
+//     After a bulk change (an import of a section) simply Clear() and load again before the next
+//     search. Every change makes earlier hits stale (IsCurrent false): search again.
+//
+// Only records reachable from the top level are found: a record whose parent chain reaches
+// ID_PARENT 0 through folders. The recycle bin's records (ID_PARENT -1 at the bin's top and their
+// subtrees), records under a missing parent and records caught in a cycle of parent links are
+// kept but never found.
+#include <cstdint>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TDirectory;
+
+// A stretch of text to highlight. Positions count characters, which are bytes in Windows-1251,
+// so they are also positions in the QString the text decodes to.
+struct TSearchMark {
+    int Start = 0;
+    int Length = 0;
+    bool operator==(const TSearchMark&) const = default;
+};
+
+// One found record, ready to show.
+struct TSearchResult {
+    int Id = 0;
+    int ParentId = 0;
+    bool IsFolder = false;
+    // Windows-1251, as stored.
+    std::string Title;
+    // Where the record lies: the chain text of its parent folder, top-level folder first
+    // ("\Математика\Алгебра"); empty for a record at the top level.
+    std::string Path;
+    // When not every word was found in the title: the line of the description (without its line
+    // break) that holds the first such word of the search text. Empty otherwise.
+    std::string DescriptionLine;
+    // Every occurrence of every word, sorted and merged where they touch or overlap.
+    std::vector<TSearchMark> TitleMarks;
+    std::vector<TSearchMark> LineMarks;
+};
+
+// The records one search found, in display order: folders first, then entries, each group by
+// path, then title (case ignored), then Id.
+class TSearchHits {
+public:
+    int Count() const { return int(FSlots.size()); }
+    // The search was stopped before it was done; the hits are then empty.
+    bool Cancelled() const { return FCancelled; }
+
+private:
+    friend class TDirectorySearch;
+    uint64_t FVersion = 0;
+    // The words of the search text, folded.
+    std::vector<std::string> FWords;
+    std::vector<uint32_t> FSlots;
+    bool FCancelled = false;
+};
+
+class TDirectorySearch {
+public:
+    TDirectorySearch() = default;
+    TDirectorySearch(const TDirectorySearch&) = delete;
+    TDirectorySearch& operator=(const TDirectorySearch&) = delete;
+
+    // ---- Filling and keeping up to date: the owner's thread, never during a search ----
+
+    // Forgets everything; Loaded() is false until the next load.
+    void Clear();
+    bool Loaded() const { return FLoaded; }
+    // A load from scratch: BeginLoad, Update for every stored record, EndLoad.
+    void BeginLoad();
+    void EndLoad();
+
+    // Gathers changes: the tree, paths and display order are worked out once, at the end.
+    void BeginUpdate();
+    void EndUpdate();
+    // Adds the record or replaces the one with its Id. Only Id, ParentId, IsFolder, Title and
+    // Description are looked at. Ignored while the index is not loaded (a load reads it anyway).
+    void Update(const TDirectory& record);
+    // Forgets the record with that Id. Its subtree, if any, is no longer reachable.
+    void Remove(int id);
+
+    // ---- Searching: any thread, while the owner does not change the index ----
+
+    // Records in which every word of the text (split at blanks) occurs in the title or in the
+    // description, case and Ё/ё ignored. A text without words finds nothing.
+    TSearchHits Search(std::string_view text, std::stop_token stop = {}) const;
+    // Whether the hits were found in the index as it is now.
+    bool IsCurrent(const TSearchHits& hits) const { return hits.FVersion == FVersion; }
+    // The row `index` of current hits (asserted).
+    TSearchResult Result(const TSearchHits& hits, int index) const;
+
+    // Records that a search can find.
+    int Count() const { return int(FOrder.size()); }
+    // Heap bytes the index holds.
+    size_t MemoryBytes() const;
+
+private:
+    struct TSlot {
+        int32_t Id;
+        int32_t ParentId;
+        // Where the title starts in FText; the description follows after one separator.
+        uint32_t Text;
+        uint32_t DescriptionLength;
+        uint16_t TitleLength;
+        uint8_t Flags;
+    };
+    struct TFolder {
+        uint32_t Slot;
+        // The folder's own chain text in FPaths.
+        uint32_t Path;
+        uint32_t PathLength;
+    };
+
+    void Append(const TDirectory& record, uint8_t flags);
+    // After a batch: one live slot per Id, dead slots dropped when they make up much of the
+    // buffer, then the tree, the paths and the display order.
+    void Rebuild();
+    void DropDuplicates();
+    void Compact();
+    void Derive();
+    // By folded title, then Id.
+    bool TitleLess(uint32_t a, uint32_t b) const;
+    // The slot of a live record by Id, or -1.
+    int64_t SlotOf(int id) const;
+    std::string_view Folded(uint32_t offset, uint32_t length) const;
+    // The stored text of a stretch of FText, case and Ё given back.
+    std::string Original(uint32_t offset, uint32_t length) const;
+    // The chain text of a reachable folder; empty for 0 (the top level) and any other Id.
+    std::string_view FolderPath(int32_t folderId) const;
+    static uint32_t DescriptionAt(const TSlot& slot);
+    // Just past the slot's text.
+    static uint32_t End(const TSlot& slot);
+    // Whether every word occurs in the slot's text.
+    bool Matches(const TSlot& slot, const std::vector<std::string>& words, size_t from) const;
+
+    // Folded titles and descriptions, one separator after each.
+    std::string FText;
+    // One bit per byte of FText: folding changed the byte. Its stored form is then the usual
+    // lower case of the folded byte, unless FExceptions says otherwise (Ё, ё).
+    std::vector<uint64_t> FChanged;
+    // Offsets in FText whose stored byte is not the usual lower case, and that byte.
+    std::vector<uint32_t> FExceptionAt;
+    std::vector<uint8_t> FExceptionByte;
+    std::vector<TSlot> FSlots;
+    // Live slots by ascending Id.
+    std::vector<uint32_t> FById;
+    // Reachable folders by ascending slot, and their chain texts.
+    std::vector<TFolder> FFolders;
+    std::string FPaths;
+    // Reachable slots in display order.
+    std::vector<uint32_t> FOrder;
+    // Bytes of FText that belong to replaced or removed records.
+    size_t FDeadText = 0;
+    // Slots that the latest rebuild took into FById.
+    uint32_t FIndexed = 0;
+    int FBatch = 0;
+    bool FLoading = false;
+    bool FLoaded = false;
+    uint64_t FVersion = 1;
+};
+
+// The folding of Windows-1251 text that searching uses: upper case by Unicode's rules where the
+// result is a Windows-1251 character, Ё and ё as Е. Blanks are the characters Unicode calls
+// white space.
+char SearchFold(char c);
+bool SearchBlank(char c);

@@ -1,0 +1,293 @@
+// The whole-directory search index, filled directly (no database).
+#include "codec/Win1251.h"
+#include "core/Assertion.h"
+#include "uDirectory.h"
+#include "uDirectorySearch.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+struct TRow {
+    int Id;
+    int ParentId;
+    bool IsFolder;
+    const char* Title;
+    const char* Description;
+};
+
+TDirectory Record(const TRow& row) {
+    TDirectory record;
+    record.Id = row.Id;
+    record.ParentId = row.ParentId;
+    record.IsFolder = row.IsFolder;
+    record.Title = win1251::FromUtf8(row.Title);
+    record.Description = win1251::FromUtf8(row.Description);
+    return record;
+}
+
+void Load(TDirectorySearch& index, const std::vector<TRow>& rows) {
+    index.BeginLoad();
+    for (const TRow& row : rows)
+        index.Update(Record(row));
+    index.EndLoad();
+}
+
+std::vector<int> Found(const TDirectorySearch& index, const char* textUtf8) {
+    const TSearchHits hits = index.Search(win1251::FromUtf8(textUtf8));
+    std::vector<int> ids;
+    for (int i = 0; i < hits.Count(); ++i)
+        ids.push_back(index.Result(hits, i).Id);
+    return ids;
+}
+
+// Math (1) > Algebra (2) > equations (3); a top-level entry with Ё (4); a Latin entry in Math
+// (5); the recycle bin's top (6, ID_PARENT -1) with a child (7); a record under a missing parent
+// (8); one under an entry (9); two folders whose parents point at each other (10, 11).
+const std::vector<TRow> Fixture = {
+    {1, 0, true, "Математика", ""},
+    {2, 1, true, "Алгебра", ""},
+    {3, 2, false, "Решение уравнений", "Линейные и квадратные\r\nСистемы уравнений ab-cd"},
+    {4, 0, false, "Ёлка и ежик", ""},
+    {5, 1, false, "English Text", "mixed Case"},
+    {6, -1, true, "Удалённая алгебра", "уравнения"},
+    {7, 6, false, "Уравнение в корзине", ""},
+    {8, 999, false, "Потерянное уравнение", ""},
+    {9, 3, false, "Уравнение под записью", ""},
+    {10, 11, true, "Цикл уравнение", ""},
+    {11, 10, true, "Цикл уравнение два", ""},
+};
+
+class Search : public ::testing::Test {
+protected:
+    void SetUp() override { Load(index, Fixture); }
+    TDirectorySearch index;
+};
+
+} // namespace
+
+TEST(SearchFolding, SameClassesAsUnicodeUpperCaseWithYoAsYe) {
+    std::vector<QString> reference;
+    for (int b = 0; b < 256; ++b)
+        reference.push_back(win1251::ToUnicode(std::string(1, char(b)))
+                                .toUpper()
+                                .replace(QChar(0x401), QChar(0x415)));
+    for (int a = 0; a < 256; ++a) {
+        EXPECT_EQ(SearchBlank(char(a)), win1251::ToUnicode(std::string(1, char(a))).at(0).isSpace())
+            << a;
+        for (int b = 0; b < 256; ++b)
+            ASSERT_EQ(SearchFold(char(a)) == SearchFold(char(b)),
+                      reference[size_t(a)] == reference[size_t(b)])
+                << a << " " << b;
+    }
+}
+
+TEST_F(Search, TableOfTexts) {
+    const struct {
+        const char* text;
+        std::vector<int> ids;
+    } cases[] = {
+        {"уравнен", {3}},            // reachable records only
+        {"РЕШЕНИЕ", {3}},            // case ignored
+        {"елка", {4}},               // stored Ё, typed е
+        {"ЁЖИК", {4}},               // stored е, typed Ё
+        {"линейные решение", {3}},   // title and description
+        {"квадратные СИСТЕМЫ", {3}}, // two lines of the description, any order
+        {"english CASE", {5}},       // Latin, both fields
+        {"ab-cd", {3}},              // punctuation inside a word
+        {"b-c", {3}},                // a word spanning punctuation
+        {"алгебра", {2}},            // not the bin's folder
+        {"и", {1, 4, 3}},            // folders first, then entries by path
+        {"  \t ", {}},               // no words
+        {"xyz", {}},                 // no match
+        {"решение xyz", {}},         // every word must occur
+        {"ение\r\nсист", {3}},       // line breaks in the text split words too
+        {"Text\nmixed", {5}},        // a word never spans title and description
+        {"textmixed", {}},           //
+        {"удалённая", {}},           // the bin's records
+        {"корзине", {}},             //
+        {"потерянное", {}},          // under a missing parent
+        {"записью", {}},             // under an entry
+        {"цикл", {}},                // in a cycle of parent links
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Found(index, c.text), c.ids) << c.text;
+}
+
+TEST_F(Search, ResultCarriesPathLineAndMarks) {
+    const struct {
+        const char* text;
+        int id;
+        const char* title;
+        const char* path;
+        const char* line;
+        std::vector<TSearchMark> titleMarks;
+        std::vector<TSearchMark> lineMarks;
+    } cases[] = {
+        {"линейные решение",
+         3,
+         "Решение уравнений",
+         "\\Математика\\Алгебра",
+         "Линейные и квадратные",
+         {{0, 7}},
+         {{0, 8}}},
+        {"ab-cd систем",
+         3,
+         "Решение уравнений",
+         "\\Математика\\Алгебра",
+         "Системы уравнений ab-cd",
+         {},
+         {{0, 6}, {18, 5}}},
+        // Every word in the title: no line. Overlapping and touching words merge.
+        {"ёлк лка ежик", 4, "Ёлка и ежик", "", "", {{0, 4}, {7, 4}}, {}},
+        {"ни", 3, "Решение уравнений", "\\Математика\\Алгебра", "", {{4, 2}, {14, 2}}, {}},
+        {"case", 5, "English Text", "\\Математика", "mixed Case", {}, {{6, 4}}},
+    };
+    for (const auto& c : cases) {
+        const TSearchHits hits = index.Search(win1251::FromUtf8(c.text));
+        ASSERT_EQ(hits.Count(), 1) << c.text;
+        const TSearchResult r = index.Result(hits, 0);
+        EXPECT_EQ(r.Id, c.id) << c.text;
+        EXPECT_EQ(r.Title, win1251::FromUtf8(c.title)) << c.text;
+        EXPECT_EQ(r.Path, win1251::FromUtf8(c.path)) << c.text;
+        EXPECT_EQ(r.DescriptionLine, win1251::FromUtf8(c.line)) << c.text;
+        EXPECT_EQ(r.TitleMarks, c.titleMarks) << c.text;
+        EXPECT_EQ(r.LineMarks, c.lineMarks) << c.text;
+    }
+    const TSearchHits folder = index.Search(win1251::FromUtf8("алгеб"));
+    ASSERT_EQ(folder.Count(), 1);
+    const TSearchResult r = index.Result(folder, 0);
+    EXPECT_TRUE(r.IsFolder);
+    EXPECT_EQ(r.ParentId, 1);
+    EXPECT_EQ(r.Path, win1251::FromUtf8("\\Математика"));
+}
+
+TEST(SearchOrder, FoldersFirstThenByPathTitleAndId) {
+    TDirectorySearch index;
+    Load(index, {
+                    {1, 0, true, "b", ""},
+                    {2, 0, true, "A b", ""},
+                    {3, 2, true, "x", "m"},
+                    {4, 1, false, "m", ""},
+                    {5, 3, false, "m", ""},
+                    {6, 2, false, "M", ""},
+                    {7, 2, false, "m", ""},
+                    {8, 0, false, "zm", ""},
+                    {9, 1, true, "m", ""},
+                    {10, 0, true, "AB", "m"},
+                });
+    // Folders: path "" (AB), then "\A b" (x), then "\b" (m). Entries: path "" first, then
+    // "\A b" before "\A b\x" (a chain before the chains that go on from it) before "\b"; equal
+    // titles by Id.
+    EXPECT_EQ(Found(index, "m"), (std::vector<int>{10, 3, 9, 8, 6, 7, 5, 4}));
+}
+
+TEST(SearchTexts, EveryByteComesBackAsStored) {
+    std::string all;
+    for (int b = 1; b < 256; ++b)
+        all.push_back(char(b));
+    TDirectory record;
+    record.Id = 1;
+    record.Title = all.substr(0, 200);
+    record.Description = "x\r\n" + all;
+    TDirectorySearch index;
+    index.BeginLoad();
+    index.Update(record);
+    index.EndLoad();
+    // Words in the title, and one only in the description (after its line breaks 0x0A, 0x0D).
+    const TSearchHits hits = index.Search("ab \xb8 \xf0\xf1");
+    ASSERT_EQ(hits.Count(), 1);
+    const TSearchResult r = index.Result(hits, 0);
+    EXPECT_EQ(r.Title, record.Title);
+    EXPECT_EQ(r.DescriptionLine, all.substr(all.find('\r') + 1));
+}
+
+TEST_F(Search, ChangesShowInTheNextSearch) {
+    const TSearchHits before = index.Search(win1251::FromUtf8("решение"));
+    ASSERT_TRUE(index.IsCurrent(before));
+
+    TDirectory renamed = Record(Fixture[2]);
+    renamed.Title = win1251::FromUtf8("Корни многочленов");
+    index.Update(renamed);
+    EXPECT_FALSE(index.IsCurrent(before));
+    EXPECT_THROW(index.Result(before, 0), EAssertionFailed);
+    EXPECT_EQ(Found(index, "решение"), std::vector<int>{});
+    EXPECT_EQ(Found(index, "многочлен квадратные"), std::vector<int>{3});
+
+    // A new record, then the folder renamed: the path of what lies below follows.
+    index.Update(Record({20, 2, false, "Новая запись", ""}));
+    TDirectory math = Record(Fixture[0]);
+    math.Title = "M";
+    index.Update(math);
+    const TSearchHits hits = index.Search(win1251::FromUtf8("новая"));
+    ASSERT_EQ(hits.Count(), 1);
+    EXPECT_EQ(index.Result(hits, 0).Path, win1251::FromUtf8("\\M\\Алгебра"));
+
+    // Into the recycle bin: the folder and everything below it are gone from the results.
+    TDirectory algebra = Record(Fixture[1]);
+    algebra.ParentId = -1;
+    index.Update(algebra);
+    EXPECT_EQ(Found(index, "многочлен"), std::vector<int>{});
+    EXPECT_EQ(Found(index, "новая"), std::vector<int>{});
+    // Back out of it.
+    algebra.ParentId = 0;
+    index.Update(algebra);
+    EXPECT_EQ(Found(index, "новая"), std::vector<int>{20});
+
+    index.Remove(20);
+    EXPECT_EQ(Found(index, "новая"), std::vector<int>{});
+    EXPECT_EQ(index.Count(), 5);
+}
+
+TEST_F(Search, BatchedChangesAndManyRewritesStayCorrectAndBounded) {
+    index.BeginUpdate();
+    index.Update(Record({30, 0, false, "first", ""}));
+    index.Remove(30);
+    index.Update(Record({31, 0, false, "second", ""}));
+    index.EndUpdate();
+    EXPECT_EQ(Found(index, "first"), std::vector<int>{});
+    EXPECT_EQ(Found(index, "second"), std::vector<int>{31});
+
+    const size_t memory = index.MemoryBytes();
+    TDirectory record = Record(Fixture[3]);
+    for (int i = 0; i < 500; ++i) {
+        record.Title = "version " + std::to_string(i) + std::string(100, 'x');
+        index.Update(record);
+    }
+    EXPECT_EQ(Found(index, "version 499"), std::vector<int>{4});
+    EXPECT_EQ(Found(index, "version 498"), std::vector<int>{});
+    EXPECT_EQ(Found(index, "ёлка"), std::vector<int>{});
+    EXPECT_EQ(Found(index, "уравнений"), std::vector<int>{3});
+    EXPECT_LT(index.MemoryBytes(), memory + 2000) << "old texts are dropped";
+}
+
+TEST(SearchLoad, ChangesBeforeTheFirstLoadAreLeftToIt) {
+    TDirectorySearch index;
+    index.Update(Record(Fixture[0]));
+    EXPECT_FALSE(index.Loaded());
+    EXPECT_EQ(index.Count(), 0);
+    Load(index, Fixture);
+    EXPECT_TRUE(index.Loaded());
+    EXPECT_EQ(index.Count(), 5);
+    index.Clear();
+    EXPECT_FALSE(index.Loaded());
+    EXPECT_EQ(Found(index, "алгебра"), std::vector<int>{});
+}
+
+TEST_F(Search, StoppedSearchFindsNothingAndSearchesRunSideBySide) {
+    std::stop_source source;
+    source.request_stop();
+    const TSearchHits stopped = index.Search("a", source.get_token());
+    EXPECT_TRUE(stopped.Cancelled());
+    EXPECT_EQ(stopped.Count(), 0);
+
+    std::vector<int> a, b;
+    {
+        std::jthread one([&] { a = Found(index, "и"); });
+        std::jthread two([&] { b = Found(index, "и"); });
+    }
+    EXPECT_EQ(a, (std::vector<int>{1, 4, 3}));
+    EXPECT_EQ(b, a);
+}
