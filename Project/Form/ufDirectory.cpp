@@ -1044,11 +1044,14 @@ void TfDirectory::actImportClipboardExecute() {
         imported = TDBDirectoryImportCmd::Run(importLines, FFolderId, nullptr, &error, &count);
         tracked = tracked && imported && SubtreeIds(FFolderId, after);
     }
+    // The engine's reason, when the storage failed, goes below the import's own.
+    const std::string engineReason = imported ? std::string() : LastCommandError();
     if (tracked) FUndo->Push(MakeImportStep(importLines, FFolderId, IdsNotIn(before, after)));
     // Also after a failure: the window shows what the database holds.
     ReloadFolder(folderId, focusId);
     if (!imported) {
-        msg::Error(this, win1251::ToUnicode(ExchangeImportFailedMessage(error)));
+        ReportFailure(win1251::ToUnicode(ExchangeImportFailedMessage(error)),
+                      engineReason == error ? std::string() : engineReason);
         return;
     }
     msg::Information(this,

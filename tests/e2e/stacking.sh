@@ -7,28 +7,10 @@ set -euo pipefail
 . "$(dirname "$0")/lib/desktop.bash"
 build=$1
 source=$2
-work=$(mktemp -d /tmp/kavrel-stacking-XXXXXX)
-deploy=$work/deploy
-xvfb=""
+begin_check stacking
+deploy_on_display
 wm=""
-program=""
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
-finish() {
-  # The database engine catches the ordinary end signal: a program left behind is killed.
-  [ -n "$program" ] && kill -9 "$program" 2>/dev/null || true
-  [ -n "$wm" ] && kill "$wm" 2>/dev/null || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap finish EXIT
-
-"$source/scripts/deploy.sh" "$build" "$deploy"
-export FIREBIRD_LOCK=${FIREBIRD_LOCK:-/tmp/kavrel-firebird-$(id -u)}
-
-start_display
+trap 'kill "$wm" 2>/dev/null || true; end_check' EXIT
 start_window_manager
 
 shot() { # name
@@ -62,11 +44,9 @@ gone() { # window what
   fail "$2 did not close"
 }
 
-caption="ТАЛВЕР-ГЕМ: Справочник формулировок"
 "$deploy/Project/kavrel" >"$work/kavrel.log" 2>&1 &
 program=$!
-appears "^$caption\$" "the directory window"
-window=$shown
+await_window
 
 # First start: the user guide opens by itself, above the directory window.
 appears "^Справка\$" "the user guide"
