@@ -697,7 +697,10 @@ void TfDirectory::ActionListUpdate() {
     ui->actCut->setEnabled(focusedShown && !inBin);
     ui->actPaste->setEnabled(FCutId != 0 && !inBin);
     ui->actRestore->setEnabled(inBin && recordFocused);
+    // In the bin, Restore takes the toolbar place of the commands that do not apply there.
     ui->actRestore->setVisible(inBin);
+    ui->actNew->setVisible(!inBin);
+    ui->actEdit->setVisible(!inBin);
     ui->actEmptyBin->setEnabled(binRowFocused || (inBin && FItems->Count() > 1));
     ui->actUndo->setEnabled(FUndo->CanUndo());
     ui->actRedo->setEnabled(FUndo->CanRedo());
