@@ -29,7 +29,8 @@ int main(int argc, char** argv) {
     TdmRes res;
     // A top-level window has a task-bar button of its own on this desktop.
     auto window = std::make_unique<TfDirectory>(&dmDB.trDirectoryRead);
-    TfDirectory::OpenDirectory();
+    // A database that opens but cannot be read has been reported: the program ends, unchanged.
+    if (!TfDirectory::OpenDirectory()) return EXIT_FAILURE;
     window->show();
     const int result = app.exec();
     TfRVHelp::FreeHelp();

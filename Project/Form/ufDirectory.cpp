@@ -4,17 +4,20 @@
 #include "gui/Application.h"
 #include "gui/MessageBox.h"
 #include "gui/Shell.h"
+#include "gui/WaitCursor.h"
 #include "uDBDirectory.h"
 #include "uGlobals.h"
 #include "uKvCSV.h"
 #include "uKvControlFunctions.h"
-#include "ufAboutZUL.h"
-#include "ufDirectoryParams.h"
-#include "ufRVHelp.h"
 #include "uSpTBXUtils.h"
 #include "uVTVUtils.h"
 #include "udmRes.h"
+#include "ufAboutZUL.h"
+#include "ufDirectoryParams.h"
+#include "ufRVHelp.h"
+#include "ui_ufDirectory.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -36,7 +39,20 @@ const QColor FilterColor(255, 0, 0);
 const QColor ChainColor(0, 128, 0);
 const QColor SiteColor(0, 0, 255);
 
-QString ShowText(const std::string& text) { return win1251::ToUnicode(text); }
+QString ShowText(const std::string& text) {
+    return win1251::ToUnicode(text);
+}
+
+// What follows a row's title: a folder's number of records.
+std::string CountSuffix(const TDirectory& record) {
+    if (!record.IsFolder || record.Title == ParentEntryTitle) return {};
+    return " (" + std::to_string(record.ChildCount) + ")";
+}
+
+// A row's text: the title, and a folder's number of records after it.
+std::string RowText(const TDirectory& record) {
+    return record.Title + CountSuffix(record);
+}
 
 // Spaces and control characters off both ends.
 std::string Trim(const std::string& text) {
@@ -57,8 +73,9 @@ void SetTextColor(QWidget* widget, const QColor& color) {
 } // namespace
 
 TfDirectory::TfDirectory(fb::Transaction* readTransaction, QWidget* parent)
-    : TfSimpleForm(parent), FReadTransaction(readTransaction) {
-    setupUi(this);
+    : TfSimpleForm(parent), ui(std::make_unique<Ui::TfDirectory>()),
+      FReadTransaction(readTransaction) {
+    ui->setupUi(this);
     fDirectory = this;
     tmrCopy = new QTimer(this);
     tmrCopy->setInterval(2000);
@@ -72,7 +89,9 @@ TfDirectory::TfDirectory(fb::Transaction* readTransaction, QWidget* parent)
     OnApplicationIdle(this, [this] { ActionListUpdate(); });
 }
 
-TfDirectory::~TfDirectory() { FormDestroy(); }
+TfDirectory::~TfDirectory() {
+    FormDestroy();
+}
 
 // ---- Design ----
 
@@ -85,25 +104,25 @@ void TfDirectory::SetupActions() {
     };
     // The keypad's Enter counts as Enter.
     const TActionDesign design[] = {
-        {actEdit, 1, 0, {Qt::Key_F2, Qt::Key_F4}},
-        {actDelete, 2, 0, {Qt::Key_F8, Qt::Key_Delete}},
-        {actEscapeToParent, 37, 0, {Qt::Key_Backspace, Qt::CTRL | Qt::Key_PageUp}},
-        {actEnterToChilds, 36, 0, {Qt::Key_Return, Qt::Key_Enter, Qt::CTRL | Qt::Key_PageDown}},
-        {actNew, 0, 2, {Qt::Key_Insert, Qt::CTRL | Qt::Key_N}},
-        {actNewFolder, 0, 1, {Qt::CTRL | Qt::Key_Insert, Qt::CTRL | Qt::SHIFT | Qt::Key_N}},
-        {actUserGuide, 11, 0, {Qt::Key_F1}},
-        {actMoveUp, 3, -1, {Qt::CTRL | Qt::Key_Up}},
-        {actMoveDown, 4, 1, {Qt::CTRL | Qt::Key_Down}},
-        {actWordWrap, 45, 0, {}},
-        {actCopyToClipboard,
+        {ui->actEdit, 1, 0, {Qt::Key_F2, Qt::Key_F4}},
+        {ui->actDelete, 2, 0, {Qt::Key_F8, Qt::Key_Delete}},
+        {ui->actEscapeToParent, 37, 0, {Qt::Key_Backspace, Qt::CTRL | Qt::Key_PageUp}},
+        {ui->actEnterToChilds, 36, 0, {Qt::Key_Return, Qt::Key_Enter, Qt::CTRL | Qt::Key_PageDown}},
+        {ui->actNew, 0, 2, {Qt::Key_Insert, Qt::CTRL | Qt::Key_N}},
+        {ui->actNewFolder, 0, 1, {Qt::CTRL | Qt::Key_Insert, Qt::CTRL | Qt::SHIFT | Qt::Key_N}},
+        {ui->actUserGuide, 11, 0, {Qt::Key_F1}},
+        {ui->actMoveUp, 3, -1, {Qt::CTRL | Qt::Key_Up}},
+        {ui->actMoveDown, 4, 1, {Qt::CTRL | Qt::Key_Down}},
+        {ui->actWordWrap, 45, 0, {}},
+        {ui->actCopyToClipboard,
          5,
          0,
          {Qt::CTRL | Qt::Key_C, Qt::CTRL | Qt::Key_Return, Qt::CTRL | Qt::Key_Enter}},
-        {actExportClipboard, 5, 0, {}},
-        {actImportClipboard, 6, 0, {}},
-        {actLicense, 44, 0, {}},
-        {actAbout, 11, 0, {}},
-        {actShowButtonCaptions, 48, 0, {}},
+        {ui->actExportClipboard, 5, 0, {}},
+        {ui->actImportClipboard, 6, 0, {}},
+        {ui->actLicense, 44, 0, {}},
+        {ui->actAbout, 11, 0, {}},
+        {ui->actShowButtonCaptions, 48, 0, {}},
     };
     for (const TActionDesign& d : design) {
         d.action->setIcon(dmRes->Picture(d.picture));
@@ -113,52 +132,53 @@ void TfDirectory::SetupActions() {
         // Every action is the window's, also those shown only in a menu.
         addAction(d.action);
     }
-    Bind(actEdit, &TfDirectory::actEditExecute);
-    Bind(actNew, &TfDirectory::actEditExecute);
-    Bind(actNewFolder, &TfDirectory::actEditExecute);
-    Bind(actMoveUp, &TfDirectory::DoMoveDirectory);
-    Bind(actMoveDown, &TfDirectory::DoMoveDirectory);
-    Bind(actCopyToClipboard, &TfDirectory::actCopyToClipboardExecute);
-    Bind(actEscapeToParent, &TfDirectory::actEscapeToParentExecute);
-    Bind(actEnterToChilds, &TfDirectory::actEnterToChildsExecute);
-    Bind(actWordWrap, &TfDirectory::actWordWrapExecute);
-    Bind(actShowButtonCaptions, &TfDirectory::actShowButtonCaptionsExecute);
-    Bind(actUserGuide, &TfDirectory::actUserGuideExecute);
-    Bind(actLicense, &TfDirectory::actLicenseExecute);
-    Bind(actAbout, &TfDirectory::actAboutExecute);
-    Bind(actExportClipboard, &TfDirectory::actExportClipboardExecute);
-    Bind(actImportClipboard, &TfDirectory::actImportClipboardExecute);
+    Bind(ui->actEdit, &TfDirectory::actEditExecute);
+    Bind(ui->actNew, &TfDirectory::actEditExecute);
+    Bind(ui->actNewFolder, &TfDirectory::actEditExecute);
+    Bind(ui->actMoveUp, &TfDirectory::DoMoveDirectory);
+    Bind(ui->actMoveDown, &TfDirectory::DoMoveDirectory);
+    Bind(ui->actCopyToClipboard, &TfDirectory::actCopyToClipboardExecute);
+    Bind(ui->actEscapeToParent, &TfDirectory::actEscapeToParentExecute);
+    Bind(ui->actEnterToChilds, &TfDirectory::actEnterToChildsExecute);
+    Bind(ui->actWordWrap, &TfDirectory::actWordWrapExecute);
+    Bind(ui->actShowButtonCaptions, &TfDirectory::actShowButtonCaptionsExecute);
+    Bind(ui->actUserGuide, &TfDirectory::actUserGuideExecute);
+    Bind(ui->actLicense, &TfDirectory::actLicenseExecute);
+    Bind(ui->actAbout, &TfDirectory::actAboutExecute);
+    Bind(ui->actExportClipboard, &TfDirectory::actExportClipboardExecute);
+    Bind(ui->actImportClipboard, &TfDirectory::actImportClipboardExecute);
 }
 
 void TfDirectory::BuildBars() {
     // Main toolbar: narrow margins, so that every button fits the window's design width.
-    tb->setStyleSheet(QStringLiteral("QToolButton { padding: 1px; }"
-                                     "QToolButton::menu-indicator { image: none; }"));
-    btnCopy = new QToolButton(tb);
+    ui->tb->setStyleSheet(QStringLiteral("QToolButton { padding: 1px; }"
+                                         "QToolButton::menu-indicator { image: none; }"));
+    btnCopy = new QToolButton(ui->tb);
     btnCopy->setText(QStringLiteral("Скопировать"));
     btnCopy->setToolTip(QStringLiteral("Скопировать в буфер обмена для вставки в документ"));
-    btnCopy->setIcon(actCopyToClipboard->icon());
+    btnCopy->setIcon(ui->actCopyToClipboard->icon());
     btnCopy->setAutoRaise(true);
     btnCopy->setFocusPolicy(Qt::NoFocus);
-    btnCopy->setIconSize(tb->iconSize());
-    connect(btnCopy, &QToolButton::clicked, this, [this] { ExecuteAction(actCopyToClipboard); });
-    connect(actCopyToClipboard, &QAction::enabledChanged, btnCopy, &QWidget::setEnabled);
-    tb->addWidget(btnCopy);
-    tb->addSeparator();
-    tb->addAction(actEscapeToParent);
-    tb->addAction(actEnterToChilds);
-    tb->addSeparator();
+    btnCopy->setIconSize(ui->tb->iconSize());
+    connect(btnCopy, &QToolButton::clicked, this,
+            [this] { ExecuteAction(ui->actCopyToClipboard); });
+    connect(ui->actCopyToClipboard, &QAction::enabledChanged, btnCopy, &QWidget::setEnabled);
+    ui->tb->addWidget(btnCopy);
+    ui->tb->addSeparator();
+    ui->tb->addAction(ui->actEscapeToParent);
+    ui->tb->addAction(ui->actEnterToChilds);
+    ui->tb->addSeparator();
     mnuNew = new QMenu(this);
-    mnuNew->addAction(actNewFolder);
-    actNew->setMenu(mnuNew);
-    tb->addAction(actNew);
-    tb->addAction(actEdit);
-    tb->addAction(actDelete);
-    auto* spacer = new QWidget(tb);
+    mnuNew->addAction(ui->actNewFolder);
+    ui->actNew->setMenu(mnuNew);
+    ui->tb->addAction(ui->actNew);
+    ui->tb->addAction(ui->actEdit);
+    ui->tb->addAction(ui->actDelete);
+    auto* spacer = new QWidget(ui->tb);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    tb->addWidget(spacer);
+    ui->tb->addWidget(spacer);
 
-    btnSite = new QToolButton(tb);
+    btnSite = new QToolButton(ui->tb);
     QString site = ShowText(globals::SiteURL);
     btnSite->setText(site.replace(QLatin1Char('&'), QStringLiteral("&&")));
     btnSite->setToolTip(QStringLiteral("Посмотреть что нового на сайте Кирвен"));
@@ -171,27 +191,28 @@ void TfDirectory::BuildBars() {
     btnSite->setFont(siteFont);
     SetTextColor(btnSite, SiteColor);
     connect(btnSite, &QToolButton::clicked, this, &TfDirectory::btnSiteClick);
-    tb->addWidget(btnSite);
+    ui->tb->addWidget(btnSite);
 
-    btnHelp = new QToolButton(tb);
+    btnHelp = new QToolButton(ui->tb);
     btnHelp->setText(QStringLiteral("Помощь"));
     btnHelp->setIcon(dmRes->Picture(11));
-    btnHelp->setIconSize(tb->iconSize());
+    btnHelp->setIconSize(ui->tb->iconSize());
     btnHelp->setAutoRaise(true);
     btnHelp->setFocusPolicy(Qt::NoFocus);
     btnHelp->setPopupMode(QToolButton::InstantPopup);
     mnuHelp = new QMenu(this);
-    mnuHelp->addAction(actUserGuide);
+    mnuHelp->addAction(ui->actUserGuide);
     mnuHelp->addSeparator();
-    mnuHelp->addAction(actLicense);
-    mnuHelp->addAction(actAbout);
+    mnuHelp->addAction(ui->actLicense);
+    mnuHelp->addAction(ui->actAbout);
     btnHelp->setMenu(mnuHelp);
-    tb->addWidget(btnHelp);
+    ui->tb->addWidget(btnHelp);
     for (QToolButton* button : {btnCopy, btnHelp})
-        connect(tb, &QToolBar::toolButtonStyleChanged, button, &QToolButton::setToolButtonStyle);
+        connect(ui->tb, &QToolBar::toolButtonStyleChanged, button,
+                &QToolButton::setToolButtonStyle);
 
     // Chain bar: shown only while it has text.
-    lblDirChain = new QLabel(tbDirChain);
+    lblDirChain = new QLabel(ui->tbDirChain);
     lblDirChain->setTextFormat(Qt::PlainText);
     lblDirChain->setMinimumHeight(23);
     lblDirChain->setContentsMargins(4, 0, 4, 0);
@@ -199,38 +220,38 @@ void TfDirectory::BuildBars() {
     lblDirChain->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     lblDirChain->setMinimumWidth(1);
     SetTextColor(lblDirChain, ChainColor);
-    tbDirChain->addWidget(lblDirChain);
-    tbDirChain->hide();
+    ui->tbDirChain->addWidget(lblDirChain);
+    ui->tbDirChain->hide();
 
     // Status bar.
-    lblCount = new QLabel(QStringLiteral("Кол-во: "), sb1);
+    lblCount = new QLabel(QStringLiteral("Кол-во: "), ui->sb1);
     lblCount->setTextFormat(Qt::PlainText);
     lblCount->setToolTip(QStringLiteral("Количество записей в текущей папке"));
     lblCount->setContentsMargins(4, 0, 4, 0);
-    sb1->addWidget(lblCount);
-    sb1->addSeparator();
-    sb1->addAction(actMoveUp);
-    sb1->addAction(actMoveDown);
-    sb1->addSeparator();
-    btnExchange = new QToolButton(sb1);
+    ui->sb1->addWidget(lblCount);
+    ui->sb1->addSeparator();
+    ui->sb1->addAction(ui->actMoveUp);
+    ui->sb1->addAction(ui->actMoveDown);
+    ui->sb1->addSeparator();
+    btnExchange = new QToolButton(ui->sb1);
     btnExchange->setText(QStringLiteral("Экспорт/импорт записей"));
     btnExchange->setToolTip(btnExchange->text());
     btnExchange->setIcon(dmRes->Picture(46));
-    btnExchange->setIconSize(sb1->iconSize());
+    btnExchange->setIconSize(ui->sb1->iconSize());
     btnExchange->setAutoRaise(true);
     btnExchange->setFocusPolicy(Qt::NoFocus);
     btnExchange->setPopupMode(QToolButton::InstantPopup);
     btnExchange->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     mnuExchange = new QMenu(this);
-    mnuExchange->addAction(actExportClipboard);
-    mnuExchange->addAction(actImportClipboard);
+    mnuExchange->addAction(ui->actExportClipboard);
+    mnuExchange->addAction(ui->actImportClipboard);
     btnExchange->setMenu(mnuExchange);
-    sb1->addWidget(btnExchange);
-    sb1->addSeparator();
-    sb1->addAction(actWordWrap);
-    sb1->addAction(actShowButtonCaptions);
-    sb1->addSeparator();
-    lblFilter = new QLabel(sb1);
+    ui->sb1->addWidget(btnExchange);
+    ui->sb1->addSeparator();
+    ui->sb1->addAction(ui->actWordWrap);
+    ui->sb1->addAction(ui->actShowButtonCaptions);
+    ui->sb1->addSeparator();
+    lblFilter = new QLabel(ui->sb1);
     lblFilter->setTextFormat(Qt::PlainText);
     lblFilter->setContentsMargins(4, 0, 4, 0);
     lblFilter->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -243,36 +264,32 @@ void TfDirectory::BuildBars() {
                        "При нажатий на клавишу BACKSPACE стирается последняя введенная в фильтр "
                        "буква.\n"));
     SetTextColor(lblFilter, FilterColor);
-    sb1->addWidget(lblFilter);
+    ui->sb1->addWidget(lblFilter);
 }
 
 void TfDirectory::Bind(QAction* action, void (TfDirectory::*handler)()) {
     connect(action, &QAction::triggered, this, [this, action, handler] {
         ActionListUpdate();
-        if (action->isEnabled())
-            (this->*handler)();
+        if (action->isEnabled()) (this->*handler)();
     });
 }
 
 void TfDirectory::Bind(QAction* action, void (TfDirectory::*handler)(QAction*)) {
     connect(action, &QAction::triggered, this, [this, action, handler] {
         ActionListUpdate();
-        if (action->isEnabled())
-            (this->*handler)(action);
+        if (action->isEnabled()) (this->*handler)(action);
     });
 }
 
 void TfDirectory::ExecuteAction(QAction* action) {
     ActionListUpdate();
-    if (action->isEnabled())
-        action->trigger();
+    if (action->isEnabled()) action->trigger();
 }
 
 bool TfDirectory::eventFilter(QObject* watched, QEvent* event) {
     // A key is matched against the shortcuts of enabled actions: bring the rules up to date
     // first, as the keys of one burst arrive without an idle moment between them.
-    if (event->type() == QEvent::ShortcutOverride)
-        ActionListUpdate();
+    if (event->type() == QEvent::ShortcutOverride) ActionListUpdate();
     return TfSimpleForm::eventFilter(watched, event);
 }
 
@@ -281,57 +298,64 @@ bool TfDirectory::eventFilter(QObject* watched, QEvent* event) {
 void TfDirectory::FormCreate() {
     SetHintPauses(100, 50, 10000);
     FFilter.clear();
-    PrepareTree(vst);
-    vst->OnGetText = [this](TVirtualNode* node, int column) { return vstGetText(node, column); };
-    vst->OnGetHint = [this](TVirtualNode* node, int column) { return vstGetHint(node, column); };
-    vst->OnPaintText = [this](TVirtualNode* node, int column, QFont& font) {
+    PrepareTree(ui->vst);
+    ui->vst->OnGetText = [this](TVirtualNode* node, int column) {
+        return vstGetText(node, column);
+    };
+    ui->vst->OnGetHint = [this](TVirtualNode* node, int column) {
+        return vstGetHint(node, column);
+    };
+    ui->vst->OnPaintText = [this](TVirtualNode* node, int column, QFont& font) {
         vstPaintText(node, column, font);
     };
-    vst->OnBeforeCellPaint = [this](QPainter& painter, TVirtualNode* node, int column,
-                                    const QRect& rect) {
+    ui->vst->OnBeforeCellPaint = [this](QPainter& painter, TVirtualNode* node, int column,
+                                        const QRect& rect) {
         vstBeforeCellPaint(painter, node, column, rect);
     };
-    vst->OnInitNode = [this](TVirtualNode* node) { vstInitNode(node); };
-    vst->OnMeasureItem = [this](TVirtualNode* node, int& height) { vstMeasureItem(node, height); };
-    vst->OnKeyPress = [this](unsigned char key) { vstKeyPress(key); };
-    vst->OnColumnDblClick = [this](int column) { vstColumnDblClick(column); };
-    vst->setColumnWidth(0, 545);
+    ui->vst->OnInitNode = [this](TVirtualNode* node) { vstInitNode(node); };
+    ui->vst->OnMeasureItem = [this](TVirtualNode* node, int& height) {
+        vstMeasureItem(node, height);
+    };
+    ui->vst->OnKeyPress = [this](unsigned char key) { vstKeyPress(key); };
+    ui->vst->OnColumnDblClick = [this](int column) { vstColumnDblClick(column); };
+    ui->vst->setColumnWidth(0, 545);
     FFolder = std::make_unique<TDirectory>();
     FItems = std::make_unique<TDirectoryList>();
     FChain = std::make_unique<TDirectoryList>();
-    actWordWrap->setChecked(globals::DirectoryWordWrap);
+    ui->actWordWrap->setChecked(globals::DirectoryWordWrap);
     actWordWrapExecute();
-    actShowButtonCaptions->setChecked(globals::ShowButtonCaptions);
+    ui->actShowButtonCaptions->setChecked(globals::ShowButtonCaptions);
     actShowButtonCaptionsExecute();
     setWindowTitle(ShowText(globals::Title));
 }
 
-void TfDirectory::OpenDirectory() {
-    fDirectory->InitView();
+bool TfDirectory::OpenDirectory() {
+    if (!fDirectory->InitView()) return false;
     fDirectory->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    return true;
 }
 
 void TfDirectory::showEvent(QShowEvent* event) {
     TfSimpleForm::showEvent(event);
-    if (!event->spontaneous())
-        FormShow();
+    if (!event->spontaneous()) FormShow();
 }
 
 void TfDirectory::FormShow() {
     QFont windowFont = font();
     windowFont.setPointSize(globals::FontSize);
     setFont(windowFont);
-    QFont headerFont = vst->header()->font();
+    QFont headerFont = ui->vst->header()->font();
     headerFont.setPointSize(globals::FontSize);
-    vst->header()->setFont(headerFont);
-    vst->SetDefaultNodeHeight(vst->font().pointSize() * 20 / 8);
-    SetNodesHeight(vst, vst->DefaultNodeHeight());
+    ui->vst->header()->setFont(headerFont);
+    ui->vst->SetDefaultNodeHeight(ui->vst->font().pointSize() * 20 / 8);
+    SetNodesHeight(ui->vst, ui->vst->DefaultNodeHeight());
     SetItemsFontSize(this, globals::FontSize);
     // The user guide opens by itself once per settings file: the mark is cleared first, so a
     // guide that cannot be shown does not come back at every start.
+    // It opens once the window itself is up, so that the guide comes up above it.
     if (globals::IsFirstStart) {
         globals::IsFirstStart = false;
-        actUserGuideExecute();
+        QTimer::singleShot(0, this, &TfDirectory::actUserGuideExecute);
     }
     tmrStart->start();
 }
@@ -350,12 +374,11 @@ void TfDirectory::MoveToCorner() {
 
 void TfDirectory::FormDestroy() {
     // The rows go first: they refer to records of FItems.
-    vst->Clear();
+    ui->vst->Clear();
     FChain.reset();
     FFolder.reset();
     FItems.reset();
-    if (fDirectory == this)
-        fDirectory = nullptr;
+    if (fDirectory == this) fDirectory = nullptr;
 }
 
 // ---- Loading and navigation ----
@@ -384,89 +407,148 @@ int TfDirectory::GetParentId(int id) {
     return parentId;
 }
 
-void TfDirectory::InitView() {
+// The top level has no row with Id 0 to focus, so its first row is selected; its chain is empty
+// and no filter is active yet: the common reload does exactly what the first showing needs.
+bool TfDirectory::InitView() {
+    return ReloadFolder(0, 0);
+}
+
+bool TfDirectory::ReloadFolder(int folderId, int focusId) {
+    std::string reason;
+    {
+        const TWaitCursor wait;
+        const int shown = FFolderId;
+        if (TryReloadFolder(folderId, focusId, reason)) return true;
+        // The folder that was shown comes back when it still can be read, so the user stays
+        // where he was; otherwise the list stays empty rather than half filled.
+        if (folderId != shown) {
+            std::string ignored;
+            TryReloadFolder(shown, folderId, ignored);
+        }
+    }
+    ReportFailure(QStringLiteral("Не удалось прочитать папку из базы данных."), reason);
+    return false;
+}
+
+bool TfDirectory::TryReloadFolder(int folderId, int focusId, std::string& reason) {
+    try {
+        ClearList();
+        FFolderId = LoadFolder(folderId);
+        AddNodes(ui->vst, *FItems);
+        AfterFolderChange(FFolderId, focusId);
+        return true;
+    } catch (const std::exception& error) {
+        reason = error.what();
+    } catch (...) {
+        reason = "unknown failure";
+    }
     ClearList();
-    FFolderId = LoadFolder(0);
-    AddNodes(vst, *FItems);
-    SelectNode(vst, vst->GetFirst());
+    FChain->Clear();
+    FFilter.clear();
     UpdateStatus();
+    return false;
+}
+
+void TfDirectory::ReportFailure(const QString& sentence, const std::string& reason) {
+    QString text = sentence;
+    if (!reason.empty()) text += QStringLiteral("\r\n") + ShowText(reason);
+    msg::Error(this, text);
 }
 
 void TfDirectory::ClearList() {
-    vst->Clear();
+    ui->vst->Clear();
     FItems->Clear();
+    FSearchTexts.clear();
+    FSearchStarts.clear();
 }
 
 void TfDirectory::AfterFolderChange(int folderId, int focusId) {
     FocusById(focusId);
-    if (!vst->FocusedNode())
-        SelectNode(vst, vst->GetFirst());
+    if (!ui->vst->FocusedNode()) SelectNode(ui->vst, ui->vst->GetFirst());
     FChain->Clear();
-    if (folderId != 0)
-        TDBDirectoryReadChainCmd::Run(*FChain, folderId);
+    if (folderId != 0) TDBDirectoryReadChainCmd::Run(*FChain, folderId);
     ClearFilter();
     UpdateStatus();
 }
 
 void TfDirectory::EnterFolder() {
     const TDirectory* focused = FocusedDirectory();
-    if (!focused || !focused->IsFolder)
+    if (!focused || !focused->IsFolder) return;
+    const int id = focused->Id;
+    if (id == FFolderId) {
+        ExecuteAction(ui->actEscapeToParent);
         return;
-    // A folder that cannot be read leaves the list as far as it got, without a message.
-    try {
-        const int id = focused->Id;
-        if (id == FFolderId) {
-            ExecuteAction(actEscapeToParent);
-            return;
-        }
-        ClearList();
-        FFolderId = LoadFolder(id);
-        AddNodes(vst, *FItems);
-        AfterFolderChange(FFolderId, id);
-    } catch (...) {
     }
+    ReloadFolder(id, id);
 }
 
 void TfDirectory::GoToParent() {
-    ClearList();
     const int left = FFolderId;
-    FFolderId = LoadFolder(GetParentId(left));
-    AddNodes(vst, *FItems);
-    AfterFolderChange(FFolderId, left);
+    int parentId = 0;
+    try {
+        parentId = GetParentId(left);
+    } catch (const std::exception& error) {
+        ReportFailure(QStringLiteral("Не удалось прочитать папку из базы данных."), error.what());
+        return;
+    }
+    ReloadFolder(parentId, left);
 }
 
-void TfDirectory::actEnterToChildsExecute() { EnterFolder(); }
+void TfDirectory::actEnterToChildsExecute() {
+    EnterFolder();
+}
 
-void TfDirectory::actEscapeToParentExecute() { GoToParent(); }
+void TfDirectory::actEscapeToParentExecute() {
+    GoToParent();
+}
 
 // ---- Filter and status ----
 
 void TfDirectory::ApplyFilter(const std::string& text) {
-    vst->BeginUpdate();
+    ui->vst->BeginUpdate();
     struct TEndUpdate {
         TVirtualStringTree* list;
         ~TEndUpdate() { list->EndUpdate(); }
-    } endUpdate{vst};
-    const QString wanted = ShowText(text).toUpper();
+    } endUpdate{ui->vst};
+    // The row's shown text and the filter are compared in upper case, byte by byte: both are
+    // turned into the representatives of their upper-case forms (no conversion per row).
+    std::string wanted;
+    win1251::AppendUpperClasses(wanted, text);
+    // Made when the rows are new (the filter is cleared at every load), so that the first
+    // typed character costs no more than the next.
+    if (FSearchStarts.size() != size_t(ui->vst->RootNodeCount()) + 1) BuildSearchTexts();
     bool matched = false;
-    for (TVirtualNode* node = vst->GetFirst(); node; node = vst->GetNext(node)) {
-        const TDirectory* record = GetNodeObject(vst, node);
+    for (TVirtualNode* node = ui->vst->GetFirst(); node; node = ui->vst->GetNext(node)) {
+        const TDirectory* record = GetNodeObject(ui->vst, node);
         if (record && record->Title == ParentEntryTitle) {
-            vst->SetVisible(node, true);
+            ui->vst->SetVisible(node, true);
             continue;
         }
-        bool visible = false;
-        for (int column = 0; column < vst->model()->columnCount() && !visible; ++column) {
-            if (wanted.isEmpty()) {
-                visible = true;
-            } else if (vstGetText(node, column).toUpper().contains(wanted)) {
-                visible = true;
-                if (!matched)
-                    matched = SelectNode(vst, node);
-            }
+        // The list has one column, and this is its text.
+        bool visible = wanted.empty();
+        if (!visible && record) {
+            const size_t row = size_t(ui->vst->AbsoluteIndex(node));
+            const std::string_view shown(FSearchTexts.data() + FSearchStarts[row],
+                                         FSearchStarts[row + 1] - FSearchStarts[row]);
+            visible = shown.find(wanted) != std::string_view::npos;
+            if (visible && !matched) matched = SelectNode(ui->vst, node);
         }
-        vst->SetVisible(node, visible);
+        ui->vst->SetVisible(node, visible);
     }
+}
+
+void TfDirectory::BuildSearchTexts() {
+    FSearchTexts.clear();
+    FSearchStarts.clear();
+    FSearchStarts.reserve(size_t(ui->vst->RootNodeCount()) + 1);
+    for (TVirtualNode* node = ui->vst->GetFirst(); node; node = ui->vst->GetNext(node)) {
+        FSearchStarts.push_back(FSearchTexts.size());
+        if (const TDirectory* record = GetNodeObject(ui->vst, node)) {
+            win1251::AppendUpperClasses(FSearchTexts, record->Title);
+            win1251::AppendUpperClasses(FSearchTexts, CountSuffix(*record));
+        }
+    }
+    FSearchStarts.push_back(FSearchTexts.size());
 }
 
 void TfDirectory::ClearFilter() {
@@ -477,27 +559,27 @@ void TfDirectory::ClearFilter() {
 void TfDirectory::UpdateStatus() {
     const QString chain = ShowText(FChain->ChainText(true));
     lblDirChain->setText(chain);
-    tbDirChain->setVisible(!chain.isEmpty());
-    const int count = vst->RootNodeCount() - (FFolder->Id != 0 ? 1 : 0);
+    ui->tbDirChain->setVisible(!chain.isEmpty());
+    const int count = ui->vst->RootNodeCount() - (FFolder->Id != 0 ? 1 : 0);
     lblCount->setText(QStringLiteral("Кол-во: %1").arg(count));
     lblFilter->setText(FFilter.empty() ? QString()
                                        : QStringLiteral("Фильтр: ") + ShowText(FFilter));
 }
 
-TDirectory* TfDirectory::FocusedDirectory() const { return GetFocusedObject(vst); }
+TDirectory* TfDirectory::FocusedDirectory() const {
+    return GetFocusedObject(ui->vst);
+}
 
 TVirtualNode* TfDirectory::FindNode(int id) const {
-    for (TVirtualNode* node = vst->GetFirst(); node; node = vst->GetNext(node)) {
-        const TDirectory* record = GetNodeObject(vst, node);
-        if (record && record->Id == id)
-            return node;
+    for (TVirtualNode* node = ui->vst->GetFirst(); node; node = ui->vst->GetNext(node)) {
+        const TDirectory* record = GetNodeObject(ui->vst, node);
+        if (record && record->Id == id) return node;
     }
     return nullptr;
 }
 
 void TfDirectory::FocusById(int id) {
-    if (TVirtualNode* node = FindNode(id))
-        SelectNode(vst, node);
+    if (TVirtualNode* node = FindNode(id)) SelectNode(ui->vst, node);
 }
 
 void TfDirectory::ActionListUpdate() {
@@ -506,60 +588,52 @@ void TfDirectory::ActionListUpdate() {
     const bool atTopLevel = FFolderId == 0;
     const bool folderFocused = focused && focused->IsFolder;
     const bool parentEntryFocused = focused && focused->Title == ParentEntryTitle;
-    actEscapeToParent->setEnabled(!filterActive && !atTopLevel);
-    actEnterToChilds->setEnabled(folderFocused);
-    actEdit->setEnabled(focused && !parentEntryFocused);
-    actDelete->setEnabled(false);
+    ui->actEscapeToParent->setEnabled(!filterActive && !atTopLevel);
+    ui->actEnterToChilds->setEnabled(folderFocused);
+    ui->actEdit->setEnabled(focused && !parentEntryFocused);
+    ui->actDelete->setEnabled(false);
 }
 
 // ---- The list's events ----
 
 QString TfDirectory::vstGetText(TVirtualNode* node, int) const {
-    const TDirectory* record = GetNodeObject(vst, node);
-    if (!record)
-        return {};
-    std::string text = record->Title;
-    if (record->IsFolder && record->Title != ParentEntryTitle)
-        text += " (" + std::to_string(record->ChildCount) + ")";
-    return ShowText(text);
+    const TDirectory* record = GetNodeObject(ui->vst, node);
+    return record ? ShowText(RowText(*record)) : QString();
 }
 
 QString TfDirectory::vstGetHint(TVirtualNode* node, int) const {
-    const TDirectory* record = GetNodeObject(vst, node);
-    if (!record)
-        return {};
+    const TDirectory* record = GetNodeObject(ui->vst, node);
+    if (!record) return {};
     return ShowText(Trim(record->Title + "\r\n" + record->Description))
         .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
 void TfDirectory::vstPaintText(TVirtualNode* node, int, QFont& font) const {
-    const TDirectory* record = GetNodeObject(vst, node);
-    if (record && record->IsFolder)
-        font.setBold(true);
+    const TDirectory* record = GetNodeObject(ui->vst, node);
+    if (record && record->IsFolder) font.setBold(true);
 }
 
 void TfDirectory::vstBeforeCellPaint(QPainter& painter, TVirtualNode* node, int,
                                      const QRect& cellRect) const {
-    painter.fillRect(cellRect, vst->AbsoluteIndex(node) % 2 == 1 ? StripeColor : Qt::white);
-    painter.setPen(vst->palette().color(QPalette::Button));
+    painter.fillRect(cellRect, ui->vst->AbsoluteIndex(node) % 2 == 1 ? StripeColor : Qt::white);
+    painter.setPen(ui->vst->palette().color(QPalette::Button));
     painter.drawLine(cellRect.topLeft(), cellRect.topRight());
 }
 
 void TfDirectory::vstInitNode(TVirtualNode* node) {
-    vst->SetMultiLine(node, actWordWrap->isChecked());
+    ui->vst->SetMultiLine(node, ui->actWordWrap->isChecked());
 }
 
 void TfDirectory::vstMeasureItem(TVirtualNode* node, int& height) {
-    if (actWordWrap->isChecked())
-        height = std::max(vst->ComputeNodeHeight(node, 0) + 4, vst->DefaultNodeHeight());
+    if (ui->actWordWrap->isChecked())
+        height = std::max(ui->vst->ComputeNodeHeight(node, 0) + 4, ui->vst->DefaultNodeHeight());
     else
-        height = vst->DefaultNodeHeight();
+        height = ui->vst->DefaultNodeHeight();
 }
 
 void TfDirectory::vstKeyPress(unsigned char key) {
     if (key == 8) {
-        if (!FFilter.empty())
-            FFilter.pop_back();
+        if (!FFilter.empty()) FFilter.pop_back();
         ApplyFilter(FFilter);
         UpdateStatus();
     } else if (key == 27) {
@@ -574,9 +648,8 @@ void TfDirectory::vstKeyPress(unsigned char key) {
 
 void TfDirectory::vstColumnDblClick(int) {
     const TDirectory* focused = FocusedDirectory();
-    if (!focused)
-        return;
-    ExecuteAction(focused->IsFolder ? actEnterToChilds : actCopyToClipboard);
+    if (!focused) return;
+    ExecuteAction(focused->IsFolder ? ui->actEnterToChilds : ui->actCopyToClipboard);
 }
 
 // ---- Record commands ----
@@ -589,8 +662,9 @@ void TfDirectory::actEditExecute(QAction* sender) {
         const int id = NextGeneratorValue("GEN_DIRECTORY_ID");
         // No record is ever stored under the failed draw's -1.
         if (id <= 0) {
-            msg::Error(this, QStringLiteral("Не удалось получить номер для новой записи из базы "
-                                            "данных.\r\nЗапись не создана."));
+            ReportFailure(QStringLiteral("Не удалось получить номер для новой записи из базы "
+                                         "данных.\r\nЗапись не создана."),
+                          LastCommandError());
             return;
         }
         created = std::make_unique<TDirectory>();
@@ -600,55 +674,63 @@ void TfDirectory::actEditExecute(QAction* sender) {
         record = created.get();
     } else {
         record = FocusedDirectory();
-        if (!record)
-            return;
+        if (!record) return;
     }
-    // Made without an owner; it stays above this window, which stays on top.
+    // Made without an owner, so that it is centred on the screen; it is kept above this window,
+    // which stays on top.
     auto dialog = std::make_unique<TfDirectoryParams>();
-    dialog->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    KeepAbove(dialog.get(), this);
     dialog->SetDirectory(record);
     const int result = dialog->exec();
     // The dialog has no owner to hand the keyboard back to.
     activateWindow();
-    if (result != QDialog::Accepted)
-        return;
-    bool saved = created ? TDBDirectoryInsertCmd::Run(*record) : TDBDirectorySaveCmd::Run(*record);
+    if (result != QDialog::Accepted) return;
+    const bool saved =
+        created ? TDBDirectoryInsertCmd::Run(*record) : TDBDirectorySaveCmd::Run(*record);
+    std::string reason = saved ? std::string() : LastCommandError();
+    bool placed = true;
     // A new record that could not be stored takes no place among the others.
     if (created && saved) {
         const TDirectory* focused = FocusedDirectory();
         const int index = focused ? FItems->IndexOf(focused) + 1 : 0;
         FItems->Insert(index, std::move(created));
         FItems->Renumber();
-        saved = TDBDirectoriesOrderUpdateCmd::Run(*FItems);
+        placed = TDBDirectoriesOrderUpdateCmd::Run(*FItems);
+        if (!placed) reason = LastCommandError();
     }
     const int id = record->Id;
     const int parentId = record->ParentId;
+    const bool isNew = tag > 0;
+    // The window shows what the database holds, also after a failed write.
+    ReloadFolder(parentId, id);
     if (!saved)
-        msg::Error(this, QStringLiteral("Не удалось сохранить запись в базе данных.\r\n"
-                                        "Изменения не сохранены."));
-    ClearList();
-    FFolderId = LoadFolder(parentId);
-    AddNodes(vst, *FItems);
-    AfterFolderChange(FFolderId, id);
+        ReportFailure(isNew ? QStringLiteral("Не удалось сохранить запись в базе данных.\r\n"
+                                             "Запись не создана.")
+                            : QStringLiteral("Не удалось сохранить запись в базе данных.\r\n"
+                                             "Изменения не сохранены."),
+                      reason);
+    else if (!placed)
+        ReportFailure(QStringLiteral("Запись сохранена, но ее место в папке записать в базу данных "
+                                     "не удалось.\r\nЗапись показана там, где она хранится."),
+                      reason);
 }
 
 void TfDirectory::DoMoveDirectory(QAction* sender) {
     TDirectory* record = FocusedDirectory();
-    if (!record || record->Title == ParentEntryTitle)
-        return;
+    if (!record || record->Title == ParentEntryTitle) return;
     const int index = FItems->IndexOf(record);
-    TVirtualNode* node = vst->FocusedNode();
+    TVirtualNode* node = ui->vst->FocusedNode();
     TVirtualNode* neighbourNode = nullptr;
     int target = index;
     TVTNodeAttachMode mode = TVTNodeAttachMode::Before;
     switch (sender->data().toInt()) {
     case -1:
-        neighbourNode = vst->GetPrevious(node);
+        neighbourNode = ui->vst->GetPrevious(node);
         target = index - 1;
         mode = TVTNodeAttachMode::Before;
         break;
     case 1:
-        neighbourNode = vst->GetNext(node);
+        neighbourNode = ui->vst->GetNext(node);
         target = index + 1;
         mode = TVTNodeAttachMode::After;
         break;
@@ -656,28 +738,33 @@ void TfDirectory::DoMoveDirectory(QAction* sender) {
         return;
     }
     // Folders move among folders and entries among entries, never past the parent entry.
-    const TDirectory* neighbour = GetNodeObject(vst, neighbourNode);
+    const TDirectory* neighbour = GetNodeObject(ui->vst, neighbourNode);
     if (!neighbour || neighbour->Title == ParentEntryTitle ||
         neighbour->IsFolder != record->IsFolder)
         return;
     FItems->Move(index, target);
     FItems->Renumber();
-    vst->MoveTo(node, neighbourNode, mode);
-    vst->ScrollIntoView(node);
-    if (!TDBDirectoriesOrderUpdateCmd::Run(*FItems))
-        msg::Error(this, QStringLiteral("Не удалось сохранить новый порядок записей в базе "
-                                        "данных.\r\nИзменения не сохранены."));
+    ui->vst->MoveTo(node, neighbourNode, mode);
+    // The rows' texts are in row order: made anew for the next filter.
+    FSearchStarts.clear();
+    ui->vst->ScrollIntoView(node);
+    if (TDBDirectoriesOrderUpdateCmd::Run(*FItems)) return;
+    // Nothing of the new order was stored: the list goes back to the stored one.
+    const std::string reason = LastCommandError();
+    const int id = record->Id;
+    ReloadFolder(FFolderId, id);
+    ReportFailure(QStringLiteral("Не удалось сохранить новый порядок записей в базе данных.\r\n"
+                                 "Записи показаны в прежнем порядке."),
+                  reason);
 }
 
 void TfDirectory::actCopyToClipboardExecute() {
     const TDirectory* record = FocusedDirectory();
-    if (!record)
-        return;
+    if (!record) return;
     QGuiApplication::clipboard()->setText(ShowText(record->Title));
     lblFilter->setText(QStringLiteral("Скопировано: ") + ShowText(record->Title));
     // A second copy while the message shows does not prolong it.
-    if (!tmrCopy->isActive())
-        tmrCopy->start();
+    if (!tmrCopy->isActive()) tmrCopy->start();
 }
 
 void TfDirectory::tmrCopyTimer() {
@@ -688,16 +775,16 @@ void TfDirectory::tmrCopyTimer() {
 // ---- Switches and the site ----
 
 void TfDirectory::actWordWrapExecute() {
-    globals::DirectoryWordWrap = actWordWrap->isChecked();
-    vst->SetVariableNodeHeight(actWordWrap->isChecked());
-    vst->ReinitNode(nullptr);
-    vst->viewport()->update();
+    globals::DirectoryWordWrap = ui->actWordWrap->isChecked();
+    ui->vst->SetVariableNodeHeight(ui->actWordWrap->isChecked());
+    ui->vst->ReinitNode(nullptr);
+    ui->vst->viewport()->update();
 }
 
 void TfDirectory::actShowButtonCaptionsExecute() {
-    globals::ShowButtonCaptions = actShowButtonCaptions->isChecked();
-    tb->setToolButtonStyle(actShowButtonCaptions->isChecked() ? Qt::ToolButtonTextUnderIcon
-                                                              : Qt::ToolButtonIconOnly);
+    globals::ShowButtonCaptions = ui->actShowButtonCaptions->isChecked();
+    ui->tb->setToolButtonStyle(ui->actShowButtonCaptions->isChecked() ? Qt::ToolButtonTextUnderIcon
+                                                                      : Qt::ToolButtonIconOnly);
 }
 
 void TfDirectory::btnSiteClick() {
@@ -707,21 +794,44 @@ void TfDirectory::btnSiteClick() {
 // ---- Help, about and the clipboard exchange: their windows and commands are added by their
 // own units ----
 
-void TfDirectory::actUserGuideExecute() { TfRVHelp::ShowHelp(5); }
+void TfDirectory::actUserGuideExecute() {
+    ShowHelp(5);
+}
 
-void TfDirectory::actLicenseExecute() { TfRVHelp::ShowHelp(6); }
+void TfDirectory::actLicenseExecute() {
+    ShowHelp(6);
+}
 
-void TfDirectory::actAboutExecute() { TfSimpleForm::ShowModalForm<TfAboutZUL>(); }
+void TfDirectory::ShowHelp(unsigned code) {
+    TfRVHelp::ShowHelp(code);
+    // The help window stays on top like this one: it is raised over it and takes the keyboard.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* help = qobject_cast<TfRVHelp*>(window); help && help->isVisible()) {
+            help->raise();
+            help->activateWindow();
+        }
+}
+
+void TfDirectory::actAboutExecute() {
+    TfSimpleForm::ShowModalForm<TfAboutZUL>(this);
+}
 
 void TfDirectory::actExportClipboardExecute() {
     const TDirectory* record = FocusedDirectory();
-    if (!record)
-        return;
+    if (!record) return;
     std::vector<std::string> lines;
+    bool exported = false;
+    {
+        const TWaitCursor wait;
+        ShowProgress(QStringLiteral("Экспорт раздела..."));
+        exported = TDBDirectoryExportCmd::Run(*record, 0, lines);
+        UpdateStatus();
+    }
     // A section that cannot be read whole is not put on the clipboard as if it were.
-    if (!TDBDirectoryExportCmd::Run(*record, 0, lines)) {
-        msg::Error(this, QStringLiteral("Не удалось прочитать раздел из базы данных. Раздел не "
-                                        "экспортирован."));
+    if (!exported) {
+        ReportFailure(QStringLiteral("Не удалось прочитать раздел из базы данных. Раздел не "
+                                     "экспортирован."),
+                      LastCommandError());
         return;
     }
     lines.insert(lines.begin(), DirectoryExchangeHeader);
@@ -736,27 +846,40 @@ void TfDirectory::actImportClipboardExecute() {
         msg::Information(this, win1251::ToUnicode(ExchangeNoDataMessage()));
         return;
     }
-    if (!msg::InformationOkCancel(this, win1251::ToUnicode(ExchangeImportConfirmMessage())))
-        return;
+    if (!msg::InformationOkCancel(this, win1251::ToUnicode(ExchangeImportConfirmMessage()))) return;
     std::string text;
     if (!win1251::FromUnicode(clipboard, text)) {
         msg::Error(this, win1251::ToUnicode(ExchangeImportFailedMessage(win1251::FromUtf8(
                              "В тексте есть символы, которые справочник не может сохранить."))));
         return;
     }
-    std::string error;
-    int count = 0;
-    if (!TDBDirectoryImportCmd::Run(SplitLines(text), FFolderId, nullptr, &error, &count)) {
-        msg::Error(this, win1251::ToUnicode(ExchangeImportFailedMessage(error)));
-        return;
-    }
     const TDirectory* focused = FocusedDirectory();
     const int focusId = focused ? focused->Id : 0;
     const int folderId = FFolder->Id > 0 ? FFolder->Id : 0;
-    const std::string done = ExchangeImportedMessage(folderId, FFolder->Title, count);
-    ClearList();
-    FFolderId = LoadFolder(folderId);
-    AddNodes(vst, *FItems);
-    AfterFolderChange(FFolderId, focusId);
-    msg::Information(this, win1251::ToUnicode(done));
+    const std::string folderTitle = FFolder->Title;
+    std::string error;
+    int count = 0;
+    bool imported = false;
+    {
+        const TWaitCursor wait;
+        ShowProgress(QStringLiteral("Импорт записей..."));
+        imported = TDBDirectoryImportCmd::Run(SplitLines(text), FFolderId, nullptr, &error, &count);
+    }
+    // The engine's reason, when the storage failed, goes below the import's own.
+    const std::string engineReason = imported ? std::string() : LastCommandError();
+    // Also after a failure: the window shows what the database holds.
+    ReloadFolder(folderId, focusId);
+    if (!imported) {
+        ReportFailure(win1251::ToUnicode(ExchangeImportFailedMessage(error)),
+                      engineReason == error ? std::string() : engineReason);
+        return;
+    }
+    msg::Information(this,
+                     win1251::ToUnicode(ExchangeImportedMessage(folderId, folderTitle, count)));
+}
+
+void TfDirectory::ShowProgress(const QString& text) {
+    lblFilter->setText(text);
+    // The loop is busy with the long action: the bar is painted now, without taking input.
+    ui->sb1->repaint();
 }

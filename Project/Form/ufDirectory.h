@@ -5,17 +5,23 @@
 #include "firebird/Firebird.h"
 #include "uDirectory.h"
 #include "ufSimpleForm.h"
-#include "ui_ufDirectory.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
+class QAction;
 class QLabel;
 class QMenu;
 class QTimer;
 class QToolButton;
+class TVirtualNode;
 
-class TfDirectory : public TfSimpleForm, public Ui::TfDirectory {
+namespace Ui {
+class TfDirectory;
+}
+
+class TfDirectory : public TfSimpleForm {
     Q_OBJECT
 public:
     // The window reads its folders through `readTransaction`, the shared read transaction of the
@@ -23,16 +29,22 @@ public:
     explicit TfDirectory(fb::Transaction* readTransaction, QWidget* parent = nullptr);
     ~TfDirectory() override;
 
-    // Opens the program's directory window on the top level of the directory.
-    static void OpenDirectory();
+    // Opens the program's directory window on the top level of the directory. False when the
+    // top level cannot be read: the user has been told why.
+    static bool OpenDirectory();
 
-    // ---- Browsing; the record and exchange commands reload the shown folder with ClearList,
-    // LoadFolder, AddNodes (uVTVUtils) for FItems and AfterFolderChange ----
-    void InitView();
+    // ---- Browsing ----
+    // Loads and shows the top level; false when it cannot be read (the user has been told why).
+    bool InitView();
+    // Shows the folder, focusing the row of `focusId` (the first row when it is not there):
+    // ClearList, LoadFolder, AddNodes (uVTVUtils) for FItems and AfterFolderChange. Every load
+    // goes through here. A folder that cannot be read is reported with the engine's reason; the
+    // folder shown before comes back when it still can be read, else the list stays empty.
+    bool ReloadFolder(int folderId, int focusId);
     // Fills FItems with the folder's records (the parent entry first inside a folder) and
-    // rereads FFolder; returns the folder's id.
+    // rereads FFolder; returns the folder's id. Raises when the folder cannot be read.
     int LoadFolder(int folderId);
-    // The record's parent id; 0 when there is no such record.
+    // The record's parent id; 0 when there is no such record. Raises when it cannot be read.
     int GetParentId(int id);
     void ClearList();
     void AfterFolderChange(int folderId, int focusId);
@@ -96,6 +108,17 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The reload sequence; on failure the list is left empty and `reason` says why.
+    bool TryReloadFolder(int folderId, int focusId, std::string& reason);
+    // An error box: the sentence, then the reason (Windows-1251, the engine's message as a
+    // rule) on a line of its own.
+    void ReportFailure(const QString& sentence, const std::string& reason);
+    // Makes FSearchTexts anew from the rows.
+    void BuildSearchTexts();
+    // Opens the help page of the code above this window.
+    void ShowHelp(unsigned code);
+    // A long action's state in the status bar, painted at once.
+    void ShowProgress(const QString& text);
     void FormCreate();
     void FormShow();
     void FormDestroy();
@@ -126,6 +149,13 @@ private:
     void tmrStartTimer();
     void MoveToCorner();
 
+    // The rows' texts in the representatives of their upper-case forms, one after the other in
+    // row order; row i's text starts at FSearchStarts[i], and one more start closes the last.
+    // Typing into the filter then compares bytes only.
+    std::string FSearchTexts;
+    std::vector<size_t> FSearchStarts;
+    // The designed controls (the record list, the bars, the actions), by their design names.
+    std::unique_ptr<Ui::TfDirectory> ui;
     fb::Transaction* FReadTransaction;
 };
 

@@ -3,6 +3,7 @@
 #include "codec/Win1251.h"
 #include "gui/MessageBox.h"
 #include "uGlobals.h"
+#include "ui_ufDirectoryParams.h"
 
 namespace {
 
@@ -36,26 +37,28 @@ QString Unstorable(const QString& text) {
 
 } // namespace
 
-TfDirectoryParams::TfDirectoryParams(QWidget* parent) : TfSimpleDialog(parent) {
-    Ui::TfDirectoryParams::setupUi(grp);
+TfDirectoryParams::TfDirectoryParams(QWidget* parent)
+    : TfSimpleDialog(parent), ui(std::make_unique<Ui::TfDirectoryParams>()) {
+    ui->setupUi(grp());
     setWindowTitle(QStringLiteral("Реквизиты записи справочника"));
     resize(484, 418);
-    eTitle->setMaxLength(DirectoryTitleLength);
+    ui->eTitle->setMaxLength(DirectoryTitleLength);
     // The record's fields come first, the buttons last; the title has the keyboard.
-    setTabOrder(eTitle, eDesc);
-    setTabOrder(eDesc, cbIsFolder);
-    setTabOrder(cbIsFolder, btnOk);
-    setTabOrder(btnOk, btnCancel);
-    eTitle->setFocus();
+    setTabOrder(ui->eTitle, ui->eDesc);
+    setTabOrder(ui->eDesc, ui->cbIsFolder);
+    ButtonsAfter(ui->cbIsFolder);
+    ui->eTitle->setFocus();
     QFont dialogFont = font();
     dialogFont.setPointSize(globals::FontSize);
     setFont(dialogFont);
 }
 
+TfDirectoryParams::~TfDirectoryParams() = default;
+
 void TfDirectoryParams::DataToControls() {
-    eTitle->setText(win1251::ToUnicode(FDirectory->Title));
-    eDesc->setPlainText(ShowLines(FDirectory->Description));
-    cbIsFolder->setChecked(FDirectory->IsFolder);
+    ui->eTitle->setText(win1251::ToUnicode(FDirectory->Title));
+    ui->eDesc->setPlainText(ShowLines(FDirectory->Description));
+    ui->cbIsFolder->setChecked(FDirectory->IsFolder);
     setWindowTitle(QStringLiteral("Реквизиты: ") + win1251::ToUnicode(FDirectory->Title));
 }
 
@@ -64,12 +67,11 @@ bool TfDirectoryParams::ControlsAcceptable() {
         QWidget* control;
         QString name;
         QString text;
-    } fields[] = {{eTitle, QStringLiteral("Название"), eTitle->text()},
-                  {eDesc, QStringLiteral("Описание"), TypedLines(eDesc)}};
+    } fields[] = {{ui->eTitle, QStringLiteral("Название"), ui->eTitle->text()},
+                  {ui->eDesc, QStringLiteral("Описание"), TypedLines(ui->eDesc)}};
     for (const auto& field : fields) {
         const QString bad = Unstorable(field.text);
-        if (bad.isEmpty())
-            continue;
+        if (bad.isEmpty()) continue;
         msg::Error(this, QStringLiteral("Поле \"%1\" содержит символы, которые справочник не может "
                                         "сохранить: %2\r\nЗамените или удалите их.")
                              .arg(field.name, bad));
@@ -80,7 +82,7 @@ bool TfDirectoryParams::ControlsAcceptable() {
 }
 
 void TfDirectoryParams::ControlsToData() {
-    win1251::FromUnicode(eTitle->text(), FDirectory->Title);
-    win1251::FromUnicode(TypedLines(eDesc), FDirectory->Description);
-    FDirectory->IsFolder = cbIsFolder->isChecked();
+    win1251::FromUnicode(ui->eTitle->text(), FDirectory->Title);
+    win1251::FromUnicode(TypedLines(ui->eDesc), FDirectory->Description);
+    FDirectory->IsFolder = ui->cbIsFolder->isChecked();
 }

@@ -2,12 +2,18 @@
 // The record dialog: title, description and kind of one record, edited in place.
 #include "uDirectory.h"
 #include "ufSimpleDialog.h"
-#include "ui_ufDirectoryParams.h"
 
-class TfDirectoryParams : public TfSimpleDialog, public Ui::TfDirectoryParams {
+#include <memory>
+
+namespace Ui {
+class TfDirectoryParams;
+}
+
+class TfDirectoryParams : public TfSimpleDialog {
     Q_OBJECT
 public:
     explicit TfDirectoryParams(QWidget* parent = nullptr);
+    ~TfDirectoryParams() override;
 
     // The record to show and edit; the caller keeps and frees it.
     void SetDirectory(TDirectory* directory) { FDirectory = directory; }
@@ -20,5 +26,6 @@ protected:
     bool ControlsAcceptable() override;
 
 private:
+    std::unique_ptr<Ui::TfDirectoryParams> ui;
     TDirectory* FDirectory = nullptr;
 };

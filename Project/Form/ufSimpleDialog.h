@@ -3,14 +3,26 @@
 // when the dialog is shown and back into the object only when OK is pressed. Cancel, Escape,
 // the close box and Ctrl+W leave the object as it was. Dialogs never save: their caller does.
 #include "ufSimpleForm.h"
-#include "ui_ufSimpleDialog.h"
 
-class TfSimpleDialog : public TfSimpleForm, public Ui::TfSimpleDialog {
+#include <memory>
+
+class QGroupBox;
+
+namespace Ui {
+class TfSimpleDialog;
+}
+
+class TfSimpleDialog : public TfSimpleForm {
     Q_OBJECT
 public:
     explicit TfSimpleDialog(QWidget* parent = nullptr);
+    ~TfSimpleDialog() override;
 
 protected:
+    // The group box above the buttons that holds a derived dialog's controls.
+    QGroupBox* grp() const;
+    // Puts OK and then Cancel right after the control in the tab order.
+    void ButtonsAfter(QWidget* last);
     // Copies the edited object into the controls.
     virtual void DataToControls() {}
     // Copies the controls back into the edited object.
@@ -26,4 +38,6 @@ protected:
 private:
     void FormShow();
     void btnOkClick();
+
+    std::unique_ptr<Ui::TfSimpleDialog> ui;
 };

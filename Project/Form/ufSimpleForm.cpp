@@ -1,7 +1,11 @@
 #include "ufSimpleForm.h"
 
 #include <QChildEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
+#include <QShowEvent>
+#include <QWindow>
 
 TfSimpleForm::TfSimpleForm(QWidget* parent) : QDialog(parent) {
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -13,8 +17,7 @@ TfSimpleForm::TfSimpleForm(QWidget* parent) : QDialog(parent) {
 
 void TfSimpleForm::childEvent(QChildEvent* event) {
     QDialog::childEvent(event);
-    if (event->added())
-        WatchKeys(event->child());
+    if (event->added()) WatchKeys(event->child());
 }
 
 void TfSimpleForm::WatchKeys(QObject* object) {
@@ -24,8 +27,7 @@ void TfSimpleForm::WatchKeys(QObject* object) {
 }
 
 bool TfSimpleForm::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::ChildAdded)
-        WatchKeys(static_cast<QChildEvent*>(event)->child());
+    if (event->type() == QEvent::ChildAdded) WatchKeys(static_cast<QChildEvent*>(event)->child());
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
         // A key goes first to the focused control and may then travel up to its parents; the
@@ -52,4 +54,26 @@ bool TfSimpleForm::FormKeyDown(int key, Qt::KeyboardModifiers shift) {
     return false;
 }
 
-void TfSimpleForm::keyPressEvent(QKeyEvent* event) { QWidget::keyPressEvent(event); }
+void TfSimpleForm::keyPressEvent(QKeyEvent* event) {
+    QWidget::keyPressEvent(event);
+}
+
+void TfSimpleForm::KeepAbove(TfSimpleForm* window, QWidget* opener) {
+    if (opener->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    window->winId();
+    opener->winId();
+    window->windowHandle()->setTransientParent(opener->windowHandle());
+    // A window kept above another would be centred over it: it keeps the screen's centre.
+    window->FCentreOnShow = true;
+}
+
+void TfSimpleForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Its size is final now, and it is not on the screen yet.
+    if (FCentreOnShow && !event->spontaneous()) {
+        FCentreOnShow = false;
+        const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+        move(shown->availableGeometry().center() - rect().center());
+    }
+}

@@ -20,8 +20,11 @@ TVirtualNode* AddNode(TVirtualStringTree* list, TDirectory* record, TVirtualNode
 }
 
 void AddNodes(TVirtualStringTree* list, const TDirectoryList& items, TVirtualNode* parent) {
+    // One batch: the view takes in the rows of a whole folder at once.
+    list->BeginUpdate();
     for (int i = 0; i < items.Count(); ++i)
         AddNode(list, items.Items(i), parent);
+    list->EndUpdate();
 }
 
 TDirectory* GetNodeObject(const TVirtualStringTree* list, const TVirtualNode* node) {

@@ -22,4 +22,9 @@ std::string FromUtf8(const char* utf8);
 std::string Upper(const std::string& bytes);
 std::string Lower(const std::string& bytes);
 
+// Appends the text with every byte replaced by the representative of its upper-case form: one
+// text's upper-case form contains another's exactly when the same holds for their
+// representatives, so a search in any letter case compares bytes only.
+void AppendUpperClasses(std::string& out, const std::string& bytes);
+
 } // namespace win1251

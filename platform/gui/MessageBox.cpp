@@ -12,13 +12,16 @@ AnswerHook& Hook() {
 }
 } // namespace
 
-void SetAnswerHook(AnswerHook hook) { Hook() = std::move(hook); }
+void SetAnswerHook(AnswerHook hook) {
+    Hook() = std::move(hook);
+}
 
 Result Show(QWidget* parent, const Box& box) {
-    if (Hook())
-        return Hook()(box);
+    if (Hook()) return Hook()(box);
     QMessageBox mb(parent);
     mb.setWindowTitle(box.caption);
+    // Titles, paths and the engine's messages are shown as written: nothing in them is markup.
+    mb.setTextFormat(Qt::PlainText);
     mb.setText(QString(box.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     switch (box.icon) {
     case Icon::Error:

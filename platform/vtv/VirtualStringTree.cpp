@@ -44,13 +44,13 @@ public:
     explicit TVirtualTreeModel(TVirtualStringTree* tree) : QAbstractListModel(tree), FTree(tree) {}
 
     int rowCount(const QModelIndex& parent) const override {
-        return parent.isValid() ? 0 : FTree->RootNodeCount();
+        return parent.isValid() ? 0 : int(FTree->FRows.size());
     }
 
     QModelIndex index(int row, int column, const QModelIndex& parent) const override {
-        if (parent.isValid() || column != 0 || row < 0 || row >= FTree->RootNodeCount())
+        if (parent.isValid() || column != 0 || row < 0 || row >= int(FTree->FRows.size()))
             return {};
-        return createIndex(row, column, FTree->FNodes[size_t(row)].get());
+        return createIndex(row, column, FTree->FRows[size_t(row)]);
     }
 
     Qt::ItemFlags flags(const QModelIndex& index) const override {
@@ -123,7 +123,7 @@ TVirtualStringTree::TVirtualStringTree(QWidget* parent)
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setIndentation(0);
-    setUniformRowHeights(false);
+    setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -146,7 +146,7 @@ TVirtualStringTree::TVirtualStringTree(QWidget* parent)
 TVirtualStringTree::~TVirtualStringTree() { Clear(); }
 
 QModelIndex TVirtualStringTree::IndexOf(const TVirtualNode* node) const {
-    return node ? FModel->index(node->Index, 0, {}) : QModelIndex();
+    return node && node->Row >= 0 ? FModel->index(node->Row, 0, {}) : QModelIndex();
 }
 
 TVirtualNode* TVirtualStringTree::NodeOf(const QModelIndex& index) const {
@@ -159,10 +159,18 @@ TVirtualNode* TVirtualStringTree::AddChild(void* data) {
     node->Index = RootNodeCount();
     node->Height = FDefaultNodeHeight;
     InitNode(node.get());
-    FModel->BeginAppend(node->Index);
     FNodes.push_back(std::move(node));
+    TVirtualNode* added = FNodes.back().get();
+    // Inside a batch the view learns of all new rows at once, at its end.
+    if (Updating()) {
+        FRowsChanged = true;
+        return added;
+    }
+    added->Row = int(FRows.size());
+    FModel->BeginAppend(added->Row);
+    FRows.push_back(added);
     FModel->EndAppend();
-    return FNodes.back().get();
+    return added;
 }
 
 void TVirtualStringTree::Clear() {
@@ -174,9 +182,47 @@ void TVirtualStringTree::Clear() {
             OnFreeNode(node.get());
     FClearing = false;
     FHotNode = nullptr;
+    FFocusedNode = nullptr;
+    FSelectedNode = nullptr;
+    FSyncing = true;
     FModel->BeginReset();
     FNodes.clear();
+    FRows.clear();
     FModel->EndReset();
+    FSyncing = false;
+    FRowsChanged = false;
+}
+
+void TVirtualStringTree::RebuildRows() {
+    FRowsChanged = false;
+    FSyncing = true;
+    FModel->BeginReset();
+    FRows.clear();
+    for (auto& node : FNodes) {
+        node->Row = node->Visible ? int(FRows.size()) : -1;
+        if (node->Visible) FRows.push_back(node.get());
+    }
+    FModel->EndReset();
+    FSyncing = false;
+    ShowFocusAndSelection();
+}
+
+void TVirtualStringTree::ShowFocusAndSelection() {
+    // Rows still to be shown or hidden at the end of a batch have no place in the view yet.
+    if (FRowsChanged) return;
+    FSyncing = true;
+    const QModelIndex focused = IndexOf(FFocusedNode);
+    if (focused.isValid())
+        selectionModel()->setCurrentIndex(focused, QItemSelectionModel::NoUpdate);
+    else
+        selectionModel()->clearCurrentIndex();
+    const QModelIndex selected = IndexOf(FSelectedNode);
+    if (selected.isValid())
+        selectionModel()->select(selected,
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    else
+        selectionModel()->clearSelection();
+    FSyncing = false;
 }
 
 TVirtualNode* TVirtualStringTree::NodeAt(int absoluteIndex) const {
@@ -210,17 +256,16 @@ TVirtualNode* TVirtualStringTree::GetNextVisible(const TVirtualNode* node) const
 void TVirtualStringTree::SetNodeData(TVirtualNode* node, void* data) {
     node->Data = data;
     // Rows about to go need no repaint.
-    if (!FClearing) {
-        const QModelIndex index = IndexOf(node);
-        emit FModel->dataChanged(index, index);
-    }
+    const QModelIndex index = IndexOf(node);
+    if (!FClearing && index.isValid()) emit FModel->dataChanged(index, index);
 }
 
 void TVirtualStringTree::SetVisible(TVirtualNode* node, bool visible) {
     if (node->Visible == visible)
         return;
     node->Visible = visible;
-    setRowHidden(node->Index, {}, !visible);
+    FRowsChanged = true;
+    if (!Updating()) RebuildRows();
 }
 
 void TVirtualStringTree::MoveTo(TVirtualNode* node, TVirtualNode* target, TVTNodeAttachMode mode) {
@@ -229,39 +274,81 @@ void TVirtualStringTree::MoveTo(TVirtualNode* node, TVirtualNode* target, TVTNod
     // Right before or after itself: already there.
     if (destination == from || destination == from + 1)
         return;
-    FModel->BeginMove(from, destination);
+    const int to = destination > from ? destination - 1 : destination;
+    // Among the shown rows the node lands after every shown node that ends up before it.
+    int newRow = -1;
+    if (node->Row >= 0) {
+        newRow = 0;
+        for (const auto& other : FNodes)
+            if (other.get() != node && other->Row >= 0 &&
+                (to > from ? other->Index <= to : other->Index < to))
+                ++newRow;
+    }
+    const bool rowMoves = node->Row >= 0 && newRow != node->Row;
+    if (rowMoves && !FModel->BeginMove(node->Row, newRow > node->Row ? newRow + 1 : newRow)) return;
     auto moved = std::move(FNodes[size_t(from)]);
     FNodes.erase(FNodes.begin() + from);
-    const int to = destination > from ? destination - 1 : destination;
     FNodes.insert(FNodes.begin() + to, std::move(moved));
     for (int i = std::min(from, to); i <= std::max(from, to); ++i)
         FNodes[size_t(i)]->Index = i;
-    FModel->EndMove();
+    if (rowMoves) {
+        FRows.erase(FRows.begin() + node->Row);
+        FRows.insert(FRows.begin() + newRow, node);
+        for (int row = std::min(node->Row, newRow); row <= std::max(node->Row, newRow); ++row)
+            FRows[size_t(row)]->Row = row;
+        FModel->EndMove();
+    }
 }
 
 void TVirtualStringTree::ScrollIntoView(TVirtualNode* node) { scrollTo(IndexOf(node)); }
 
-TVirtualNode* TVirtualStringTree::FocusedNode() const { return NodeOf(currentIndex()); }
+QRect TVirtualStringTree::GetDisplayRect(TVirtualNode* node) const {
+    return visualRect(IndexOf(node));
+}
+
+TVirtualNode* TVirtualStringTree::FocusedNode() const {
+    return FFocusedNode;
+}
 
 void TVirtualStringTree::SetFocusedNode(TVirtualNode* node) {
-    selectionModel()->setCurrentIndex(IndexOf(node), QItemSelectionModel::NoUpdate);
+    FFocusedNode = node;
+    ShowFocusAndSelection();
 }
 
 bool TVirtualStringTree::Selected(const TVirtualNode* node) const {
-    return selectionModel()->isSelected(IndexOf(node));
+    return node && node == FSelectedNode;
 }
 
 void TVirtualStringTree::SetSelected(TVirtualNode* node, bool selected) {
     // One row at a time: selecting a row deselects every other.
-    selectionModel()->select(IndexOf(node), selected ? QItemSelectionModel::ClearAndSelect
-                                                     : QItemSelectionModel::Deselect);
+    if (selected)
+        FSelectedNode = node;
+    else if (node == FSelectedNode)
+        FSelectedNode = nullptr;
+    ShowFocusAndSelection();
 }
 
-void TVirtualStringTree::ClearSelection() { selectionModel()->clearSelection(); }
+void TVirtualStringTree::ClearSelection() {
+    FSelectedNode = nullptr;
+    ShowFocusAndSelection();
+}
 
 TVirtualNode* TVirtualStringTree::GetFirstSelected() const {
+    return FSelectedNode;
+}
+
+// The user moves focus and selection in the view (keys, clicks): the rows follow.
+void TVirtualStringTree::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTreeView::currentChanged(current, previous);
+    if (!FSyncing) FFocusedNode = NodeOf(current);
+}
+
+void TVirtualStringTree::selectionChanged(const QItemSelection& selected,
+                                          const QItemSelection& deselected) {
+    QTreeView::selectionChanged(selected, deselected);
+    if (FSyncing) return;
     const QModelIndexList rows = selectionModel()->selectedIndexes();
-    return rows.isEmpty() ? nullptr : NodeOf(rows.first());
+    FSelectedNode = rows.isEmpty() ? nullptr : NodeOf(rows.first());
 }
 
 int TVirtualStringTree::NodeHeight(TVirtualNode* node) {
@@ -290,6 +377,7 @@ void TVirtualStringTree::SetVariableNodeHeight(bool variable) {
     if (FVariableNodeHeight == variable)
         return;
     FVariableNodeHeight = variable;
+    setUniformRowHeights(!variable);
     for (auto& node : FNodes)
         node->HeightMeasured = false;
     RowHeightsChanged();
@@ -375,6 +463,7 @@ void TVirtualStringTree::BeginUpdate() {
 void TVirtualStringTree::EndUpdate() {
     if (FUpdateCount == 0 || --FUpdateCount > 0)
         return;
+    if (FRowsChanged) RebuildRows();
     viewport()->setUpdatesEnabled(true);
     viewport()->update();
 }

@@ -2,7 +2,9 @@
 // A flat list view whose rows each carry one pointer that the list neither owns nor reads: the
 // owner supplies every text, hint, font, background and row height through events. Rows can be
 // hidden without being removed; the absolute index of a row counts the hidden rows before it.
-// Built on QTreeView over a model of its own rows, with one selected row at a time.
+// Built on QTreeView over a model of the shown rows only (hiding costs no per-row bookkeeping in
+// the view), with one selected row at a time. Focus and selection belong to the rows, so a row
+// keeps them while a filter hides it.
 #include <QTreeView>
 #include <functional>
 #include <memory>
@@ -17,6 +19,8 @@ private:
     friend class TVirtualTreeModel;
     void* Data = nullptr;
     int Index = 0;
+    // Position among the shown rows, as the view knows them; -1 while hidden.
+    int Row = -1;
     int Height = 0;
     bool Visible = true;
     bool MultiLine = false;
@@ -52,6 +56,8 @@ public:
     // Moves a row right before or after another; focus and selection stay on it.
     void MoveTo(TVirtualNode* node, TVirtualNode* target, TVTNodeAttachMode mode);
     void ScrollIntoView(TVirtualNode* node);
+    // Where the row is drawn in the viewport; empty while it is hidden.
+    QRect GetDisplayRect(TVirtualNode* node) const;
 
     // ---- Focus and selection ----
     TVirtualNode* FocusedNode() const;
@@ -68,7 +74,8 @@ public:
     void SetNodeHeight(TVirtualNode* node, int height);
     bool MultiLine(const TVirtualNode* node) const { return node->MultiLine; }
     void SetMultiLine(TVirtualNode* node, bool multiLine);
-    // With variable heights each row is measured by OnMeasureItem when it is laid out.
+    // With variable heights each row is measured by OnMeasureItem when it is laid out; without,
+    // every row has one height, so a jump anywhere costs the same for any number of rows.
     bool VariableNodeHeight() const { return FVariableNodeHeight; }
     void SetVariableNodeHeight(bool variable);
     // Initialises a row again (none: every row): its height goes back to the default, it is
@@ -107,6 +114,9 @@ public:
     static constexpr int TextMargin = 4;
 
 protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected,
+                          const QItemSelection& deselected) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -116,13 +126,25 @@ private:
     QModelIndex IndexOf(const TVirtualNode* node) const;
     TVirtualNode* NodeOf(const QModelIndex& index) const;
     void InitNode(TVirtualNode* node);
+    // Makes the view's rows the shown nodes again, in one model reset.
+    void RebuildRows();
+    // Hands focus and selection of the rows to the view, as far as their rows are shown.
+    void ShowFocusAndSelection();
     void RowHeightsChanged();
     void SetHotNode(TVirtualNode* node);
 
     friend class TVirtualTreeModel;
     std::vector<std::unique_ptr<TVirtualNode>> FNodes;
+    // The shown nodes in row order: the model's rows.
+    std::vector<TVirtualNode*> FRows;
     TVirtualTreeModel* FModel;
     TVirtualNode* FHotNode = nullptr;
+    TVirtualNode* FFocusedNode = nullptr;
+    TVirtualNode* FSelectedNode = nullptr;
+    // Rows were added or hidden inside a batch update: the view learns of it at its end.
+    bool FRowsChanged = false;
+    // The list itself is telling the view about focus and selection.
+    bool FSyncing = false;
     int FDefaultNodeHeight = 18;
     bool FVariableNodeHeight = false;
     bool FShowHorzGridLines = false;

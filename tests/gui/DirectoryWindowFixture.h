@@ -13,9 +13,12 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
+#include <QToolBar>
 #include <memory>
 
-inline std::string W(const char* utf8) { return win1251::FromUtf8(utf8); }
+inline std::string W(const char* utf8) {
+    return win1251::FromUtf8(utf8);
+}
 
 class DirectoryWindowFixture {
 public:
@@ -48,6 +51,16 @@ public:
         shell::SetOpenHook(nullptr);
     }
 
+    // The window's designed controls, found by their design names.
+    TVirtualStringTree* List() const { return Find<TVirtualStringTree>("vst"); }
+    QAction* Action(const char* name) const { return Find<QAction>(name); }
+    QToolBar* Bar(const char* name) const { return Find<QToolBar>(name); }
+    template <class T> T* Find(const char* name) const {
+        T* found = w->findChild<T*>(QString::fromLatin1(name));
+        if (!found) qFatal("the window has no %s", name);
+        return found;
+    }
+
     // Creates, opens and shows the window as the program does.
     void Open() {
         read = std::make_unique<fb::Transaction>(&db->DB());
@@ -57,45 +70,43 @@ public:
         w->show();
         QApplication::setActiveWindow(w.get());
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
-        w->vst->setFocus();
+        List()->setFocus();
     }
 
     // Every read and write fails until RestoreDatabase: the connection is gone.
     void BreakDatabase() {
-        if (read->InTransaction())
-            read->Rollback();
+        if (read->InTransaction()) read->Rollback();
         db->DB().Close();
     }
     void RestoreDatabase() { db->DB().Open(db->Path(), "", "", "WIN1251"); }
 
     QStringList Rows(bool visibleOnly = false) const {
         QStringList rows;
-        TVirtualStringTree* vst = w->vst;
+        TVirtualStringTree* vst = List();
         for (TVirtualNode* n = vst->GetFirst(); n; n = vst->GetNext(n))
-            if (!visibleOnly || vst->IsVisible(n))
-                rows << vst->Text(n, 0);
+            if (!visibleOnly || vst->IsVisible(n)) rows << vst->Text(n, 0);
         return rows;
     }
     QString Focused() const {
-        TVirtualNode* node = w->vst->FocusedNode();
-        return node ? w->vst->Text(node, 0) : QString();
+        TVirtualNode* node = List()->FocusedNode();
+        return node ? List()->Text(node, 0) : QString();
     }
-    TVirtualNode* Row(int absoluteIndex) const { return w->vst->NodeAt(absoluteIndex); }
+    TVirtualNode* Row(int absoluteIndex) const { return List()->NodeAt(absoluteIndex); }
 
     void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QTest::keyClick(w->vst, Qt::Key(key), modifiers);
+        QTest::keyClick(List(), Qt::Key(key), modifiers);
     }
     // Typed characters, as the keyboard delivers them (Cyrillic included).
     void Type(const QString& text) {
         for (const QChar ch : text)
-            QTest::sendKeyEvent(QTest::Click, w->vst, Qt::Key(ch.toUpper().unicode()), QString(ch),
+            QTest::sendKeyEvent(QTest::Click, List(), Qt::Key(ch.toUpper().unicode()), QString(ch),
                                 Qt::NoModifier);
     }
     // Focuses a row by its text, as a click would.
     void FocusRow(const QString& text) {
-        for (TVirtualNode* n = w->vst->GetFirst(); n; n = w->vst->GetNext(n))
-            if (w->vst->Text(n, 0) == text) {
-                SelectNode(w->vst, n);
+        for (TVirtualNode* n = List()->GetFirst(); n; n = List()->GetNext(n))
+            if (List()->Text(n, 0) == text) {
+                SelectNode(List(), n);
                 return;
             }
         QFAIL(qPrintable("no row " + text));

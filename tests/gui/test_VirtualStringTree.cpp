@@ -40,6 +40,11 @@ class TestVirtualStringTree : public QObject {
         return texts;
     }
 
+    void SelectAndFocus(TVirtualNode* node) {
+        tree->SetFocusedNode(node);
+        tree->SetSelected(node, true);
+    }
+
 private slots:
     void init() {
         tree = std::make_unique<TVirtualStringTree>();
@@ -75,10 +80,13 @@ private slots:
         QCOMPARE(Texts(true), (QStringList{"a", "c", "e"}));
         QCOMPARE(tree->RootNodeCount(), 5);
         QCOMPARE(tree->AbsoluteIndex(nodes[4]), 4);
-        QVERIFY(tree->isRowHidden(1, {}));
+        // The view's rows are the shown ones.
+        QCOMPARE(tree->model()->rowCount(), 3);
+        QCOMPARE(tree->model()->index(1, 0).data().toString(), QString("c"));
         QCOMPARE(tree->GetNextVisible(nodes[0]), nodes[2]);
         tree->SetVisible(nodes[1], true);
-        QVERIFY(!tree->isRowHidden(1, {}));
+        QCOMPARE(tree->model()->rowCount(), 4);
+        QCOMPARE(tree->model()->index(1, 0).data().toString(), QString("b"));
         QCOMPARE(tree->GetFirstVisible(), nodes[0]);
     }
 
@@ -92,13 +100,39 @@ private slots:
         QVERIFY(tree->Selected(nodes[1]));
         QCOMPARE(tree->AbsoluteIndex(nodes[1]), 3);
         QVERIFY(!tree->IsVisible(nodes[3]));
-        QVERIFY(tree->isRowHidden(2, {}));
+        QCOMPARE(tree->model()->index(2, 0).data().toString(), QString("b"));
         tree->MoveTo(nodes[1], nodes[0], TVTNodeAttachMode::Before);
         QCOMPARE(Texts(false), (QStringList{"b", "a", "c", "d", "e"}));
         QCOMPARE(tree->GetPrevious(nodes[0]), nodes[1]);
         // Next to itself: nothing moves.
         tree->MoveTo(nodes[1], nodes[0], TVTNodeAttachMode::Before);
         QCOMPARE(Texts(false), (QStringList{"b", "a", "c", "d", "e"}));
+    }
+
+    void focusAndSelectionStayOnAHiddenRow() {
+        SelectAndFocus(nodes[2]);
+        tree->SetVisible(nodes[2], false);
+        QCOMPARE(tree->FocusedNode(), nodes[2]);
+        QVERIFY(tree->Selected(nodes[2]));
+        QVERIFY(!tree->currentIndex().isValid());
+        tree->SetVisible(nodes[2], true);
+        QCOMPARE(tree->currentIndex().row(), 2);
+        QVERIFY(tree->selectionModel()->isRowSelected(2, {}));
+    }
+
+    void rowsAddedInABatchReachTheViewAtItsEnd() {
+        std::string more[] = {"f", "g"};
+        SelectAndFocus(nodes[4]);
+        tree->BeginUpdate();
+        tree->SetVisible(nodes[0], false);
+        for (auto& text : more)
+            tree->AddChild(&text);
+        QCOMPARE(tree->model()->rowCount(), 5);
+        tree->EndUpdate();
+        QCOMPARE(tree->model()->rowCount(), 6);
+        QCOMPARE(tree->model()->index(5, 0).data().toString(), QString("g"));
+        QCOMPARE(tree->AbsoluteIndex(tree->NodeAt(6)), 6);
+        QCOMPARE(tree->currentIndex().data().toString(), QString("e"));
     }
 
     void singleSelection() {

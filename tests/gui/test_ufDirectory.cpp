@@ -45,10 +45,10 @@ class TestDirectoryWindow : public QObject {
     QString CountText() const { return f.w->lblCount->text(); }
     QString FilterText() const { return f.w->lblFilter->text(); }
     QString ChainText() const {
-        return f.w->tbDirChain->isHidden() ? QString() : f.w->lblDirChain->text();
+        return f.Bar("tbDirChain")->isHidden() ? QString() : f.w->lblDirChain->text();
     }
     QColor PixelOfRow(const QImage& image, int row) const {
-        const QRect rect = f.w->vst->visualRect(f.w->vst->model()->index(row, 0));
+        const QRect rect = f.List()->GetDisplayRect(f.Row(row));
         return image.pixelColor(rect.right() - 3, rect.center().y());
     }
 
@@ -116,16 +116,16 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("visible");
         QTest::addColumn<QString>("focused");
-        QTest::newRow("lower case") << "ал" << QStringList{"...", "Алгебра (12)", "Анализ данных"}
-                                    << "Алгебра (12)";
-        QTest::newRow("upper case") << "АЛ" << QStringList{"...", "Алгебра (12)", "Анализ данных"}
-                                    << "Алгебра (12)";
-        QTest::newRow("latin and space") << "з д" << QStringList{"...", "Анализ данных"}
-                                         << "Анализ данных";
-        QTest::newRow("child count") << "(1" << QStringList{"...", "Алгебра (12)"}
-                                     << "Алгебра (12)";
-        QTest::newRow("empty folder count") << "(0" << QStringList{"...", "Геометрия (0)"}
-                                            << "Геометрия (0)";
+        QTest::newRow("lower case")
+            << "ал" << QStringList{"...", "Алгебра (12)", "Анализ данных"} << "Алгебра (12)";
+        QTest::newRow("upper case")
+            << "АЛ" << QStringList{"...", "Алгебра (12)", "Анализ данных"} << "Алгебра (12)";
+        QTest::newRow("latin and space")
+            << "з д" << QStringList{"...", "Анализ данных"} << "Анализ данных";
+        QTest::newRow("child count")
+            << "(1" << QStringList{"...", "Алгебра (12)"} << "Алгебра (12)";
+        QTest::newRow("empty folder count")
+            << "(0" << QStringList{"...", "Геометрия (0)"} << "Геометрия (0)";
     }
     void filterByTypedLetters() {
         QFETCH(QString, typed);
@@ -179,7 +179,7 @@ private slots:
         QVERIFY(f.w->FFilter.empty());
         QCOMPARE(FilterText(), QString());
         QCOMPARE(f.Rows(true), TopRows);
-        QTest::sendKeyEvent(QTest::Click, f.w->vst, Qt::Key_unknown, QStringLiteral("中"), {});
+        QTest::sendKeyEvent(QTest::Click, f.List(), Qt::Key_unknown, QStringLiteral("中"), {});
         QVERIFY(f.w->FFilter.empty());
     }
 
@@ -189,7 +189,7 @@ private slots:
         f.Type("xyz");
         QCOMPARE(f.Rows(true), QStringList());
         QCOMPARE(f.Focused(), QString("Введение"));
-        QVERIFY(f.w->vst->Selected(f.w->vst->FocusedNode()));
+        QVERIFY(f.List()->Selected(f.List()->FocusedNode()));
     }
 
     void filterLocksTheWayToTheParent() {
@@ -199,8 +199,8 @@ private slots:
         f.FocusRow("...");
         f.Key(Qt::Key_Return);
         QCOMPARE(f.w->FFolderId, math);
-        const QRect first = f.w->vst->visualRect(f.w->vst->model()->index(0, 0));
-        QTest::mouseDClick(f.w->vst->viewport(), Qt::LeftButton, {}, first.center());
+        const QRect first = f.List()->visualRect(f.List()->model()->index(0, 0));
+        QTest::mouseDClick(f.List()->viewport(), Qt::LeftButton, {}, first.center());
         QCOMPARE(f.w->FFolderId, math);
         QCOMPARE(FilterText(), QString("Фильтр: ал"));
         f.Key(Qt::Key_Escape);
@@ -211,8 +211,8 @@ private slots:
 
     void doubleClickEntersAFolder() {
         f.Open();
-        const QRect first = f.w->vst->visualRect(f.w->vst->model()->index(0, 0));
-        QTest::mouseDClick(f.w->vst->viewport(), Qt::LeftButton, {}, first.center());
+        const QRect first = f.List()->visualRect(f.List()->model()->index(0, 0));
+        QTest::mouseDClick(f.List()->viewport(), Qt::LeftButton, {}, first.center());
         QCOMPARE(f.Rows(), MathRows);
         QCOMPARE(f.Focused(), QString("..."));
     }
@@ -226,27 +226,27 @@ private slots:
         f.Key(Qt::Key_Escape);
         f.FocusRow("...");
         f.w->ActionListUpdate();
-        QVERIFY(!f.w->actEdit->isEnabled());
+        QVERIFY(!f.Action("actEdit")->isEnabled());
     }
 
     void stripesFollowTheAbsoluteIndex() {
         f.Open();
-        f.w->vst->ClearSelection();
-        QImage image = f.w->vst->viewport()->grab().toImage();
+        f.List()->ClearSelection();
+        QImage image = f.List()->viewport()->grab().toImage();
         const QColor white(Qt::white);
         const QColor cream(255, 251, 240);
         QCOMPARE(PixelOfRow(image, 0), white);
         QCOMPARE(PixelOfRow(image, 1), cream);
         QCOMPARE(PixelOfRow(image, 2), white);
         // The top line of a row.
-        const QRect second = f.w->vst->visualRect(f.w->vst->model()->index(1, 0));
+        const QRect second = f.List()->visualRect(f.List()->model()->index(1, 0));
         QCOMPARE(image.pixelColor(second.right() - 3, second.top()),
-                 f.w->vst->palette().color(QPalette::Button));
+                 f.List()->palette().color(QPalette::Button));
         // Hiding the second row leaves the first and the third both white.
         f.Type("е");
         QCOMPARE(f.Rows(true), (QStringList{"Математика (5)", "Заключение", "Введение"}));
-        f.w->vst->ClearSelection();
-        image = f.w->vst->viewport()->grab().toImage();
+        f.List()->ClearSelection();
+        image = f.List()->viewport()->grab().toImage();
         QCOMPARE(PixelOfRow(image, 0), white);
         QCOMPARE(PixelOfRow(image, 2), white);
         QCOMPARE(PixelOfRow(image, 3), cream);
@@ -254,11 +254,11 @@ private slots:
 
     void foldersAreBold() {
         f.Open();
-        QFont font = f.w->vst->font();
-        f.w->vst->OnPaintText(f.Row(0), 0, font);
+        QFont font = f.List()->font();
+        f.List()->OnPaintText(f.Row(0), 0, font);
         QVERIFY(font.bold());
-        font = f.w->vst->font();
-        f.w->vst->OnPaintText(f.Row(2), 0, font);
+        font = f.List()->font();
+        f.List()->OnPaintText(f.Row(2), 0, font);
         QVERIFY(!font.bold());
     }
 
@@ -269,15 +269,15 @@ private slots:
         f.db->AddRecord(0, longTitle, false, 300);
         f.Open();
         auto heightOf = [this](int row) {
-            return f.w->vst->visualRect(f.w->vst->model()->index(row, 0)).height();
+            return f.List()->visualRect(f.List()->model()->index(row, 0)).height();
         };
-        QCOMPARE(f.w->vst->DefaultNodeHeight(), 25);
+        QCOMPARE(f.List()->DefaultNodeHeight(), 25);
         QCOMPARE(heightOf(5), 25);
-        f.w->actWordWrap->trigger();
+        f.Action("actWordWrap")->trigger();
         QVERIFY(globals::DirectoryWordWrap);
-        QTRY_VERIFY(heightOf(5) >= 2 * QFontMetrics(f.w->vst->font()).lineSpacing() + 4);
+        QTRY_VERIFY(heightOf(5) >= 2 * QFontMetrics(f.List()->font()).lineSpacing() + 4);
         QCOMPARE(heightOf(4), 25);
-        f.w->actWordWrap->trigger();
+        f.Action("actWordWrap")->trigger();
         QVERIFY(!globals::DirectoryWordWrap);
         QTRY_COMPARE(heightOf(5), 25);
         QCOMPARE(heightOf(0), 25);
@@ -286,9 +286,9 @@ private slots:
     void wordWrapFromTheSettings() {
         globals::DirectoryWordWrap = true;
         f.Open();
-        QVERIFY(f.w->actWordWrap->isChecked());
-        QVERIFY(f.w->vst->VariableNodeHeight());
-        QVERIFY(f.w->vst->MultiLine(f.Row(0)));
+        QVERIFY(f.Action("actWordWrap")->isChecked());
+        QVERIFY(f.List()->VariableNodeHeight());
+        QVERIFY(f.List()->MultiLine(f.Row(0)));
     }
 
     void fontSizeSetsRowsAndBarItems_data() {
@@ -306,11 +306,11 @@ private slots:
         globals::FontSize = fontSize;
         f.Open();
         QCOMPARE(f.w->font().pointSize(), fontSize);
-        QCOMPARE(f.w->vst->font().pointSize(), fontSize);
-        QCOMPARE(f.w->vst->header()->font().pointSize(), fontSize);
-        QCOMPARE(f.w->vst->DefaultNodeHeight(), rowHeight);
-        QCOMPARE(f.w->vst->NodeHeight(f.Row(3)), rowHeight);
-        QTRY_COMPARE(f.w->vst->visualRect(f.w->vst->model()->index(3, 0)).height(), rowHeight);
+        QCOMPARE(f.List()->font().pointSize(), fontSize);
+        QCOMPARE(f.List()->header()->font().pointSize(), fontSize);
+        QCOMPARE(f.List()->DefaultNodeHeight(), rowHeight);
+        QCOMPARE(f.List()->NodeHeight(f.Row(3)), rowHeight);
+        QTRY_COMPARE(f.List()->visualRect(f.List()->model()->index(3, 0)).height(), rowHeight);
         const QList<QWidget*> items = {f.w->btnCopy, f.w->btnSite, f.w->lblCount, f.w->lblFilter,
                                        f.w->mnuHelp};
         for (QWidget* item : items) {
@@ -334,13 +334,13 @@ private slots:
 
     void buttonCaptionsSwitch() {
         f.Open();
-        QCOMPARE(f.w->tb->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
-        f.w->actShowButtonCaptions->trigger();
+        QCOMPARE(f.Bar("tb")->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        f.Action("actShowButtonCaptions")->trigger();
         QVERIFY(!globals::ShowButtonCaptions);
-        QCOMPARE(f.w->tb->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        QCOMPARE(f.Bar("tb")->toolButtonStyle(), Qt::ToolButtonIconOnly);
         QCOMPARE(f.w->btnCopy->toolButtonStyle(), Qt::ToolButtonIconOnly);
         QCOMPARE(f.w->btnSite->toolButtonStyle(), Qt::ToolButtonTextOnly);
-        f.w->actShowButtonCaptions->trigger();
+        f.Action("actShowButtonCaptions")->trigger();
         QVERIFY(globals::ShowButtonCaptions);
         QCOMPARE(f.w->btnHelp->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
     }
@@ -362,12 +362,12 @@ private slots:
         QCOMPARE(f.Rows().at(5), QString("№ 5 «ёжик» — 100 € ‰"));
         QCOMPARE(f.Rows().at(6), QString("<b>не разметка</b>"));
         const QString hint =
-            f.w->vst->model()->data(f.w->vst->model()->index(6, 0), Qt::ToolTipRole).toString();
+            f.List()->model()->data(f.List()->model()->index(6, 0), Qt::ToolTipRole).toString();
         QVERIFY2(hint.contains("&lt;b&gt;не разметка&lt;/b&gt;<br>Первая строка<br>вторая строка"),
                  qPrintable(hint));
         QVERIFY(!hint.contains("строка  "));
         const QString titleOnly =
-            f.w->vst->model()->data(f.w->vst->model()->index(2, 0), Qt::ToolTipRole).toString();
+            f.List()->model()->data(f.List()->model()->index(2, 0), Qt::ToolTipRole).toString();
         QVERIFY2(titleOnly.endsWith(">Заключение</p>"), qPrintable(titleOnly));
     }
 
@@ -396,9 +396,7 @@ private slots:
                  f.FocusRow("Математика (5)");
                  f.Key(Qt::Key_Return);
              },
-             true,
-             true,
-             false},
+             true, true, false},
             {"inside, entry", [this] { f.FocusRow("Дроби"); }, true, false, true},
             {"inside, filter", [this] { f.Type("др"); }, false, false, true},
             {"filter ended", [this] { f.Key(Qt::Key_Escape); }, true, false, true},
@@ -406,10 +404,10 @@ private slots:
         for (const Case& c : cases) {
             c.arrange();
             f.w->ActionListUpdate();
-            QVERIFY2(f.w->actEscapeToParent->isEnabled() == c.escape, c.name);
-            QVERIFY2(f.w->actEnterToChilds->isEnabled() == c.enter, c.name);
-            QVERIFY2(f.w->actEdit->isEnabled() == c.edit, c.name);
-            QVERIFY2(!f.w->actDelete->isEnabled(), c.name);
+            QVERIFY2(f.Action("actEscapeToParent")->isEnabled() == c.escape, c.name);
+            QVERIFY2(f.Action("actEnterToChilds")->isEnabled() == c.enter, c.name);
+            QVERIFY2(f.Action("actEdit")->isEnabled() == c.edit, c.name);
+            QVERIFY2(!f.Action("actDelete")->isEnabled(), c.name);
         }
     }
 
@@ -417,17 +415,17 @@ private slots:
         f.Open();
         // Focus moved without any rule being applied: the next idle moment applies them.
         f.FocusRow("Итоги");
-        QVERIFY(f.w->actEnterToChilds->isEnabled());
+        QVERIFY(f.Action("actEnterToChilds")->isEnabled());
         QEventLoop waiting;
         QTimer::singleShot(50, &waiting, &QEventLoop::quit);
         waiting.exec();
-        QVERIFY(!f.w->actEnterToChilds->isEnabled());
+        QVERIFY(!f.Action("actEnterToChilds")->isEnabled());
         // An action whose rule has turned since does nothing when fired.
         f.FocusRow("Математика (5)");
         f.Key(Qt::Key_Return);
         f.Type("д");
-        f.w->actEscapeToParent->setEnabled(true);
-        f.w->actEscapeToParent->trigger();
+        f.Action("actEscapeToParent")->setEnabled(true);
+        f.Action("actEscapeToParent")->trigger();
         QCOMPARE(f.w->FFolderId, math);
         QCOMPARE(FilterText(), QString("Фильтр: д"));
     }
@@ -439,14 +437,20 @@ private slots:
         QVERIFY(f.w->lblFilter->toolTip().startsWith("С помощью фильтра"));
     }
 
+    // The engine's reason is the box's last line, below the window's own sentence.
+    static QString Reason(const QString& box) { return box.split("\r\n").last(); }
+
     void leavingFailureIsReportedAndTheNextLoadRecovers() {
         f.Open();
         f.Key(Qt::Key_Return);
+        const QStringList folderRows = f.Rows();
         f.BreakDatabase();
         f.Key(Qt::Key_Backspace);
         QCOMPARE(f.boxes.size(), 1);
-        QVERIFY(f.boxes.first().contains("not connected"));
-        QCOMPARE(f.Rows(), QStringList());
+        QVERIFY(f.boxes.first().startsWith("Error|Не удалось прочитать папку"));
+        QVERIFY(Reason(f.boxes.first()).contains("not connected"));
+        // The way up could not be read: the window stays in the folder, whole.
+        QCOMPARE(f.Rows(), folderRows);
         QCOMPARE(f.w->FFolderId, math);
         f.RestoreDatabase();
         f.db->AddRecord(0, W("Новая"), false, 300);
@@ -456,21 +460,24 @@ private slots:
         QCOMPARE(f.boxes.size(), 1);
     }
 
-    void enteringFailureIsSwallowed() {
+    void enteringFailureIsReportedWithoutAHalfList() {
         f.Open();
         f.BreakDatabase();
         f.Key(Qt::Key_Return);
-        QVERIFY(f.boxes.isEmpty());
+        QCOMPARE(f.boxes.size(), 1);
+        QVERIFY(f.boxes.first().startsWith("Error|Не удалось прочитать папку"));
+        QVERIFY(Reason(f.boxes.first()).contains("not connected"));
         QCOMPARE(f.Rows(), QStringList());
+        QCOMPARE(f.w->lblCount->text(), QString("Кол-во: 0"));
         QCOMPARE(f.w->FFolderId, 0);
         f.RestoreDatabase();
-        f.w->InitView();
+        QVERIFY(f.w->InitView());
         QCOMPARE(f.Rows(), TopRows);
     }
 
     void modelStaysConsistent() {
         f.Open();
-        QAbstractItemModelTester tester(f.w->vst->model(),
+        QAbstractItemModelTester tester(f.List()->model(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         f.Key(Qt::Key_Return);
         f.Type("а");
@@ -487,7 +494,7 @@ private slots:
         f.Open();
         QCOMPARE(f.Rows(), QStringList());
         QCOMPARE(CountText(), QString("Кол-во: 0"));
-        QTest::mouseDClick(f.w->vst->viewport(), Qt::LeftButton, {}, QPoint(50, 50));
+        QTest::mouseDClick(f.List()->viewport(), Qt::LeftButton, {}, QPoint(50, 50));
         f.Key(Qt::Key_Return);
         QCOMPARE(f.w->FFolderId, 0);
         QVERIFY(f.boxes.isEmpty());

@@ -3,7 +3,7 @@
 // must hear of.
 #include "DirectoryWindowFixture.h"
 #include "QtTestMain.h"
-#include "ufDirectoryParams.h"
+#include "RecordDialogControls.h"
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
@@ -18,22 +18,21 @@ class TestDirectoryCommands : public QObject {
     QString dialogCaption;
 
     // Answers the next record dialog: `fill` edits it, then OK or Cancel is pressed.
-    void AnswerDialog(std::function<void(TfDirectoryParams&)> fill, bool ok) {
+    void AnswerDialog(std::function<void(TRecordDialog&)> fill, bool ok) {
         dialogSeen = false;
         QTimer::singleShot(0, [this, fill, ok] {
             auto* dialog = qobject_cast<TfDirectoryParams*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
+            if (!dialog) return;
             dialogSeen = true;
             dialogCaption = dialog->windowTitle();
-            fill(*dialog);
-            QTest::mouseClick(ok ? dialog->btnOk : dialog->btnCancel, Qt::LeftButton);
-            if (dialog->isVisible())
-                dialog->done(QDialog::Rejected);
+            TRecordDialog controls(*dialog);
+            fill(controls);
+            QTest::mouseClick(ok ? controls.btnOk : controls.btnCancel, Qt::LeftButton);
+            if (dialog->isVisible()) dialog->done(QDialog::Rejected);
         });
     }
-    static std::function<void(TfDirectoryParams&)> Title(const QString& title) {
-        return [title](TfDirectoryParams& d) { d.eTitle->setText(title); };
+    static std::function<void(TRecordDialog&)> Title(const QString& title) {
+        return [title](TRecordDialog& d) { d.eTitle->setText(title); };
     }
 
     int Position(int id) {
@@ -76,9 +75,8 @@ private slots:
         QCOMPARE(f.db->QueryInt("SELECT id_parent FROM directory WHERE idd = " +
                                 std::to_string(created)),
                  folder);
-        QCOMPARE(f.db->QueryInt("SELECT kind FROM directory WHERE idd = " +
-                                std::to_string(created)),
-                 0);
+        QCOMPARE(
+            f.db->QueryInt("SELECT kind FROM directory WHERE idd = " + std::to_string(created)), 0);
         QCOMPARE(f.w->lblCount->text(), QString("Кол-во: 4"));
     }
 
@@ -92,8 +90,8 @@ private slots:
         AnswerDialog(Title("Новая папка"), true);
         f.Key(Qt::Key_Insert, Qt::ControlModifier);
         QVERIFY(dialogSeen);
-        QCOMPARE(f.Rows(), (QStringList{"Папка А (0)", "Папка Б (0)", "Новая папка (0)",
-                                        "Запись Х", "Запись У"}));
+        QCOMPARE(f.Rows(), (QStringList{"Папка А (0)", "Папка Б (0)", "Новая папка (0)", "Запись Х",
+                                        "Запись У"}));
         QCOMPARE(f.Focused(), QString("Новая папка (0)"));
         QCOMPARE(Position(IdOf("Новая папка")), 300);
         QCOMPARE(Position(a), 0);
@@ -128,7 +126,7 @@ private slots:
         f.Open();
         f.FocusRow("Вторая");
         AnswerDialog(
-            [](TfDirectoryParams& d) {
+            [](TRecordDialog& d) {
                 QCOMPARE(d.eDesc->toPlainText(), QString("Строка 1\nСтрока 2"));
                 d.eTitle->setText("Вторая, исправленная");
                 d.eDesc->appendPlainText("Строка 3");
@@ -201,13 +199,13 @@ private slots:
         const int b = f.db->AddRecord(0, W("Б"), false, 100);
         const int c = f.db->AddRecord(0, W("В"), false, 200);
         f.Open();
-        QAbstractItemModelTester tester(f.w->vst->model(),
+        QAbstractItemModelTester tester(f.List()->model(),
                                         QAbstractItemModelTester::FailureReportingMode::QtTest);
         f.FocusRow("А");
         f.Key(Qt::Key_Down, Qt::ControlModifier);
         QCOMPARE(f.Rows(), (QStringList{"Б", "А", "В"}));
         QCOMPARE(f.Focused(), QString("А"));
-        QVERIFY(f.w->vst->Selected(f.w->vst->FocusedNode()));
+        QVERIFY(f.List()->Selected(f.List()->FocusedNode()));
         QCOMPARE(Position(a), 100);
         QCOMPARE(Position(b), 0);
         // A neighbour hidden by the filter still counts.
@@ -262,8 +260,8 @@ private slots:
         f.Key(Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(Clipboard(), QString("..."));
         QCOMPARE(f.w->lblFilter->text(), QString("Скопировано: ..."));
-        const QRect entry = f.w->vst->visualRect(f.w->vst->model()->index(1, 0));
-        QTest::mouseDClick(f.w->vst->viewport(), Qt::LeftButton, {}, entry.center());
+        const QRect entry = f.List()->visualRect(f.List()->model()->index(1, 0));
+        QTest::mouseDClick(f.List()->viewport(), Qt::LeftButton, {}, entry.center());
         QCOMPARE(Clipboard(), QString("Внутри"));
         QCOMPARE(f.w->FFolderId, folder);
     }
@@ -284,17 +282,20 @@ private slots:
             {"inside, filter", [this] { f.Type("в"); }, false, false, true},
             {"nothing focused", [this] { f.w->ClearList(); }, false, false, false},
         };
-        QAction* alwaysEnabled[] = {f.w->actNew,           f.w->actNewFolder,
-                                    f.w->actMoveUp,        f.w->actMoveDown,
-                                    f.w->actCopyToClipboard, f.w->actExportClipboard,
-                                    f.w->actImportClipboard};
+        QAction* alwaysEnabled[] = {f.Action("actNew"),
+                                    f.Action("actNewFolder"),
+                                    f.Action("actMoveUp"),
+                                    f.Action("actMoveDown"),
+                                    f.Action("actCopyToClipboard"),
+                                    f.Action("actExportClipboard"),
+                                    f.Action("actImportClipboard")};
         for (const Case& c : cases) {
             c.arrange();
             f.w->ActionListUpdate();
-            QVERIFY2(f.w->actEscapeToParent->isEnabled() == c.escape, c.name);
-            QVERIFY2(f.w->actEnterToChilds->isEnabled() == c.enter, c.name);
-            QVERIFY2(f.w->actEdit->isEnabled() == c.edit, c.name);
-            QVERIFY2(!f.w->actDelete->isEnabled(), c.name);
+            QVERIFY2(f.Action("actEscapeToParent")->isEnabled() == c.escape, c.name);
+            QVERIFY2(f.Action("actEnterToChilds")->isEnabled() == c.enter, c.name);
+            QVERIFY2(f.Action("actEdit")->isEnabled() == c.edit, c.name);
+            QVERIFY2(!f.Action("actDelete")->isEnabled(), c.name);
             for (QAction* action : alwaysEnabled)
                 QVERIFY2(action->isEnabled(), c.name);
         }
@@ -321,13 +322,18 @@ private slots:
         QCOMPARE(f.Rows(), QStringList{"Была"});
     }
 
+    // The box's last line is the engine's reason, below the window's own sentence.
+    static QString Reason(const QString& box) { return box.split("\r\n").last(); }
+
     void failedSaveIsReported_data() {
         QTest::addColumn<bool>("create");
-        QTest::newRow("edit") << false;
-        QTest::newRow("new") << true;
+        QTest::addColumn<QString>("sentence");
+        QTest::newRow("edit") << false << "Изменения не сохранены";
+        QTest::newRow("new") << true << "Запись не создана";
     }
     void failedSaveIsReported() {
         QFETCH(bool, create);
+        QFETCH(QString, sentence);
         const int a = f.db->AddRecord(0, W("А"), false, 0);
         const int b = f.db->AddRecord(0, W("Б"), false, 100);
         f.db->ExecSQL("ALTER TABLE directory ADD CONSTRAINT ck_test CHECK (title <> 'forbidden')");
@@ -336,7 +342,9 @@ private slots:
         f.Key(create ? Qt::Key_Insert : Qt::Key_F2);
         QVERIFY(dialogSeen);
         QCOMPARE(f.boxes.size(), 1);
-        QVERIFY(f.boxes.first().contains("Изменения не сохранены"));
+        QVERIFY(f.boxes.first().startsWith("Error|"));
+        QVERIFY(f.boxes.first().contains(sentence));
+        QVERIFY2(Reason(f.boxes.first()).contains("CK_TEST"), qPrintable(f.boxes.first()));
         // The reload shows what the database holds; nothing was renumbered.
         QCOMPARE(f.Rows(), (QStringList{"А", "Б"}));
         QCOMPARE(Count(), 2);
@@ -344,31 +352,52 @@ private slots:
         QCOMPARE(Position(b), 100);
     }
 
-    void failedOrderUpdateIsReported() {
+    void failedMoveShowsTheStoredOrder() {
         f.db->AddRecord(0, W("А"), false, 0);
         f.db->AddRecord(0, W("Б"), false, 100);
         const int c = f.db->AddRecord(0, W("В"), false, 200);
         const int d = f.db->AddRecord(0, W("Г"), false, 300);
-        // Positions above 200 can no longer be written.
-        f.db->ExecSQL("ALTER TABLE directory ADD CONSTRAINT ck_test CHECK (order_position <= 200)");
+        RefuseUpdates("NEW.order_position > 200");
         f.Open();
         f.FocusRow("Г");
         f.Key(Qt::Key_Up, Qt::ControlModifier);
         QCOMPARE(f.boxes.size(), 1);
-        QVERIFY(f.boxes.first().contains("Изменения не сохранены"));
-        // The window keeps the order as arranged; the database kept all of its own.
-        QCOMPARE(f.Rows(), (QStringList{"А", "Б", "Г", "В"}));
+        QVERIFY(f.boxes.first().contains("Не удалось сохранить новый порядок записей"));
+        QVERIFY2(Reason(f.boxes.first()).contains("order refused"), qPrintable(f.boxes.first()));
+        // Nothing of the move was stored, and the window says so by showing the stored order.
         QCOMPARE(Position(c), 200);
         QCOMPARE(Position(d), 300);
-        // A new record whose renumbering cannot be written is reported as well.
-        f.boxes.clear();
+        QCOMPARE(f.Rows(), (QStringList{"А", "Б", "В", "Г"}));
+        QCOMPARE(f.Focused(), QString("Г"));
+    }
+
+    void newRecordWhosePlaceFailsIsStoredAndShown() {
+        f.db->AddRecord(0, W("А"), false, 0);
+        f.db->AddRecord(0, W("Б"), false, 100);
+        const int c = f.db->AddRecord(0, W("В"), false, 200);
+        RefuseUpdates("NEW.order_position > 200");
+        f.Open();
         f.FocusRow("А");
         AnswerDialog(Title("Новая"), true);
         f.Key(Qt::Key_Insert);
         QVERIFY(dialogSeen);
         QCOMPARE(f.boxes.size(), 1);
-        QVERIFY(f.boxes.first().contains("Изменения не сохранены"));
+        // Stored, only its place is not: the box says exactly that, and the record is there.
+        QVERIFY(f.boxes.first().contains("Запись сохранена"));
+        QVERIFY(!f.boxes.first().contains("не сохранен"));
+        QVERIFY2(Reason(f.boxes.first()).contains("order refused"), qPrintable(f.boxes.first()));
+        QCOMPARE(Count(), 4);
+        QCOMPARE(Position(IdOf("Новая")), 0);
         QCOMPARE(Position(c), 200);
+        QVERIFY(f.Rows().contains("Новая"));
+        QCOMPARE(f.Focused(), QString("Новая"));
+    }
+
+    // A trigger that refuses updates whose new values meet the condition.
+    void RefuseUpdates(const std::string& condition) {
+        f.db->ExecSQL("CREATE EXCEPTION ex_order 'order refused'");
+        f.db->ExecSQL("CREATE TRIGGER tr_order FOR directory BEFORE UPDATE AS BEGIN IF (" +
+                      condition + ") THEN EXCEPTION ex_order; END");
     }
 };
 

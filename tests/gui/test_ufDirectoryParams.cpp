@@ -1,6 +1,7 @@
 // The record dialog: what it shows, what OK writes into the record, the ways out that leave the
 // record untouched, and text the directory cannot store.
 #include "QtTestMain.h"
+#include "RecordDialogControls.h"
 #include "codec/Win1251.h"
 #include "gui/MessageBox.h"
 #include "uGlobals.h"
@@ -12,7 +13,9 @@
 
 namespace {
 
-std::string W(const char* utf8) { return win1251::FromUtf8(utf8); }
+std::string W(const char* utf8) {
+    return win1251::FromUtf8(utf8);
+}
 
 // A record with every field set, so that a field written by mistake shows.
 TDirectory Sample() {
@@ -44,12 +47,12 @@ class TestDirectoryParams : public QObject {
 
     // Shows the dialog modally; `steps` runs once it is up. A dialog the steps leave open is
     // closed with the result 99.
-    int Run(TfDirectoryParams& dialog, const std::function<void(TfDirectoryParams&)>& steps) {
+    int Run(TfDirectoryParams& dialog, const std::function<void(TRecordDialog&)>& steps) {
         QTimer::singleShot(0, &dialog, [&] {
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-            steps(dialog);
-            if (dialog.isVisible())
-                dialog.done(99);
+            TRecordDialog controls(dialog);
+            steps(controls);
+            if (dialog.isVisible()) dialog.done(99);
         });
         return dialog.exec();
     }
@@ -75,12 +78,12 @@ private slots:
         TDirectory record = Sample();
         TfDirectoryParams dialog;
         dialog.SetDirectory(&record);
-        Run(dialog, [](TfDirectoryParams& d) {
+        Run(dialog, [](TRecordDialog& d) {
             QCOMPARE(d.windowTitle(), QString("Реквизиты: Алгебра"));
             QCOMPARE(d.eTitle->text(), QString("Алгебра"));
-            QCOMPARE(d.eDesc->document()->toRawText(),
-                     QString("Первая строка") + QChar(QChar::ParagraphSeparator) +
-                         QString("вторая\u00a0строка"));
+            QCOMPARE(d.eDesc->document()->toRawText(), QString("Первая строка") +
+                                                           QChar(QChar::ParagraphSeparator) +
+                                                           QString("вторая\u00a0строка"));
             QVERIFY(!d.cbIsFolder->isChecked());
             QCOMPARE(d.btnOk->text(), QString("ОК"));
             QCOMPARE(d.btnCancel->text(), QString("Отмена"));
@@ -100,7 +103,7 @@ private slots:
         record.IsFolder = true;
         TfDirectoryParams dialog;
         dialog.SetDirectory(&record);
-        Run(dialog, [](TfDirectoryParams& d) {
+        Run(dialog, [](TRecordDialog& d) {
             QCOMPARE(d.windowTitle(), QString("Реквизиты: "));
             QVERIFY(d.eTitle->text().isEmpty());
             QVERIFY(d.eDesc->toPlainText().isEmpty());
@@ -112,7 +115,7 @@ private slots:
         TDirectory record = Sample();
         TfDirectoryParams dialog;
         dialog.SetDirectory(&record);
-        const int result = Run(dialog, [](TfDirectoryParams& d) {
+        const int result = Run(dialog, [](TRecordDialog& d) {
             d.eTitle->selectAll();
             TypeInto(d.eTitle, "Геометрия «плоская»");
             // The caption keeps the title as it was on opening.
@@ -137,7 +140,7 @@ private slots:
         TDirectory record = Sample();
         TfDirectoryParams dialog;
         dialog.SetDirectory(&record);
-        const int result = Run(dialog, [](TfDirectoryParams& d) {
+        const int result = Run(dialog, [](TRecordDialog& d) {
             d.eTitle->clear();
             TypeInto(d.eTitle, "   ");
             QTest::keyClick(d.eTitle, Qt::Key_Return);
@@ -159,7 +162,7 @@ private slots:
         TDirectory record = Sample();
         TfDirectoryParams dialog;
         dialog.SetDirectory(&record);
-        const int result = Run(dialog, [way](TfDirectoryParams& d) {
+        const int result = Run(dialog, [way](TRecordDialog& d) {
             TypeInto(d.eTitle, "изменено");
             TypeInto(d.eDesc, "изменено");
             d.cbIsFolder->setChecked(true);
@@ -187,11 +190,13 @@ private slots:
         QTest::addColumn<bool>("inTitle");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("reported");
-        QTest::newRow("title") << true << "Задача 中文" << "Название\" содержит символы, которые "
-                                                         "справочник не может сохранить: 中文";
-        QTest::newRow("description") << false << "smile 😀 ok" << "Описание\" содержит символы, "
-                                                                  "которые справочник не может "
-                                                                  "сохранить: 😀";
+        QTest::newRow("title") << true << "Задача 中文"
+                               << "Название\" содержит символы, которые "
+                                  "справочник не может сохранить: 中文";
+        QTest::newRow("description") << false << "smile 😀 ok"
+                                     << "Описание\" содержит символы, "
+                                        "которые справочник не может "
+                                        "сохранить: 😀";
     }
     void refusesWhatWindows1251CannotHold() {
         QFETCH(bool, inTitle);
@@ -200,7 +205,7 @@ private slots:
         TDirectory record = Sample();
         TfDirectoryParams dialog;
         dialog.SetDirectory(&record);
-        const int result = Run(dialog, [&](TfDirectoryParams& d) {
+        const int result = Run(dialog, [&](TRecordDialog& d) {
             QPlainTextEdit* desc = d.eDesc;
             if (inTitle)
                 d.eTitle->setText(typed);
@@ -228,8 +233,8 @@ private slots:
         TDirectory record = Sample();
         TfDirectoryParams dialog;
         dialog.SetDirectory(&record);
-        QCOMPARE(dialog.eTitle->maxLength(), DirectoryTitleLength);
-        Run(dialog, [](TfDirectoryParams& d) {
+        QCOMPARE(TRecordDialog(dialog).eTitle->maxLength(), DirectoryTitleLength);
+        Run(dialog, [](TRecordDialog& d) {
             d.eTitle->setText(QString(DirectoryTitleLength + 20, QChar(0x0436)));
             QTest::mouseClick(d.btnOk, Qt::LeftButton);
         });
@@ -240,7 +245,7 @@ private slots:
         globals::FontSize = 12;
         TfDirectoryParams dialog;
         QCOMPARE(dialog.font().pointSize(), 12);
-        QCOMPARE(dialog.eDesc->font().pointSize(), 12);
+        QCOMPARE(TRecordDialog(dialog).eDesc->font().pointSize(), 12);
         QCOMPARE(dialog.size(), QSize(484, 418));
     }
 };
