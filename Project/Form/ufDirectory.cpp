@@ -823,8 +823,11 @@ void TfDirectory::actExportClipboardExecute() {
     bool exported = false;
     {
         const TWaitCursor wait;
-        ShowProgress(QStringLiteral("Экспорт раздела..."));
-        exported = TDBDirectoryExportCmd::Run(*record, 0, lines);
+        const QString doing = QStringLiteral("Экспорт раздела...");
+        ShowProgress(doing);
+        exported = TDBDirectoryExportCmd::Run(*record, 0, lines, nullptr, [&](int records) {
+            ShowProgress(QStringLiteral("%1 %2").arg(doing).arg(records));
+        });
         UpdateStatus();
     }
     // A section that cannot be read whole is not put on the clipboard as if it were.
@@ -862,8 +865,11 @@ void TfDirectory::actImportClipboardExecute() {
     bool imported = false;
     {
         const TWaitCursor wait;
-        ShowProgress(QStringLiteral("Импорт записей..."));
-        imported = TDBDirectoryImportCmd::Run(SplitLines(text), FFolderId, nullptr, &error, &count);
+        const QString doing = QStringLiteral("Импорт записей...");
+        ShowProgress(doing);
+        imported = TDBDirectoryImportCmd::Run(
+            SplitLines(text), FFolderId, nullptr, &error, &count,
+            [&](int records) { ShowProgress(QStringLiteral("%1 %2").arg(doing).arg(records)); });
     }
     // The engine's reason, when the storage failed, goes below the import's own.
     const std::string engineReason = imported ? std::string() : LastCommandError();
