@@ -997,8 +997,11 @@ void TfDirectory::actExportClipboardExecute() {
     bool exported = false;
     {
         const TWaitCursor wait;
-        ShowProgress(QStringLiteral("Экспорт раздела..."));
-        exported = TDBDirectoryExportCmd::Run(*record, 0, lines);
+        const QString doing = QStringLiteral("Экспорт раздела...");
+        ShowProgress(doing);
+        exported = TDBDirectoryExportCmd::Run(*record, 0, lines, nullptr, [&](int records) {
+            ShowProgress(QStringLiteral("%1 %2").arg(doing).arg(records));
+        });
         UpdateStatus();
     }
     // A section that cannot be read whole is not put on the clipboard as if it were.
@@ -1040,11 +1043,14 @@ void TfDirectory::actImportClipboardExecute() {
     const std::vector<std::string> importLines = SplitLines(text);
     {
         const TWaitCursor wait;
-        ShowProgress(QStringLiteral("Импорт записей..."));
+        const QString doing = QStringLiteral("Импорт записей...");
+        ShowProgress(doing);
         // What the import made is what the folder holds after it and did not before: the undo
         // takes back exactly that.
         tracked = SubtreeIds(FFolderId, before);
-        imported = TDBDirectoryImportCmd::Run(importLines, FFolderId, nullptr, &error, &count);
+        imported = TDBDirectoryImportCmd::Run(
+            importLines, FFolderId, nullptr, &error, &count,
+            [&](int records) { ShowProgress(QStringLiteral("%1 %2").arg(doing).arg(records)); });
         tracked = tracked && imported && SubtreeIds(FFolderId, after);
     }
     // The engine's reason, when the storage failed, goes below the import's own.

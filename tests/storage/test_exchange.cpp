@@ -452,6 +452,9 @@ TEST_F(Exchange, ExportOfAVeryDeepSection) {
 TEST_F(Exchange, ExportFailsWholeWhenAnyPartCannotBeRead) {
     db.AddChain(1100);
     db.AddRecord(1, "sibling", false, 100);
+    // The structure changes below must reach the statements of the connection the export uses.
+    db.DB().Close();
+    db.OpenAsOwner(db.DB());
     const TDirectory top = Read(1);
     db.ExecSQL("ALTER TABLE directory DROP title");
     db.ExecSQL("ALTER TABLE directory ADD title COMPUTED BY ('T' || idd)");

@@ -114,14 +114,14 @@ TEST_F(Schema, GeneratorIsBroughtPastTheStoredIds) {
             db.ExecSQL("INSERT INTO directory (idd, id_parent, title) VALUES (" +
                        std::to_string(c.highestId) + ", 0, 'high')");
         }
-        db.ExecSQL("SET GENERATOR gen_directory_id TO " + std::to_string(c.generator));
+        db.ExecAsOwner("SET GENERATOR gen_directory_id TO " + std::to_string(c.generator));
         ASSERT_TRUE(PrepareDirectoryDatabase(db.DB())) << c.name << ": " << LastCommandError();
         EXPECT_EQ(Generator(db), c.after) << c.name;
     }
 }
 
 TEST_F(Schema, PreparationThatFailsSaysWhy) {
-    db.ExecSQL("DROP SEQUENCE gen_directory_id");
+    db.ExecAsOwner("DROP SEQUENCE gen_directory_id");
     EXPECT_FALSE(PrepareDirectoryDatabase(db.DB()));
     EXPECT_NE(LastCommandError().find("GEN_DIRECTORY_ID"), std::string::npos) << LastCommandError();
 }
@@ -129,10 +129,13 @@ TEST_F(Schema, PreparationThatFailsSaysWhy) {
 // The engine lets only the table's owner add an index; anyone else still works with the
 // directory (without the index until the owner connects), and the generator is still checked.
 TEST_F(Schema, AUserWhoMayNotChangeTheTableStillConnects) {
-    db.ExecSQL("DROP INDEX ix_directory_parent_order");
+    db.ExecAsOwner("DROP INDEX ix_directory_parent_order");
     db.ExecSQL("INSERT INTO directory (idd, id_parent, title) VALUES (50, 0, 'stored')");
-    db.DB().Close();
-    db.DB().Open(db.Path(), "SOMEONE_ELSE", "", "WIN1251");
+    // On the server the test's user owns nothing already.
+    if (!TestDatabase::OnServer()) {
+        db.DB().Close();
+        db.DB().Open(db.Path(), "SOMEONE_ELSE", "", "WIN1251");
+    }
     ASSERT_TRUE(PrepareDirectoryDatabase(db.DB())) << LastCommandError();
     EXPECT_EQ(FolderIndexSegments(db), "");
     EXPECT_EQ(Generator(db), 50);

@@ -207,5 +207,5 @@ void TestDatabase::AddChain(int depth) {
         q.ExecSQL();
     }
     tr.Commit();
-    ExecSQL("SET GENERATOR gen_directory_id TO " + std::to_string(depth));
+    ExecAsOwner("SET GENERATOR gen_directory_id TO " + std::to_string(depth));
 }
