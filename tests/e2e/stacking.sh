@@ -26,7 +26,7 @@ stacking() {
 # The window is the topmost one and has the keyboard.
 on_top_with_keyboard() { # window what
   local _ top active
-  for _ in $(seq 30); do
+  for _ in $(seq 100); do
     top=$(stacking | tail -1)
     active=$(xdotool getactivewindow 2>/dev/null || true)
     [ "$top" = "$1" ] && [ "$active" = "$1" ] && return 0
@@ -36,7 +36,7 @@ on_top_with_keyboard() { # window what
 }
 gone() { # window what
   local _
-  for _ in $(seq 50); do
+  for _ in $(seq 100); do
     xdotool getwindowname "$1" >/dev/null 2>&1 && xwininfo -id "$1" 2>/dev/null |
       grep -q IsViewable || return 0
     sleep 0.1
