@@ -721,8 +721,10 @@ QString TfDirectory::vstGetText(TVirtualNode* node, int) const {
 }
 
 QString TfDirectory::vstGetHint(TVirtualNode* node, int) const {
-    const TDirectory* record = GetNodeObject(ui->vst, node);
+    TDirectory* record = GetNodeObject(ui->vst, node);
     if (!record) return {};
+    // Read with the folder only when the hint asks for it; unread, the title alone is shown.
+    if (record->DescriptionPending) TDBDirectoryDescriptionReadCmd::Run(*record, FReadTransaction);
     return ShowText(Trim(record->Title + "\r\n" + record->Description))
         .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
@@ -800,6 +802,14 @@ void TfDirectory::actEditExecute(QAction* sender) {
     } else {
         record = FocusedDirectory();
         if (!record) return;
+        // The dialog shows, and the save writes, the description as stored.
+        if (record->DescriptionPending &&
+            !TDBDirectoryDescriptionReadCmd::Run(*record, FReadTransaction)) {
+            ReportFailure(QStringLiteral("Не удалось прочитать запись из базы данных."),
+                          LastCommandError());
+            ReloadFolder(FFolderId, record->Id);
+            return;
+        }
     }
     const TDirectory before = *record;
     // Made without an owner, so that it is centred on the screen; it is kept above this window,

@@ -4,6 +4,7 @@
 #include "DirectoryWindowFixture.h"
 #include "QtTestMain.h"
 #include "RecordDialogControls.h"
+#include "uDBDirectory.h"
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
@@ -137,9 +138,12 @@ private slots:
         QCOMPARE(dialogCaption, QString("Реквизиты: Вторая"));
         QCOMPARE(f.Rows(), (QStringList{"Первая", "Вторая, исправленная"}));
         QCOMPARE(f.Focused(), QString("Вторая, исправленная"));
-        QCOMPARE(f.w->FocusedDirectory()->Description, W("Строка 1\r\nСтрока 2\r\nСтрока 3"));
         QCOMPARE(Count(), 2);
         QCOMPARE(IdOf("Вторая, исправленная"), second);
+        TDirectory stored;
+        stored.Id = second;
+        QVERIFY(TDBDirectoryReadCmd::Run(stored));
+        QCOMPARE(stored.Description, W("Строка 1\r\nСтрока 2\r\nСтрока 3"));
         // Cancel changes nothing and reloads nothing: the very same record stays focused.
         const TDirectory* before = f.w->FocusedDirectory();
         // The keyboard is back with the window once the dialog has gone.
