@@ -14,6 +14,7 @@
 #include "udmRes.h"
 #include "ufAboutZUL.h"
 #include "ufDirectoryParams.h"
+#include "ufDirectorySearch.h"
 #include "ufRVHelp.h"
 #include "ui_ufDirectory.h"
 
@@ -22,6 +23,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
@@ -102,6 +104,9 @@ void TfDirectory::SetupActions() {
         int tag;
         QList<QKeySequence> shortcuts;
     };
+    actFind = new QAction(QStringLiteral("Найти"), this);
+    actFind->setObjectName(QStringLiteral("actFind"));
+    actFind->setToolTip(QStringLiteral("Найти запись во всем справочнике"));
     // The keypad's Enter counts as Enter.
     const TActionDesign design[] = {
         {ui->actEdit, 1, 0, {Qt::Key_F2, Qt::Key_F4}},
@@ -123,6 +128,7 @@ void TfDirectory::SetupActions() {
         {ui->actLicense, 44, 0, {}},
         {ui->actAbout, 11, 0, {}},
         {ui->actShowButtonCaptions, 48, 0, {}},
+        {actFind, 7, 0, {Qt::CTRL | Qt::Key_F}},
     };
     for (const TActionDesign& d : design) {
         d.action->setIcon(dmRes->Picture(d.picture));
@@ -147,6 +153,7 @@ void TfDirectory::SetupActions() {
     Bind(ui->actAbout, &TfDirectory::actAboutExecute);
     Bind(ui->actExportClipboard, &TfDirectory::actExportClipboardExecute);
     Bind(ui->actImportClipboard, &TfDirectory::actImportClipboardExecute);
+    Bind(actFind, &TfDirectory::BeginSearch);
 }
 
 void TfDirectory::BuildBars() {
@@ -174,6 +181,8 @@ void TfDirectory::BuildBars() {
     ui->tb->addAction(ui->actNew);
     ui->tb->addAction(ui->actEdit);
     ui->tb->addAction(ui->actDelete);
+    ui->tb->addSeparator();
+    ui->tb->addAction(actFind);
     auto* spacer = new QWidget(ui->tb);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     ui->tb->addWidget(spacer);
@@ -319,6 +328,14 @@ void TfDirectory::FormCreate() {
     ui->vst->OnKeyPress = [this](unsigned char key) { vstKeyPress(key); };
     ui->vst->OnColumnDblClick = [this](int column) { vstColumnDblClick(column); };
     ui->vst->setColumnWidth(0, 545);
+    FSearch = new TfDirectorySearch(FReadTransaction->DefaultDatabase(), this);
+    FSearch->hide();
+    ui->layMain->insertWidget(ui->layMain->indexOf(ui->vst), FSearch, 1);
+    connect(FSearch, &TfDirectorySearch::Jump, this, &TfDirectory::JumpToRecord);
+    connect(FSearch, &TfDirectorySearch::CopyRequested, this,
+            [this] { ExecuteAction(ui->actCopyToClipboard); });
+    connect(FSearch, &TfDirectorySearch::Leave, this, &TfDirectory::EndSearch);
+    connect(FSearch, &TfDirectorySearch::FoundChanged, this, &TfDirectory::UpdateStatus);
     FFolder = std::make_unique<TDirectory>();
     FItems = std::make_unique<TDirectoryList>();
     FChain = std::make_unique<TDirectoryList>();
@@ -575,7 +592,16 @@ void TfDirectory::ClearFilter() {
 void TfDirectory::UpdateStatus() {
     const QString chain = ShowText(FChain->ChainText(true));
     lblDirChain->setText(chain);
-    ui->tbDirChain->setVisible(!chain.isEmpty());
+    // The found records show their own paths.
+    ui->tbDirChain->setVisible(!chain.isEmpty() && !Searching());
+    if (Searching()) {
+        // Until the first results are in, the number is not known yet.
+        lblCount->setText(FSearch->Found() < 0
+                              ? QStringLiteral("Найдено: ")
+                              : QStringLiteral("Найдено: %1").arg(FSearch->Found()));
+        lblFilter->clear();
+        return;
+    }
     const int count = ui->vst->RootNodeCount() - (FFolder->Id != 0 ? 1 : 0);
     lblCount->setText(QStringLiteral("Кол-во: %1").arg(count));
     lblFilter->setText(FFilter.empty() ? QString()
@@ -604,10 +630,15 @@ void TfDirectory::ActionListUpdate() {
     const bool atTopLevel = FFolderId == 0;
     const bool folderFocused = focused && focused->IsFolder;
     const bool parentEntryFocused = focused && focused->Title == ParentEntryTitle;
-    ui->actEscapeToParent->setEnabled(!filterActive && !atTopLevel);
-    ui->actEnterToChilds->setEnabled(folderFocused);
-    ui->actEdit->setEnabled(focused && !parentEntryFocused);
+    // The folder's rows are out of sight while searching: nothing acts on them then.
+    const bool searching = Searching();
+    ui->actEscapeToParent->setEnabled(!searching && !filterActive && !atTopLevel);
+    ui->actEnterToChilds->setEnabled(!searching && folderFocused);
+    ui->actEdit->setEnabled(!searching && focused && !parentEntryFocused);
     ui->actDelete->setEnabled(false);
+    for (QAction* onFolder : {ui->actNew, ui->actNewFolder, ui->actMoveUp, ui->actMoveDown,
+                              ui->actExportClipboard, ui->actImportClipboard})
+        onFolder->setEnabled(!searching);
 }
 
 // ---- The list's events ----
@@ -702,6 +733,7 @@ void TfDirectory::actEditExecute(QAction* sender) {
     activateWindow();
     if (result != QDialog::Accepted) return;
     const bool saved = TDBDirectorySaveCmd::Run(*record);
+    DirectoryChanged();
     std::string reason = saved ? std::string() : LastCommandError();
     bool placed = true;
     // A new record that could not be stored takes no place among the others.
@@ -774,10 +806,16 @@ void TfDirectory::DoMoveDirectory(QAction* sender) {
 }
 
 void TfDirectory::actCopyToClipboardExecute() {
-    const TDirectory* record = FocusedDirectory();
-    if (!record) return;
-    QGuiApplication::clipboard()->setText(ShowText(record->Title));
-    lblFilter->setText(QStringLiteral("Скопировано: ") + ShowText(record->Title));
+    if (Searching()) {
+        if (const TSearchResult* found = FSearch->Current()) CopyTitle(found->Title);
+        return;
+    }
+    if (const TDirectory* record = FocusedDirectory()) CopyTitle(record->Title);
+}
+
+void TfDirectory::CopyTitle(const std::string& title) {
+    QGuiApplication::clipboard()->setText(ShowText(title));
+    lblFilter->setText(QStringLiteral("Скопировано: ") + ShowText(title));
     // A second copy while the message shows does not prolong it.
     if (!tmrCopy->isActive()) tmrCopy->start();
 }
@@ -785,6 +823,38 @@ void TfDirectory::actCopyToClipboardExecute() {
 void TfDirectory::tmrCopyTimer() {
     tmrCopy->stop();
     UpdateStatus();
+}
+
+// ---- Finding a wording anywhere in the directory ----
+
+void TfDirectory::BeginSearch() {
+    if (!Searching()) {
+        ui->vst->hide();
+        FSearch->show();
+    }
+    FSearch->Begin();
+    UpdateStatus();
+}
+
+void TfDirectory::EndSearch() {
+    if (!Searching()) return;
+    FSearch->hide();
+    ui->vst->show();
+    ui->vst->setFocus();
+    UpdateStatus();
+}
+
+bool TfDirectory::Searching() const {
+    return !FSearch->isHidden();
+}
+
+void TfDirectory::JumpToRecord(int folderId, int id) {
+    EndSearch();
+    ReloadFolder(folderId, id);
+}
+
+void TfDirectory::DirectoryChanged() {
+    FSearch->Invalidate();
 }
 
 // ---- Switches and the site ----
@@ -880,6 +950,7 @@ void TfDirectory::actImportClipboardExecute() {
         ShowProgress(QStringLiteral("Импорт записей..."));
         imported = TDBDirectoryImportCmd::Run(SplitLines(text), FFolderId, nullptr, &error, &count);
     }
+    DirectoryChanged();
     // Also after a failure: the window shows what the database holds.
     ReloadFolder(folderId, focusId);
     if (!imported) {

@@ -97,6 +97,9 @@ public:
     // A role, when named, gives the connection the rights granted to it on a server.
     void Open(const std::string& path, const std::string& user, const std::string& password,
               const std::string& charset = "WIN1251", const std::string& role = "");
+    // Opens the database `other` has open, as the same user with the same role and character
+    // set: a connection of its own for another thread. Raises OpenError.
+    void OpenLike(const Attachment& other);
     void Close();
     bool Connected() const { return FHandle != nullptr; }
     Firebird::IAttachment* Handle() const;
@@ -113,6 +116,12 @@ private:
     void FreeKeptStatements();
 
     Firebird::IAttachment* FHandle = nullptr;
+    // What the latest successful Open was given, for OpenLike. Kept in memory only.
+    std::string FPath;
+    std::string FUser;
+    std::string FPassword;
+    std::string FCharset;
+    std::string FRole;
     // Least recently used first.
     std::list<std::unique_ptr<PreparedStatement>> FKept;
     // The queries of this attachment, whose statements go before the connection does.

@@ -73,3 +73,21 @@ await_window() {
   window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$caption\$" | head -1 || true)
   [ -n "$window" ] || fail "the directory window did not appear: $(cat "$work/kavrel.log")"
 }
+
+# Keys go to the window under the pointer on a display without a window manager: the pointer
+# rests on the list's empty lower part, where no row hint covers it.
+focus_window() {
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  xdotool mousemove $((X + 200)) $((Y + HEIGHT - 80))
+  xdotool windowfocus --sync "$window"
+  sleep 0.3
+}
+clipboard() {
+  local _ text=""
+  for _ in $(seq 20); do
+    text=$(xclip -selection clipboard -o 2>/dev/null || true)
+    [ -n "$text" ] && break
+    sleep 0.1
+  done
+  printf '%s' "$text"
+}
