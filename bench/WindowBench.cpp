@@ -3,6 +3,7 @@
 #include "uGlobals.h"
 
 #include <QApplication>
+#include <QWidget>
 #include <benchmark/benchmark.h>
 
 void WaitForPaint(QWidget* widget) {

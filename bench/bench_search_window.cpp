@@ -1,6 +1,7 @@
 // Finding a wording from the directory window (offscreen), on 100,000 records in 5,000 folders:
 //   FirstSearch: a window just made, Ctrl+F and one typed letter, until the found rows are
-//                painted; the index is read from the database on the way.
+//                painted; the index is read from the database on the way (0), or was read in
+//                the background since the window opened, as the program has it (1).
 //   Keystroke:   the last letter of a text typed into the field, until its found rows are painted
 //                (the index read already).
 //   Burst:       a whole text typed without a pause, until the rows of the whole text are
@@ -45,19 +46,28 @@ struct TWindow {
             QApplication::sendEvent(panel->Field(), &press);
         }
     }
-    void WaitForResults() {
+    void WaitUntilIdle() {
         while (panel->Busy())
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    void WaitForResults() {
+        WaitUntilIdle();
         WaitForPaint(panel->Results()->viewport());
     }
 };
 
+// Arg 0: the index is read when the search begins. Arg 1: the window started reading it as the
+// program does at start, and the user opened the search once it was read.
 void FirstSearch(benchmark::State& state) {
     Database();
     int found = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto w = std::make_unique<TWindow>();
+        if (state.range(0) == 1) {
+            w->window->PrepareSearch();
+            w->WaitUntilIdle();
+        }
         state.ResumeTiming();
         w->window->BeginSearch();
         w->Type(QStringLiteral("о"));
@@ -113,7 +123,7 @@ void Burst(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(FirstSearch)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(FirstSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Keystroke)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(Burst)->DenseRange(2, 5)->Unit(benchmark::kMillisecond);
 

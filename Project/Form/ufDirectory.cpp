@@ -827,6 +827,10 @@ void TfDirectory::tmrCopyTimer() {
 
 // ---- Finding a wording anywhere in the directory ----
 
+void TfDirectory::PrepareSearch() {
+    FSearch->Prepare();
+}
+
 void TfDirectory::BeginSearch() {
     if (!Searching()) {
         ui->vst->hide();

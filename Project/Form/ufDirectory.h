@@ -72,6 +72,9 @@ public:
     void tmrCopyTimer();
 
     // ---- Finding a wording anywhere in the directory ----
+    // Starts reading the whole directory's index in the background; without it the first
+    // search reads it.
+    void PrepareSearch();
     // Search mode: the search field and the found records take the place of the folder's rows,
     // which stay as they were underneath.
     void BeginSearch();

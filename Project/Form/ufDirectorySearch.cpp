@@ -183,7 +183,13 @@ TfDirectorySearch::~TfDirectorySearch() {
     if (FLoader.joinable()) FLoader.join();
 }
 
+void TfDirectorySearch::Prepare() {
+    FInUse = true;
+    if (!FIndex && !FLoading) StartLoad();
+}
+
 void TfDirectorySearch::Begin() {
+    FInUse = true;
     edtSearch->setFocus();
     edtSearch->selectAll();
     if (!FIndex) Search();
@@ -199,7 +205,10 @@ void TfDirectorySearch::Invalidate() {
     }
     FModel.Clear();
     FFound = 0;
-    if (isVisible()) Search();
+    if (isVisible())
+        Search();
+    else if (FInUse && !FLoading)
+        StartLoad();
 }
 
 const TSearchResult* TfDirectorySearch::Current() const {
@@ -253,7 +262,7 @@ void TfDirectorySearch::Loaded(uint64_t generation, std::shared_ptr<const TDirec
     FLoading = false;
     // Read before the latest change: it may miss that change.
     if (generation != FIndexGeneration) {
-        if (FFound < 0) StartLoad();
+        if (FInUse) StartLoad();
         return;
     }
     if (!index->Loaded()) {

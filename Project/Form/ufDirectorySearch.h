@@ -71,6 +71,9 @@ public:
     explicit TfDirectorySearch(const fb::Attachment* database, QWidget* parent = nullptr);
     ~TfDirectorySearch() override;
 
+    // Starts reading the index in the background, so that the first search finds it ready; from
+    // then on it is read again after every change.
+    void Prepare();
     // Search mode begins: the field takes the keyboard with its text selected; the index is read
     // when there is none.
     void Begin();
@@ -128,6 +131,8 @@ private:
     // Grows with every change: an index read before the latest change is not taken.
     uint64_t FIndexGeneration = 0;
     bool FLoading = false;
+    // The index has been asked for: it is kept ready from then on.
+    bool FInUse = false;
     std::jthread FLoader;
     // Grows with every keystroke: hits of an older text are not shown.
     uint64_t FGeneration = 0;

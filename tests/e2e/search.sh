@@ -19,6 +19,8 @@ await_clipboard() { # text
   fail "the clipboard holds '$(xclip -selection clipboard -o 2>/dev/null || true)', not '$1'"
 }
 
+# The first-start user guide would cover the results.
+printf '[Main]\r\nIsFirstStart=0\r\n' >"$deploy/Project/kavrel.ini"
 "$deploy/Project/kavrel" >"$work/kavrel.log" 2>&1 &
 program=$!
 await_window
@@ -29,12 +31,15 @@ focus_window
 setxkbmap -layout us,ru
 xdotool key ctrl+f
 sleep 0.3
-xdotool type --delay 60 "умение анализ"
+xdotool type --delay 60 "учащихся"
 sleep 1
 if [ -n "${KAVREL_SHOTS:-}" ]; then
   mkdir -p "$KAVREL_SHOTS"
-  import -window root "$KAVREL_SHOTS/search-results.png"
+  import -window "$window" "$KAVREL_SHOTS/search-results.png"
 fi
+xdotool key ctrl+a
+xdotool type --delay 60 "умение анализ"
+sleep 1
 found="Развивать умение анализировать, сравнивать, обобщать и делать выводы."
 xdotool key ctrl+c
 await_clipboard "$found"

@@ -267,6 +267,21 @@ private slots:
         QCOMPARE(Titles(), QStringList{"Интеграл"});
         QCOMPARE(Count()->text(), QStringLiteral("Найдено: 1"));
     }
+
+    // The program reads the index at start; a change then has it read again at once.
+    void aPreparedIndexIsReadAgainAfterAChange() {
+        f.w->PrepareSearch();
+        QVERIFY(Panel()->Busy());
+        QTRY_VERIFY(!Panel()->Busy());
+        f.db->AddRecord(0, W("Интеграл"), false, 300);
+        f.w->DirectoryChanged();
+        QVERIFY(Panel()->Busy());
+        QTRY_VERIFY(!Panel()->Busy());
+        QVERIFY(!Panel()->isVisible());
+        f.Key(Qt::Key_F, Qt::ControlModifier);
+        Search(QStringLiteral("интеграл"));
+        QCOMPARE(Titles(), QStringList{"Интеграл"});
+    }
 };
 
 KV_QTEST(TestDirectorySearch)
