@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     // A top-level window has a task-bar button of its own on this desktop.
     auto window = std::make_unique<TfDirectory>(&dmDB.trDirectoryRead);
     // A database that opens but cannot be read has been reported: the program ends, unchanged.
-    if (!TfDirectory::OpenDirectory()) return 1;
+    if (!TfDirectory::OpenDirectory()) return EXIT_FAILURE;
     window->show();
     // Read while the user looks around, so that the first search does not wait for it.
     window->PrepareSearch();

@@ -1,87 +1,60 @@
-// Reading a folder of 10,000 records: with the read command per record inside one shared read
-// transaction (as the directory window reads a folder), against one plain SELECT of all columns.
+// Reading a folder of 10,000 and of 100,000 records as the directory window does (the folder
+// read command in the shared read transaction: every column and the child count of each row,
+// folders first), beside the same rows read straight on Firebird's object interface. The memory
+// the filled list holds is counted per record.
+#include "BigFolder.h"
+#include "RawFirebird.h"
 #include "TestDatabase.h"
 #include "uDBDirectory.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <map>
 
 namespace {
 
-constexpr int FolderSize = 10000;
+struct Folder {
+    TestDatabase db;
+    int id = 0;
+};
 
-TestDatabase& Database() {
-    static TestDatabase* db = [] {
-        auto* d = new TestDatabase;
-        const int folder = d->AddRecord(0, "Folder", true, 0);
-        fb::Transaction tr(&d->DB());
-        tr.Params() = WriteTransactionParams();
-        fb::Query insert(&d->DB(), &tr);
-        insert.SetSQL("INSERT INTO directory (idd, id_parent, order_position, title, description, "
-                      "kind, flags) VALUES (GEN_ID(gen_directory_id, 1), :p, :o, :t, :d, 0, 0)");
-        tr.StartTransaction();
-        for (int i = 0; i < FolderSize; ++i) {
-            insert.Param("p").AsInteger(folder);
-            insert.Param("o").AsInteger(i * 100);
-            insert.Param("t").AsString("Record number " + std::to_string(i));
-            insert.Param("d").AsString("Description of the record");
-            insert.ExecSQL();
-        }
-        tr.Commit();
-        return d;
-    }();
-    return *db;
+// One database per folder size, filled once: a record in fifty is a folder.
+Folder& Database(int size) {
+    static std::map<int, Folder*> folders;
+    Folder*& folder = folders[size];
+    if (folder) return *folder;
+    folder = new Folder;
+    folder->id = AddBigFolder(folder->db, size);
+    return *folder;
 }
 
-int FolderId() { return Database().QueryInt("SELECT idd FROM directory WHERE id_parent = 0"); }
-
-// Runs `columns` over the folder's rows in the window's kind of read transaction and makes one
-// record of each row with `fill`.
-template <class Fill>
-void ReadFolder(benchmark::State& state, const std::string& columns, Fill fill) {
-    TestDatabase& db = Database();
-    const int folder = FolderId();
-    fb::Transaction read(&db.DB());
-    read.Params() = {"read_committed", "rec_version", "nowait"};
+void FolderReadCommand(benchmark::State& state) {
+    const int size = int(state.range(0));
+    Folder& folder = Database(size);
+    AssignDatabase(&folder.db.DB());
+    fb::Transaction read(&folder.db.DB());
+    read.Params() = ReadTransactionParams();
+    double bytesPerRecord = 0;
     for (auto _ : state) {
-        if (!read.InTransaction())
-            read.StartTransaction();
-        fb::Query q(&db.DB(), &read);
-        q.SetSQL("SELECT " + columns + " FROM directory d WHERE d.id_parent = :id_parent ORDER BY "
-                 "d.kind desc, d.order_position");
-        q.Param("id_parent").AsInteger(folder);
-        q.Open();
+        const size_t before = mallinfo2().uordblks;
         TDirectoryList list;
-        for (; !q.Eof(); q.Next()) {
-            auto record = std::make_unique<TDirectory>();
-            record->Id = QueryField(q, "IDD").AsInteger();
-            fill(q, read, *record);
-            list.Add(std::move(record));
-        }
-        if (list.Count() != FolderSize)
+        if (!TDBDirectoryFolderReadCmd::Run(list, folder.id, &read) || list.Count() != size)
             state.SkipWithError("wrong record count");
+        bytesPerRecord = double(mallinfo2().uordblks - before) / size;
     }
-    state.SetItemsProcessed(state.iterations() * FolderSize);
+    state.counters["bytes_per_record"] = bytesPerRecord;
+    state.SetItemsProcessed(state.iterations() * size);
 }
 
-void ReadCommandPerRecord(benchmark::State& state) {
-    ReadFolder(state, "d.idd", [](fb::Query&, fb::Transaction& read, TDirectory& record) {
-        TDBDirectoryReadCmd::Run(record, &read);
-    });
-}
-
-void PlainSelect(benchmark::State& state) {
-    ReadFolder(state, "*", [](fb::Query& q, fb::Transaction&, TDirectory& record) {
-        record.Title = q.Field("TITLE").AsString();
-        record.Description = q.Field("DESCRIPTION").AsString();
-        record.ParentId = q.Field("ID_PARENT").AsInteger();
-        record.OrderPosition = q.Field("ORDER_POSITION").AsInteger();
-        record.Flags = q.Field("FLAGS").AsInteger();
-        record.IsFolder = q.Field("KIND").AsInteger() == 1;
-    });
+void RawFolderRead(benchmark::State& state) {
+    const int size = int(state.range(0));
+    Folder& folder = Database(size);
+    raw::BenchSelect(state, folder.db.Path(), raw::FolderSQL, folder.id, size_t(size));
 }
 
 } // namespace
 
-BENCHMARK(ReadCommandPerRecord)->Unit(benchmark::kMillisecond);
-BENCHMARK(PlainSelect)->Unit(benchmark::kMillisecond);
+BENCHMARK(RawFolderRead)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(FolderReadCommand)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,6 +1,8 @@
 #include "udmDB.h"
 
+#include "codec/Win1251.h"
 #include "gui/MessageBox.h"
+#include "uDBDirectory.h"
 #include "uGlobals.h"
 
 #include <QString>
@@ -57,7 +59,7 @@ QString CauseText(fb::OpenFailure cause, const std::string& path) {
 
 TdmDB::TdmDB() : trDirectoryRead(&DB) {
     fb::PrepareEmbeddedEngine();
-    trDirectoryRead.Params() = {"read_committed", "rec_version", "nowait"};
+    trDirectoryRead.Params() = ReadTransactionParams();
 }
 
 bool TdmDB::Connect() {
@@ -84,6 +86,17 @@ bool TdmDB::Connect() {
                 QString::fromLocal8Bit(e.what()).replace(QChar('\n'), QStringLiteral("\r\n"));
             Report(CannotOpen + "\r\n" + path + "\r\n" + CauseText(e.Cause(), globals::DBPath) +
                    "\r\n" + engine);
+        }
+        return false;
+    }
+    if (!PrepareDirectoryDatabase(DB)) {
+        msg::Error(nullptr,
+                   QStringLiteral("Не удается подготовить файл базы данных к работе!\r\n") + path +
+                       QStringLiteral("\r\n") + win1251::ToUnicode(LastCommandError()));
+        try {
+            DB.Close();
+        } catch (const fb::Error&) {
+            // The program ends without the connection either way.
         }
         return false;
     }

@@ -12,7 +12,7 @@ public:
     bool Connect();
 
     fb::Attachment DB;
-    // Read committed, record version, no wait; read-write. Started on first use, never ended
-    // while the program runs.
+    // Read committed, record version, no wait, read only: the window only reads through it.
+    // Started on first use, never ended while the program runs.
     fb::Transaction trDirectoryRead;
 };

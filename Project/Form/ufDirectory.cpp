@@ -328,7 +328,7 @@ void TfDirectory::FormCreate() {
     ui->vst->OnKeyPress = [this](unsigned char key) { vstKeyPress(key); };
     ui->vst->OnColumnDblClick = [this](int column) { vstColumnDblClick(column); };
     ui->vst->setColumnWidth(0, 545);
-    FSearch = new TfDirectorySearch(FReadTransaction->DefaultDatabase(), this);
+    FSearch = new TfDirectorySearch(this);
     FSearch->hide();
     ui->layMain->insertWidget(ui->layMain->indexOf(ui->vst), FSearch, 1);
     connect(FSearch, &TfDirectorySearch::Jump, this, &TfDirectory::JumpToRecord);
@@ -401,25 +401,14 @@ void TfDirectory::FormDestroy() {
 // ---- Loading and navigation ----
 
 int TfDirectory::LoadFolder(int folderId) {
-    fb::Query query(FReadTransaction->DefaultDatabase(), FReadTransaction);
-    query.SetSQL("SELECT d.idd FROM directory d WHERE d.id_parent = :id_parent ORDER BY d.kind "
-                 "desc, d.order_position");
-    query.Param("ID_PARENT").AsInteger(folderId);
-    if (!FReadTransaction->InTransaction())
-        FReadTransaction->StartTransaction();
-    query.Open();
     if (folderId > 0) {
         auto parentEntry = TDirectory::CreateFolder(folderId);
         parentEntry->Title = ParentEntryTitle;
         FItems->Add(std::move(parentEntry));
     }
-    for (; !query.Eof(); query.Next()) {
-        auto record = std::make_unique<TDirectory>();
-        record->Id = QueryField(query, "IDD").AsInteger();
-        TDBDirectoryReadCmd::Run(*record, FReadTransaction);
-        FItems->Add(std::move(record));
-    }
-    query.Close();
+    // A folder that cannot be read goes up as the error it met, as a failed load always has.
+    if (!TDBDirectoryFolderReadCmd::Run(*FItems, folderId, FReadTransaction))
+        throw fb::Error(LastCommandError());
     FFolder->Clear();
     if (folderId != 0) {
         FFolder->Id = folderId;
@@ -429,14 +418,9 @@ int TfDirectory::LoadFolder(int folderId) {
 }
 
 int TfDirectory::GetParentId(int id) {
-    fb::Query query(FReadTransaction->DefaultDatabase(), FReadTransaction);
-    query.SetSQL("SELECT FIRST 1 * FROM directory d WHERE d.idd = :id");
-    query.Param("ID").AsInteger(id);
-    if (!FReadTransaction->InTransaction())
-        FReadTransaction->StartTransaction();
-    query.Open();
-    const int parentId = query.Eof() ? 0 : QueryField(query, "ID_PARENT").AsInteger();
-    query.Close();
+    int parentId = 0;
+    if (!TDBDirectoryParentIdCmd::Run(id, parentId, FReadTransaction))
+        throw fb::Error(LastCommandError());
     return parentId;
 }
 
@@ -732,7 +716,8 @@ void TfDirectory::actEditExecute(QAction* sender) {
     // The dialog has no owner to hand the keyboard back to.
     activateWindow();
     if (result != QDialog::Accepted) return;
-    const bool saved = TDBDirectorySaveCmd::Run(*record);
+    const bool saved =
+        created ? TDBDirectoryInsertCmd::Run(*record) : TDBDirectorySaveCmd::Run(*record);
     DirectoryChanged();
     std::string reason = saved ? std::string() : LastCommandError();
     bool placed = true;
@@ -954,11 +939,14 @@ void TfDirectory::actImportClipboardExecute() {
         ShowProgress(QStringLiteral("Импорт записей..."));
         imported = TDBDirectoryImportCmd::Run(SplitLines(text), FFolderId, nullptr, &error, &count);
     }
+    // The engine's reason, when the storage failed, goes below the import's own.
+    const std::string engineReason = imported ? std::string() : LastCommandError();
     DirectoryChanged();
     // Also after a failure: the window shows what the database holds.
     ReloadFolder(folderId, focusId);
     if (!imported) {
-        msg::Error(this, win1251::ToUnicode(ExchangeImportFailedMessage(error)));
+        ReportFailure(win1251::ToUnicode(ExchangeImportFailedMessage(error)),
+                      engineReason == error ? std::string() : engineReason);
         return;
     }
     msg::Information(this,

@@ -144,8 +144,7 @@ QSize TSearchResultDelegate::sizeHint(const QStyleOptionViewItem& option,
 
 // ---- The panel ----
 
-TfDirectorySearch::TfDirectorySearch(const fb::Attachment* database, QWidget* parent)
-    : QWidget(parent), FDatabase(database) {
+TfDirectorySearch::TfDirectorySearch(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
@@ -240,17 +239,20 @@ void TfDirectorySearch::Search() {
 void TfDirectorySearch::StartLoad() {
     FLoading = true;
     if (FLoader.joinable()) FLoader.join();
-    FLoader = std::jthread([this, generation = FIndexGeneration] {
+    FLoader = std::jthread([this, generation = FIndexGeneration, database = CommandDatabase] {
         auto index = std::make_shared<TDirectorySearch>();
-        try {
-            fb::Attachment own;
-            own.OpenLike(*FDatabase);
-            AssignDatabase(&own);
-            TDBDirectorySearchLoadCmd::Run(*index);
-            AssignDatabase(nullptr);
-        } catch (const std::exception&) {
-            AssignDatabase(nullptr);
-            index->Clear();
+        // A connection that cannot be opened leaves the index unread.
+        if (database) {
+            try {
+                fb::Attachment own;
+                own.OpenLike(*database);
+                AssignDatabase(&own);
+                TDBDirectorySearchLoadCmd::Run(*index);
+                AssignDatabase(nullptr);
+            } catch (const std::exception&) {
+                AssignDatabase(nullptr);
+                index->Clear();
+            }
         }
         std::shared_ptr<const TDirectorySearch> made = std::move(index);
         QMetaObject::invokeMethod(

@@ -25,10 +25,6 @@
 class QLineEdit;
 class QListView;
 
-namespace fb {
-class Attachment;
-}
-
 // The found records as rows; a row's texts and marks are made when a view asks for them.
 class TSearchResultsModel : public QAbstractListModel {
     Q_OBJECT
@@ -67,8 +63,9 @@ public:
 class TfDirectorySearch : public QWidget {
     Q_OBJECT
 public:
-    // The index is read from the database `database` has open, through a connection of its own.
-    explicit TfDirectorySearch(const fb::Attachment* database, QWidget* parent = nullptr);
+    // The index is read from the database of this thread's commands, through a connection of
+    // its own.
+    explicit TfDirectorySearch(QWidget* parent = nullptr);
     ~TfDirectorySearch() override;
 
     // Starts reading the index in the background, so that the first search finds it ready; from
@@ -125,7 +122,6 @@ private:
     TSearchResultsModel FModel;
     TSearchResultDelegate FDelegate;
 
-    const fb::Attachment* FDatabase;
     // The index searches run on; none until read, and again after a change.
     std::shared_ptr<const TDirectorySearch> FIndex;
     // Grows with every change: an index read before the latest change is not taken.

@@ -1,7 +1,10 @@
 #include "ufSimpleForm.h"
 
 #include <QChildEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QScreen>
+#include <QShowEvent>
 #include <QWindow>
 
 TfSimpleForm::TfSimpleForm(QWidget* parent) : QDialog(parent) {
@@ -55,10 +58,22 @@ void TfSimpleForm::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void TfSimpleForm::KeepAbove(QWidget* window, QWidget* opener) {
+void TfSimpleForm::KeepAbove(TfSimpleForm* window, QWidget* opener) {
     if (opener->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
         window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     window->winId();
     opener->winId();
     window->windowHandle()->setTransientParent(opener->windowHandle());
+    // A window kept above another would be centred over it: it keeps the screen's centre.
+    window->FCentreOnShow = true;
+}
+
+void TfSimpleForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Its size is final now, and it is not on the screen yet.
+    if (FCentreOnShow && !event->spontaneous()) {
+        FCentreOnShow = false;
+        const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+        move(shown->availableGeometry().center() - rect().center());
+    }
 }

@@ -22,8 +22,8 @@ public:
 
     // Keeps a window above the one that opens it, also when the opener stays on top of other
     // windows: the window manager then stacks it in the opener's layer, over the opener. The
-    // window keeps its own place (a window without an owner is centred on the screen).
-    static void KeepAbove(QWidget* window, QWidget* opener);
+    // window is placed at the centre of the screen, as every window of the program.
+    static void KeepAbove(TfSimpleForm* window, QWidget* opener);
 
 protected:
     // Sees every key of the window before its controls do (key preview).
@@ -34,7 +34,9 @@ protected:
     // Closes on Ctrl+W; returns true when it handled the key. Windows that handle more keys call
     // it first.
     virtual bool FormKeyDown(int key, Qt::KeyboardModifiers shift);
+    void showEvent(QShowEvent* event) override;
 
 private:
     void WatchKeys(QObject* object);
+    bool FCentreOnShow = false;
 };

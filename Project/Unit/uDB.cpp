@@ -104,7 +104,7 @@ void TDBCmd::SetSQL(const std::string& sql) {
 }
 
 bool TDBCmd::IsSelect() const {
-    return FQuery->SQL().find("SELECT") != std::string::npos;
+    return FQuery->ReturnsRows();
 }
 
 bool TDBCmd::Exec() {
@@ -117,7 +117,7 @@ bool TDBCmd::Exec() {
     return true;
 }
 
-fb::FieldValue TDBCmd::Field(const std::string& name) const {
+const fb::FieldValue& TDBCmd::Field(const std::string& name) const {
     return FQuery->Field(name);
 }
 

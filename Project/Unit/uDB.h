@@ -42,10 +42,12 @@ protected:
     virtual bool Execute() = 0;
 
     void SetSQL(const std::string& sql);
+    // Whether the statement returns rows, as the engine tells it: the statement is prepared
+    // in FTransaction, which must be active.
     bool IsSelect() const;
     // A SELECT: true when it returned a row (the query stays on it). Anything else: true.
     bool Exec();
-    fb::FieldValue Field(const std::string& name) const;
+    const fb::FieldValue& Field(const std::string& name) const;
     fb::ParamRef Param(const std::string& name);
     // Ends an own transaction; always true.
     bool Commit();

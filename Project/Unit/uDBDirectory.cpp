@@ -4,7 +4,89 @@
 #include "core/Assertion.h"
 #include "uKvCSV.h"
 
+#include <algorithm>
 #include <cctype>
+#include <set>
+#include <unordered_map>
+
+namespace {
+
+// A record's columns with the count of its children, for a SELECT over "directory d".
+const std::string RecordColumns =
+    "SELECT d.idd, d.id_parent, d.order_position, d.title, d.description, d.kind, d.flags, "
+    "(SELECT COUNT(*) FROM directory c WHERE c.id_parent = d.idd) AS childs FROM directory d ";
+
+// Fills every field of the record but its Id from a row of RecordColumns.
+void FillRecord(TDirectory& record, const fb::Query& row) {
+    record.Title = row.Field("TITLE").AsString();
+    record.Description = row.Field("DESCRIPTION").AsString();
+    record.ParentId = row.Field("ID_PARENT").AsInteger();
+    record.OrderPosition = row.Field("ORDER_POSITION").AsInteger();
+    record.Flags = row.Field("FLAGS").AsInteger();
+    record.IsFolder = row.Field("KIND").AsInteger() == 1;
+    record.ChildCount = row.Field("CHILDS").AsInteger();
+}
+
+const char* const InsertSQL =
+    "INSERT INTO directory (idd, id_parent, order_position, title, description, kind, flags) "
+    "VALUES (:idd, :id_parent, :order_position, :title, :description, :kind, :flags)";
+
+void SetRecordParams(fb::Query& query, const TDirectory& record) {
+    query.Param("IDD").AsInteger(record.Id);
+    query.Param("ID_PARENT").AsInteger(record.ParentId);
+    query.Param("ORDER_POSITION").AsInteger(record.OrderPosition);
+    query.Param("TITLE").AsString(record.Title);
+    query.Param("DESCRIPTION").AsString(record.Description);
+    query.Param("KIND").AsInteger(record.IsFolder ? 1 : 0);
+    query.Param("FLAGS").AsInteger(record.Flags);
+}
+
+// Runs one step of PrepareDirectoryDatabase in a write transaction of its own.
+template <class Step> bool PrepareStep(fb::Attachment& database, Step step) {
+    fb::Transaction transaction(&database);
+    transaction.Params() = WriteTransactionParams();
+    try {
+        fb::Query query(&database, &transaction);
+        transaction.StartTransaction();
+        step(query);
+        query.Close();
+        transaction.Commit();
+        return true;
+    } catch (const std::exception& error) {
+        SetLastCommandError(error.what());
+        return false;
+    }
+}
+
+} // namespace
+
+std::string DirectoryTitleTooLongMessage() {
+    return win1251::FromUtf8("название записи длиннее ") + std::to_string(DirectoryTitleLength) +
+           win1251::FromUtf8(" знаков.");
+}
+
+bool PrepareDirectoryDatabase(fb::Attachment& database) {
+    // Only speed hangs on the index: a user who may not change the table (the file's owner
+    // may) still works with the directory, and the owner's next start creates it.
+    PrepareStep(database, [](fb::Query& query) {
+        query.SetSQL("SELECT 1 FROM rdb$indices WHERE rdb$index_name = "
+                     "'IX_DIRECTORY_PARENT_ORDER'");
+        query.Open();
+        if (!query.Eof()) return;
+        query.SetSQL("CREATE INDEX ix_directory_parent_order ON directory (id_parent, "
+                     "order_position)");
+        query.ExecSQL();
+    });
+    // Moves the generator only when it lags: a draw is never given back, so an Id it already
+    // gave stays used.
+    return PrepareStep(database, [](fb::Query& query) {
+        query.SetSQL("EXECUTE BLOCK AS DECLARE top_id INTEGER; DECLARE drawn BIGINT; "
+                     "BEGIN SELECT COALESCE(MAX(idd), 0) FROM directory INTO top_id; "
+                     "drawn = GEN_ID(gen_directory_id, 0); IF (drawn < top_id) THEN "
+                     "drawn = GEN_ID(gen_directory_id, top_id - drawn); END");
+        query.ExecSQL();
+    });
+}
 
 // ---- Read ----
 
@@ -16,23 +98,60 @@ bool TDBDirectoryReadCmd::Run(TDirectory& directory, fb::Transaction* transactio
 
 bool TDBDirectoryReadCmd::Execute() {
     return Guard([&] {
-        // The Id goes in as a parameter: with one text for every record the statements are
-        // prepared once per connection, not once per record (a folder reads a record each).
-        SetSQL("SELECT * FROM directory d WHERE d.idd = :idd");
+        SetSQL(RecordColumns + "WHERE d.idd = :idd");
         Param("IDD").AsInteger(FDirectory->Id);
-        if (Exec()) {
-            FDirectory->Title = Field("TITLE").AsString();
-            FDirectory->Description = Field("DESCRIPTION").AsString();
-            FDirectory->ParentId = Field("ID_PARENT").AsInteger();
-            FDirectory->OrderPosition = Field("ORDER_POSITION").AsInteger();
-            FDirectory->Flags = Field("FLAGS").AsInteger();
-            FDirectory->IsFolder = Field("KIND").AsInteger() == 1;
-            Commit();
-            SetSQL("SELECT COUNT(idd) as childs FROM directory WHERE id_parent = :id_parent");
-            Param("ID_PARENT").AsInteger(FDirectory->Id);
-            Exec();
-            FDirectory->ChildCount = Field("CHILDS").AsInteger();
+        if (Exec()) FillRecord(*FDirectory, *FQuery);
+        return Commit();
+    });
+}
+
+// ---- Folder ----
+
+bool TDBDirectoryFolderReadCmd::Run(TDirectoryList& list, int folderId,
+                                    fb::Transaction* transaction) {
+    TDBDirectoryFolderReadCmd cmd(transaction);
+    cmd.FList = &list;
+    cmd.FId = folderId;
+    return cmd.Execute();
+}
+
+bool TDBDirectoryFolderReadCmd::Execute() {
+    return Guard([&] {
+        // Rows come by order position straight from the index on (id_parent, order_position);
+        // sorting them by kind as well would make the engine sort the whole rows, so folders
+        // and entries are parted here.
+        SetSQL(RecordColumns + "WHERE d.id_parent = :id_parent ORDER BY d.order_position");
+        Param("ID_PARENT").AsInteger(FId);
+        std::vector<std::unique_ptr<TDirectory>> folders;
+        std::vector<std::unique_ptr<TDirectory>> entries;
+        for (bool row = Exec(); row; FQuery->Next(), row = !FQuery->Eof()) {
+            auto record = std::make_unique<TDirectory>();
+            record->Id = Field("IDD").AsInteger();
+            FillRecord(*record, *FQuery);
+            (record->IsFolder ? folders : entries).push_back(std::move(record));
         }
+        for (auto& record : folders)
+            FList->Add(std::move(record));
+        for (auto& record : entries)
+            FList->Add(std::move(record));
+        return Commit();
+    });
+}
+
+// ---- Parent ----
+
+bool TDBDirectoryParentIdCmd::Run(int id, int& parentId, fb::Transaction* transaction) {
+    TDBDirectoryParentIdCmd cmd(transaction);
+    cmd.FId = id;
+    cmd.FParentId = &parentId;
+    return cmd.Execute();
+}
+
+bool TDBDirectoryParentIdCmd::Execute() {
+    return Guard([&] {
+        SetSQL("SELECT d.id_parent FROM directory d WHERE d.idd = :idd");
+        Param("IDD").AsInteger(FId);
+        *FParentId = Exec() ? Field("ID_PARENT").AsInteger() : 0;
         return Commit();
     });
 }
@@ -45,26 +164,35 @@ bool TDBDirectorySaveCmd::Run(TDirectory& directory, fb::Transaction* transactio
     return cmd.Execute();
 }
 
+bool TDBDirectoryInsertCmd::Run(TDirectory& directory, fb::Transaction* transaction) {
+    TDBDirectoryInsertCmd cmd(transaction);
+    cmd.FDirectory = &directory;
+    cmd.FInsertOnly = true;
+    return cmd.Execute();
+}
+
 bool TDBDirectorySaveCmd::Execute() {
     return Guard([&] {
         // No row has an Id below 1: -1 is what a failed generator draw gives.
-        if (FDirectory->Id <= 0)
+        if (FDirectory->Id <= 0) {
+            SetLastCommandError("no Id for the record");
             return Fail();
-        if (HasRows("SELECT idd FROM directory WHERE idd=" + std::to_string(FDirectory->Id)))
-            SetSQL("UPDATE directory SET id_parent = :id_parent, order_position = "
-                   ":order_position, title = :title, description = :description, kind = :kind, "
-                   "flags = :flags WHERE idd = :idd");
-        else
-            SetSQL("INSERT INTO directory (idd, id_parent, order_position, title, description, "
-                   "kind, flags) VALUES (:idd, :id_parent, :order_position, :title, "
-                   ":description, :kind, :flags)");
-        Param("IDD").AsInteger(FDirectory->Id);
-        Param("ID_PARENT").AsInteger(FDirectory->ParentId);
-        Param("ORDER_POSITION").AsInteger(FDirectory->OrderPosition);
-        Param("TITLE").AsString(FDirectory->Title);
-        Param("DESCRIPTION").AsString(FDirectory->Description);
-        Param("KIND").AsInteger(FDirectory->IsFolder ? 1 : 0);
-        Param("FLAGS").AsInteger(FDirectory->Flags);
+        }
+        if (FDirectory->Title.size() > size_t(DirectoryTitleLength)) {
+            SetLastCommandError(DirectoryTitleTooLongMessage());
+            return Fail();
+        }
+        bool exists = false;
+        if (!FInsertOnly) {
+            SetSQL("SELECT d.idd FROM directory d WHERE d.idd = :idd");
+            Param("IDD").AsInteger(FDirectory->Id);
+            exists = Exec();
+        }
+        SetSQL(exists ? "UPDATE directory SET id_parent = :id_parent, order_position = "
+                        ":order_position, title = :title, description = :description, kind = "
+                        ":kind, flags = :flags WHERE idd = :idd"
+                      : InsertSQL);
+        SetRecordParams(*FQuery, *FDirectory);
         Exec();
         return Commit();
     });
@@ -81,19 +209,19 @@ bool TDBDirectoryReadChainCmd::Run(TDirectoryList& list, int id, fb::Transaction
 
 bool TDBDirectoryReadChainCmd::Execute() {
     return Guard([&] {
-        SetSQL("SELECT FIRST 1 * FROM directory d WHERE COALESCE(d.idd, 0) = " +
-               std::to_string(FId));
-        if (Exec()) {
-            const int id = Field("IDD").AsInteger();
-            // Stored data with a cycle of parent links ends the chain at the repeat.
-            for (int i = 0; i < FList->Count(); ++i)
-                if (FList->Items(i)->Id == id)
-                    return Commit();
+        SetSQL(RecordColumns + "WHERE d.idd = :idd");
+        std::set<int> listed;
+        for (int i = 0; i < FList->Count(); ++i)
+            listed.insert(FList->Items(i)->Id);
+        // Stored data with a cycle of parent links ends the chain at the repeat.
+        for (int id = FId; id != 0 && !listed.count(id);) {
+            Param("IDD").AsInteger(id);
+            if (!Exec()) break;
             auto record = std::make_unique<TDirectory>();
             record->Id = id;
-            TDBDirectoryReadCmd::Run(*record, FTransaction);
-            TDirectory* added = FList->Add(std::move(record));
-            TDBDirectoryReadChainCmd::Run(*FList, added->ParentId);
+            FillRecord(*record, *FQuery);
+            listed.insert(id);
+            id = FList->Add(std::move(record))->ParentId;
         }
         return Commit();
     });
@@ -112,8 +240,7 @@ bool TDBDirectoriesOrderUpdateCmd::Execute() {
         SetSQL("UPDATE directory SET order_position = :order_position WHERE idd = :idd");
         for (int i = 0; i < FList->Count(); ++i) {
             TDirectory* record = FList->Items(i);
-            if (!record->Modified)
-                continue;
+            if (!record->Modified) continue;
             Param("IDD").AsInteger(record->Id);
             Param("ORDER_POSITION").AsInteger(record->OrderPosition);
             Exec();
@@ -144,25 +271,22 @@ std::string ExchangeLine(const TDirectory& record, int level) {
     return line;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // A decimal integer with an optional sign; 0 when the field is anything else.
 int ExchangeInteger(const std::string& field) {
     size_t i = field.empty() || (field[0] != '+' && field[0] != '-') ? 0 : 1;
-    if (i == field.size())
-        return 0;
+    if (i == field.size()) return 0;
     long long value = 0;
     for (size_t j = i; j < field.size(); ++j) {
-        if (!IsDigit(field[j]))
-            return 0;
+        if (!IsDigit(field[j])) return 0;
         value = value * 10 + (field[j] - '0');
-        if (value > 2147483648LL)
-            return 0;
+        if (value > 2147483648LL) return 0;
     }
-    if (field[0] == '-')
-        value = -value;
-    if (value > 2147483647LL)
-        return 0;
+    if (field[0] == '-') value = -value;
+    if (value > 2147483647LL) return 0;
     return int(value);
 }
 
@@ -178,8 +302,7 @@ bool SameLetters(const std::string& field, const char* word) {
 // True and False in any letter case; anything else is false.
 bool ExchangeBoolean(const std::string& field) {
     size_t i = 0;
-    if (i < field.size() && (field[i] == '+' || field[i] == '-'))
-        ++i;
+    if (i < field.size() && (field[i] == '+' || field[i] == '-')) ++i;
     bool digits = false;
     bool nonZero = false;
     for (; i < field.size() && IsDigit(field[i]); ++i)
@@ -190,14 +313,12 @@ bool ExchangeBoolean(const std::string& field) {
     bool number = digits;
     if (number && i < field.size() && (field[i] == 'e' || field[i] == 'E')) {
         ++i;
-        if (i < field.size() && (field[i] == '+' || field[i] == '-'))
-            ++i;
+        if (i < field.size() && (field[i] == '+' || field[i] == '-')) ++i;
         number = i < field.size() && IsDigit(field[i]);
         while (i < field.size() && IsDigit(field[i]))
             ++i;
     }
-    if (number && i == field.size())
-        return nonZero;
+    if (number && i == field.size()) return nonZero;
     return SameLetters(field, "true");
 }
 
@@ -209,61 +330,115 @@ bool IsDirectoryExchangeText(const std::vector<std::string>& lines) {
 
 // ---- Export ----
 
-bool TDBDirectoryExportCmd::Run(const TDirectory& directory, int level,
-                                std::vector<std::string>& lines, fb::Transaction* transaction) {
-    std::set<int> written;
-    return Walk(directory, level, lines, transaction, written);
-}
+namespace {
 
-bool TDBDirectoryExportCmd::Walk(const TDirectory& directory, int level,
-                                 std::vector<std::string>& lines, fb::Transaction* transaction,
-                                 std::set<int>& written) {
+// The engine refuses a recursive query more than 1024 levels deep: a section deeper than this
+// bound is read in parts, each continuing from the rows the part before left at the bound.
+constexpr int ExportDepthBound = 1000;
+
+// Every row below :root down to the bound, with its depth. The root's own row is never taken
+// again: any cycle of parent links that the walk can reach runs through the root, and so ends
+// there.
+const char* const SectionSQL =
+    "WITH RECURSIVE section AS ("
+    "SELECT d.idd, d.id_parent, d.order_position, d.title, d.description, d.kind, d.flags, "
+    "CAST(1 AS INTEGER) AS depth FROM directory d WHERE d.id_parent = :root AND d.idd <> :root "
+    "UNION ALL "
+    "SELECT d.idd, d.id_parent, d.order_position, d.title, d.description, d.kind, d.flags, "
+    "CAST(s.depth + 1 AS INTEGER) FROM directory d JOIN section s ON d.id_parent = s.idd "
+    "WHERE s.depth < :bound AND d.idd <> :root) "
+    "SELECT idd, id_parent, order_position, title, description, kind, flags, depth FROM section";
+
+} // namespace
+
+bool TDBDirectoryExportCmd::Run(const TDirectory& directory, int level,
+                                std::vector<std::string>& lines, fb::Transaction* transaction,
+                                const TDirectoryProgress& progress) {
     TDBDirectoryExportCmd cmd(transaction);
     cmd.FDirectory = &directory;
     cmd.FLevel = level;
     cmd.FLines = &lines;
-    cmd.FWritten = &written;
+    cmd.FProgress = progress;
     return cmd.Execute();
 }
 
 bool TDBDirectoryExportCmd::Execute() {
     return Guard([&] {
-        // A null parent counts as the top level. Spelled out rather than as COALESCE(...), which
-        // would scan the whole table for every record of the walk instead of using the index.
-        const std::string parent = std::to_string(FDirectory->Id);
-        SetSQL("SELECT d.idd FROM directory d WHERE d.id_parent = " + parent +
-               (FDirectory->Id == 0 ? " OR d.id_parent IS NULL" : "") +
-               " ORDER BY d.order_position");
-        FLines->push_back(ExchangeLine(*FDirectory, FLevel));
-        FWritten->insert(FDirectory->Id);
-        for (bool row = Exec(); row; FQuery->Next(), row = !FQuery->Eof()) {
-            const int id = Field("IDD").AsInteger();
-            if (FWritten->count(id))
-                continue;
-            TDirectory child;
-            child.Id = id;
-            TDBDirectoryReadCmd::Run(child, FTransaction);
-            // Each level walks in a transaction of its own; a failure below stops only that
-            // level's walk.
-            Walk(child, FLevel + 1, *FLines, nullptr, *FWritten);
+        // The whole section is read first, then written depth first from memory: one query
+        // instead of one per record, and no call nesting as deep as the data.
+        std::vector<TDirectory> rows;
+        std::vector<int> roots = {FDirectory->Id};
+        std::set<int> continued = {FDirectory->Id};
+        SetSQL(SectionSQL);
+        Param("BOUND").AsInteger(ExportDepthBound);
+        for (size_t next = 0; next < roots.size(); ++next) {
+            Param("ROOT").AsInteger(roots[next]);
+            for (bool row = Exec(); row; FQuery->Next(), row = !FQuery->Eof()) {
+                TDirectory& record = rows.emplace_back();
+                record.Id = Field("IDD").AsInteger();
+                record.ParentId = Field("ID_PARENT").AsInteger();
+                record.OrderPosition = Field("ORDER_POSITION").AsInteger();
+                record.Title = Field("TITLE").AsString();
+                record.Description = Field("DESCRIPTION").AsString();
+                record.IsFolder = Field("KIND").AsInteger() == 1;
+                record.Flags = Field("FLAGS").AsInteger();
+                if (Field("DEPTH").AsInteger() >= ExportDepthBound &&
+                    continued.insert(record.Id).second)
+                    roots.push_back(record.Id);
+            }
         }
+
+        std::unordered_map<int, std::vector<const TDirectory*>> children;
+        for (const TDirectory& record : rows)
+            children[record.ParentId].push_back(&record);
+        for (auto& [parent, list] : children)
+            std::sort(list.begin(), list.end(), [](const TDirectory* a, const TDirectory* b) {
+                return a->OrderPosition != b->OrderPosition ? a->OrderPosition < b->OrderPosition
+                                                            : a->Id < b->Id;
+            });
+
+        std::vector<std::string> lines;
+        std::set<int> written;
+        // Records still to write with their levels, the next one on top.
+        std::vector<std::pair<const TDirectory*, int>> pending = {{FDirectory, FLevel}};
+        while (!pending.empty()) {
+            const auto [record, level] = pending.back();
+            pending.pop_back();
+            if (!written.insert(record->Id).second) continue;
+            lines.push_back(ExchangeLine(*record, level));
+            if (FProgress && lines.size() % size_t(DirectoryProgressStep) == 0)
+                FProgress(int(lines.size()));
+            const auto found = children.find(record->Id);
+            if (found != children.end())
+                for (auto child = found->second.rbegin(); child != found->second.rend(); ++child)
+                    pending.emplace_back(*child, level + 1);
+        }
+        FLines->insert(FLines->end(), std::make_move_iterator(lines.begin()),
+                       std::make_move_iterator(lines.end()));
         return Commit();
     });
 }
 
 // ---- Import ----
 
+// A record read from the text, before it is stored.
+struct TDBDirectoryImportCmd::TLineRecord {
+    std::unique_ptr<TDirectory> Record;
+    int Line = 0;
+    // Index of the record that receives it; -1 for the receiving folder.
+    int Parent = -1;
+};
+
 bool TDBDirectoryImportCmd::Run(const std::vector<std::string>& lines, int parentId,
                                 fb::Transaction* transaction, std::string* errorText,
-                                int* recordCount) {
+                                int* recordCount, const TDirectoryProgress& progress) {
     TDBDirectoryImportCmd cmd(transaction);
     cmd.FLines = &lines;
     cmd.FParentId = parentId;
+    cmd.FProgress = progress;
     const bool result = cmd.Execute();
-    if (errorText)
-        *errorText = result ? std::string() : cmd.FErrorText;
-    if (recordCount)
-        *recordCount = result ? cmd.FRecordCount : 0;
+    if (errorText) *errorText = result ? std::string() : cmd.FErrorText;
+    if (recordCount) *recordCount = result ? cmd.FRecordCount : 0;
     return result;
 }
 
@@ -285,20 +460,30 @@ bool TDBDirectoryImportCmd::Execute() {
 }
 
 bool TDBDirectoryImportCmd::Refuse(int line, const char* reasonUtf8) {
-    FErrorText = win1251::FromUtf8("Строка ") + std::to_string(line) + ": " +
-                 win1251::FromUtf8(reasonUtf8);
+    return Refuse(line, win1251::FromUtf8(reasonUtf8));
+}
+
+bool TDBDirectoryImportCmd::Refuse(int line, const std::string& reason) {
+    FErrorText = win1251::FromUtf8("Строка ") + std::to_string(line) + ": " + reason;
+    // A failed step below has left the engine's own reason; keep that one.
+    if (LastCommandError().empty()) SetLastCommandError(FErrorText);
     return Fail();
 }
 
-int TDBDirectoryImportCmd::DrawId() {
-    // Drawn in the import's own transaction: a draw in a transaction of its own waits for the
-    // generator page to reach the disk every time (about a hundred times slower), and a draw is
-    // never given back either way.
+int TDBDirectoryImportCmd::DrawIds(int count) {
+    // All in one draw, in the import's own transaction: a draw in a transaction of its own
+    // waits for the generator page to reach the disk every time, and a draw is never given
+    // back either way.
     try {
-        SetSQL("SELECT GEN_ID(GEN_DIRECTORY_ID, 1) AS id FROM rdb$database");
+        SetSQL("SELECT GEN_ID(GEN_DIRECTORY_ID, CAST(:count AS INTEGER)) AS id FROM "
+               "rdb$database");
+        Param("COUNT").AsInteger(count);
         Exec();
-        return Field("ID").AsInteger();
-    } catch (const fb::Error&) {
+        const long long last = std::stoll(Field("ID").AsString());
+        const long long first = last - count + 1;
+        return first > 0 && last <= 2147483647LL ? int(first) : -1;
+    } catch (const std::exception& error) {
+        SetLastCommandError(error.what());
         return -1;
     }
 }
@@ -314,54 +499,72 @@ std::unique_ptr<TDirectory> TDBDirectoryImportCmd::ReadRecord(int& index, int& l
     index = reader.TakeLine(*FLines, index, ExchangeDelimiter, text);
     std::vector<std::string> fields;
     CSVUtils.Split(text, fields, ExchangeDelimiter);
-    if (fields.empty())
-        return nullptr;
+    if (fields.empty()) return nullptr;
     auto record = std::make_unique<TDirectory>();
-    record->Id = DrawId();
     record->Title = fields[0];
-    if (fields.size() >= 2)
-        record->OrderPosition = ExchangeInteger(fields[1]);
-    if (fields.size() >= 3)
-        record->Flags = ExchangeInteger(fields[2]);
-    if (fields.size() >= 4)
-        record->IsFolder = ExchangeBoolean(fields[3]);
-    if (fields.size() >= 5)
-        record->Description = fields[4];
+    if (fields.size() >= 2) record->OrderPosition = ExchangeInteger(fields[1]);
+    if (fields.size() >= 3) record->Flags = ExchangeInteger(fields[2]);
+    if (fields.size() >= 4) record->IsFolder = ExchangeBoolean(fields[3]);
+    if (fields.size() >= 5) record->Description = fields[4];
     return record;
 }
 
 bool TDBDirectoryImportCmd::Import() {
-    if (!IsDirectoryExchangeText(*FLines))
-        return Commit();
-    int next = 1;
-    int level = 0;
-    std::unique_ptr<TDirectory> record = ReadRecord(next, level);
-    int line = FLine;
-    if (record && level <= DirectoryExchangeMaxLevel)
-        Parents[size_t(level)] = FParentId;
-    while (record) {
+    if (!IsDirectoryExchangeText(*FLines)) return Commit();
+    // The whole text is read and checked before anything is stored.
+    std::vector<TLineRecord> records;
+    int previousLevel = 0;
+    int blankLine = 0;
+    for (int next = 1; next < int(FLines->size());) {
+        int level = 0;
+        std::unique_ptr<TDirectory> record = ReadRecord(next, level);
+        if (!record) {
+            // Harmless at the end; before a record it would part the text silently.
+            if (!blankLine) blankLine = FLine;
+            continue;
+        }
+        if (blankLine) return Refuse(blankLine, "пустая строка между записями.");
         if (level > DirectoryExchangeMaxLevel)
-            return Refuse(line, "уровень вложенности записи больше 100.");
+            return Refuse(FLine, "уровень вложенности записи больше 100.");
+        if (records.empty())
+            Parents[size_t(level)] = -1;
+        else if (level > previousLevel)
+            // A deeper line goes into the record before it; any other takes the parent last
+            // set for its own level.
+            Parents[size_t(level)] = int(records.size()) - 1;
         if (!Parents[size_t(level)])
-            return Refuse(line, "уровень вложенности записи не соответствует предыдущим "
-                                "строкам: нет раздела, в который её поместить.");
-        if (record->Id <= 0)
-            return Refuse(line, "не удалось получить номер для новой записи.");
-        record->ParentId = *Parents[size_t(level)];
-        if (!TDBDirectorySaveCmd::Run(*record, FTransaction))
-            return Refuse(line, "не удалось сохранить запись в базе данных.");
+            return Refuse(FLine, "уровень вложенности записи не соответствует предыдущим "
+                                 "строкам: нет раздела, в который её поместить.");
+        if (record->Title.size() > size_t(DirectoryTitleLength))
+            return Refuse(FLine, DirectoryTitleTooLongMessage());
+        records.push_back({std::move(record), FLine, *Parents[size_t(level)]});
+        previousLevel = level;
+    }
+    if (records.empty()) return Commit();
+
+    const int firstId = DrawIds(int(records.size()));
+    if (firstId <= 0)
+        return Refuse(records.front().Line, "не удалось получить номер для новой записи.");
+    // Insert only: a row already stored under a drawn Id fails the import, never is
+    // overwritten. One statement for all the records.
+    SetSQL(InsertSQL);
+    for (size_t i = 0; i < records.size(); ++i) {
+        TDirectory& record = *records[i].Record;
+        record.Id = firstId + int(i);
+        record.ParentId =
+            records[i].Parent < 0 ? FParentId : records[size_t(records[i].Parent)].Record->Id;
+        try {
+            SetRecordParams(*FQuery, record);
+            Exec();
+        } catch (const fb::Error& error) {
+            SetLastCommandError(error.what());
+            return Refuse(records[i].Line, "не удалось сохранить запись в базе данных.");
+        }
         ++FRecordCount;
-        if (next >= int(FLines->size()))
-            break;
-        int nextLevel = 0;
-        std::unique_ptr<TDirectory> nextRecord = ReadRecord(next, nextLevel);
-        // A deeper line goes into the record before it; any other takes the parent last set
-        // for its own level.
-        if (nextRecord && nextLevel > level && nextLevel <= DirectoryExchangeMaxLevel)
-            Parents[size_t(nextLevel)] = record->Id;
-        record = std::move(nextRecord);
-        level = nextLevel;
-        line = FLine;
+        if (FProgress && FRecordCount % DirectoryProgressStep == 0) FProgress(FRecordCount);
+        // Stored: only its Id is wanted from here on.
+        records[i].Record->Title.clear();
+        records[i].Record->Description.clear();
     }
     return Commit();
 }
@@ -384,11 +587,10 @@ std::string ExchangeImportConfirmMessage() {
                              "операция может занять около минуты времени.");
 }
 
-std::string ExchangeImportedMessage(int folderId, const std::string& folderTitle,
-                                    int recordCount) {
-    const std::string prefix =
-        folderId > 0 ? win1251::FromUtf8("Импорт в раздел \"") + folderTitle + "\""
-                     : win1251::FromUtf8("Импорт");
+std::string ExchangeImportedMessage(int folderId, const std::string& folderTitle, int recordCount) {
+    const std::string prefix = folderId > 0
+                                   ? win1251::FromUtf8("Импорт в раздел \"") + folderTitle + "\""
+                                   : win1251::FromUtf8("Импорт");
     const int counted = recordCount > 1 ? recordCount - 1 : 0;
     return prefix + win1251::FromUtf8(" завершен. ") + "\r\n" +
            win1251::FromUtf8("Импортировано записей: ") + std::to_string(counted);

@@ -5,10 +5,25 @@
 #include "uDirectory.h"
 
 #include <array>
+#include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
+
+// Brings the open database up to what the commands rely on, each step in a transaction of its
+// own: the index of folder reads (missing in files made before it existed; made when the user
+// may change the table) and a generator GEN_DIRECTORY_ID that stands at or above every stored
+// Id (a file filled by other means may have left it behind, and new records would then take Ids
+// already in use). A step with nothing to do changes nothing. False, with LastCommandError
+// telling why, when the generator could not be checked or moved.
+bool PrepareDirectoryDatabase(fb::Attachment& database);
+
+// Told how many records a long walk has handled so far, every DirectoryProgressStep records.
+using TDirectoryProgress = std::function<void(int records)>;
+constexpr int DirectoryProgressStep = 500;
+
+// Why a record was not stored (Windows-1251, for the user).
+std::string DirectoryTitleTooLongMessage();
 
 // Fills a record (its Id set) from its row, with the count of its children.
 class TDBDirectoryReadCmd : public TDBReadCmd {
@@ -21,7 +36,40 @@ protected:
     TDirectory* FDirectory = nullptr;
 };
 
-// Inserts the record's row, or updates it when a row with its Id exists.
+// A read that appends records to a list, starting from the record or folder FId.
+class TDBDirectoryListReadCmd : public TDBReadCmd {
+protected:
+    using TDBReadCmd::TDBReadCmd;
+    TDirectoryList* FList = nullptr;
+    int FId = 0;
+};
+
+// Appends the records of a folder, each with the count of its children, in the order the
+// window shows them: folders first, then entries, each by order position. Nothing is appended
+// when the read fails.
+class TDBDirectoryFolderReadCmd : public TDBDirectoryListReadCmd {
+public:
+    static bool Run(TDirectoryList& list, int folderId, fb::Transaction* transaction = nullptr);
+
+protected:
+    using TDBDirectoryListReadCmd::TDBDirectoryListReadCmd;
+    bool Execute() override;
+};
+
+// The Id of the folder that holds the record; 0 for a top-level record or an Id without a row.
+class TDBDirectoryParentIdCmd : public TDBReadCmd {
+public:
+    static bool Run(int id, int& parentId, fb::Transaction* transaction = nullptr);
+
+protected:
+    using TDBReadCmd::TDBReadCmd;
+    bool Execute() override;
+    int FId = 0;
+    int* FParentId = nullptr;
+};
+
+// Inserts the record's row, or updates it when a row with its Id exists. A title longer than
+// the column is refused (LastCommandError tells why), never cut.
 class TDBDirectorySaveCmd : public TDBWriteCmd {
 public:
     static bool Run(TDirectory& directory, fb::Transaction* transaction = nullptr);
@@ -30,18 +78,28 @@ protected:
     using TDBWriteCmd::TDBWriteCmd;
     bool Execute() override;
     TDirectory* FDirectory = nullptr;
+    // A record made just now: a row with its Id fails the command instead of being overwritten.
+    bool FInsertOnly = false;
+};
+
+// Stores a new record: like the save command, but a row that already has the record's Id fails
+// the command and stays as it was.
+class TDBDirectoryInsertCmd : public TDBDirectorySaveCmd {
+public:
+    static bool Run(TDirectory& directory, fb::Transaction* transaction = nullptr);
+
+protected:
+    using TDBDirectorySaveCmd::TDBDirectorySaveCmd;
 };
 
 // Appends the record with the Id, then its parent folder, and so on up to the top level.
-class TDBDirectoryReadChainCmd : public TDBReadCmd {
+class TDBDirectoryReadChainCmd : public TDBDirectoryListReadCmd {
 public:
     static bool Run(TDirectoryList& list, int id, fb::Transaction* transaction = nullptr);
 
 protected:
-    using TDBReadCmd::TDBReadCmd;
+    using TDBDirectoryListReadCmd::TDBDirectoryListReadCmd;
     bool Execute() override;
-    TDirectoryList* FList = nullptr;
-    int FId = 0;
 };
 
 // Writes the order position of every marked record, all in one transaction.
@@ -74,11 +132,14 @@ bool IsDirectoryExchangeText(const std::vector<std::string>& lines);
 
 // Appends the line of the record and the lines of everything below it (children by ascending
 // order position). The record's own line comes from the record as given; a record the walk
-// has already written is not written again, so a cycle of parent links cannot loop.
+// has already written is not written again, so a cycle of parent links cannot loop. All or
+// nothing: when any part of the section cannot be read, nothing is appended and the result is
+// false. The whole section is read in one transaction.
 class TDBDirectoryExportCmd : public TDBReadCmd {
 public:
     static bool Run(const TDirectory& directory, int level, std::vector<std::string>& lines,
-                    fb::Transaction* transaction = nullptr);
+                    fb::Transaction* transaction = nullptr,
+                    const TDirectoryProgress& progress = {});
 
 protected:
     using TDBReadCmd::TDBReadCmd;
@@ -86,32 +147,30 @@ protected:
     const TDirectory* FDirectory = nullptr;
     int FLevel = 0;
     std::vector<std::string>* FLines = nullptr;
-    // Ids already written by this walk.
-    std::set<int>* FWritten = nullptr;
-
-private:
-    static bool Walk(const TDirectory& directory, int level, std::vector<std::string>& lines,
-                     fb::Transaction* transaction, std::set<int>& written);
+    TDirectoryProgress FProgress;
 };
 
 // Rebuilds the section of an exchange text (header first) as new records inside the folder
-// ParentId (0: the top level), with new Ids. All or nothing: every record is saved in this
+// ParentId (0: the top level), with new Ids. All or nothing: every record is inserted in this
 // command's one transaction; on false nothing of the import stays (with a caller's
 // transaction, rolling it back is the caller's part) and ErrorText (Windows-1251, for the user)
-// tells why. Lines that are not an exchange text import nothing and give true; so does an empty
-// line, which ends the import where it stands. RecordCount receives the number of records stored.
+// tells why. Lines that are not an exchange text import nothing and give true; so do empty
+// lines after the last record, while an empty line followed by records refuses the text.
+// RecordCount receives the number of records stored.
 class TDBDirectoryImportCmd : public TDBWriteCmd {
 public:
     static bool Run(const std::vector<std::string>& lines, int parentId,
                     fb::Transaction* transaction = nullptr, std::string* errorText = nullptr,
-                    int* recordCount = nullptr);
+                    int* recordCount = nullptr, const TDirectoryProgress& progress = {});
 
 protected:
     using TDBWriteCmd::TDBWriteCmd;
     bool Execute() override;
     const std::vector<std::string>* FLines = nullptr;
     int FParentId = 0;
-    // The folder that receives the records of each level; empty where none was set yet.
+    TDirectoryProgress FProgress;
+    // While the text is read: the record that receives each level's lines, as its place among
+    // the records read (-1: the receiving folder); empty where none was set yet.
     std::array<std::optional<int>, DirectoryExchangeMaxLevel + 1> Parents;
     std::string FErrorText;
     int FRecordCount = 0;
@@ -119,14 +178,16 @@ protected:
     int FLine = 0;
 
 private:
+    struct TLineRecord;
     bool Import();
     // Reads the record whose text starts at line `index` and moves `index` past its lines;
     // null when the line gives no field.
     std::unique_ptr<TDirectory> ReadRecord(int& index, int& level);
-    // A new Id from GEN_DIRECTORY_ID; -1 when it cannot be drawn.
-    int DrawId();
+    // The first of `count` new Ids drawn from GEN_DIRECTORY_ID at once; -1 when they cannot be.
+    int DrawIds(int count);
     // Ends the import with the reason (a line number is put before it).
     bool Refuse(int line, const char* reasonUtf8);
+    bool Refuse(int line, const std::string& reason);
 };
 
 // Texts of the window's exchange commands (Windows-1251).
@@ -135,7 +196,6 @@ std::string ExchangeNoDataMessage();
 std::string ExchangeImportConfirmMessage();
 // The completion message: the folder that received the section (Id 0: the top level) and the
 // number of records stored, of which the section's own top record is not counted.
-std::string ExchangeImportedMessage(int folderId, const std::string& folderTitle,
-                                    int recordCount);
+std::string ExchangeImportedMessage(int folderId, const std::string& folderTitle, int recordCount);
 // Why an import stored nothing: the reason the import command gave.
 std::string ExchangeImportFailedMessage(const std::string& reason);

@@ -13,8 +13,9 @@ CREATE TABLE directory (
   CONSTRAINT pk_directory PRIMARY KEY (idd)
 );
 
-/* Folder reads and child counts look rows up by their parent. */
-CREATE INDEX ix_directory_parent ON directory (id_parent);
+/* Folder reads and child counts look rows up by their parent; a folder's rows come out of it
+   already in their order. The program creates it in files made before it was here. */
+CREATE INDEX ix_directory_parent_order ON directory (id_parent, order_position);
 
 CREATE GENERATOR gen_directory_id;
 

@@ -60,11 +60,47 @@ template <class F> auto Call(F&& f) {
     }
 }
 
+// The longest text a VARCHAR parameter carries.
+constexpr size_t MaxTextParamLength = 32765;
+
 bool IsIdentStart(char c) {
     return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
 }
 bool IsIdentChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
+}
+
+// Text into a field of the row, in the room the field's text of the row before left.
+void SetText(std::variant<std::monostate, int64_t, std::string>& value, const char* text,
+             size_t length) {
+    if (auto* held = std::get_if<std::string>(&value))
+        held->assign(text, length);
+    else
+        value.emplace<std::string>(text, length);
+}
+
+// The whole text of a BLOB (in segments until none is left).
+std::string ReadBlob(IAttachment* att, ITransaction* tra, ISC_QUAD id) {
+    return Call([&](ThrowStatusWrapper* st) {
+        IBlob* blob = att->openBlob(st, tra, &id, 0, nullptr);
+        std::string text;
+        try {
+            char chunk[16384];
+            for (;;) {
+                unsigned got = 0;
+                const int r = blob->getSegment(st, sizeof(chunk), chunk, &got);
+                if (r == IStatus::RESULT_OK || r == IStatus::RESULT_SEGMENT)
+                    text.append(chunk, got);
+                else
+                    break;
+            }
+            blob->close(st);
+        } catch (...) {
+            blob->release();
+            throw;
+        }
+        return text;
+    });
 }
 
 } // namespace
@@ -154,15 +190,32 @@ struct PreparedStatement {
         }
     }
 
+    // Where a result column lies in the row buffer and how to read it, so that fetching a row
+    // asks the metadata nothing.
+    struct Column {
+        unsigned Type = 0;
+        unsigned Offset = 0;
+        unsigned NullOffset = 0;
+        unsigned Length = 0;
+        int Scale = 0;
+    };
+
     std::string Text;
     IStatement* Statement = nullptr;
+    // The statement's kind (isc_info_sql_stmt_...).
+    unsigned Type = 0;
     IMessageMetadata* Out = nullptr;
-    // The parameters as the statement declares them.
+    std::vector<Column> Columns;
+    // The parameters as the statement declares them: type and length of each.
     IMessageMetadata* In = nullptr;
+    std::vector<std::pair<unsigned, unsigned>> Declared;
     // The parameters as described for the last run, with the kind and length of the value each
     // was described by: a run with values alike uses the description again.
     IMessageMetadata* Input = nullptr;
     std::vector<std::pair<int, size_t>> InputShape;
+    // Where each parameter lies in a message of that description, and the message's length.
+    std::vector<Column> InputColumns;
+    unsigned InputLength = 0;
     std::vector<std::string> FieldNames;
     std::vector<unsigned char> OutBuffer;
     // Changes the database's structure: kept statements are freed before it runs, since they
@@ -177,6 +230,15 @@ struct PreparedStatement {
 Attachment::Attachment() = default;
 
 Attachment::~Attachment() {
+    // Whoever still holds an active transaction loses it with the connection.
+    for (Transaction* t : std::set<Transaction*>(FTransactions)) {
+        try {
+            t->Rollback();
+        } catch (const Error&) {
+            t->FHandle->release();
+            t->Ended();
+        }
+    }
     try {
         Close();
     } catch (const Error&) {
@@ -296,6 +358,7 @@ void Attachment::OpenLike(const Attachment& other) {
 void Attachment::Close() {
     if (!FHandle)
         return;
+    if (!FTransactions.empty()) throw Error("Database has an active transaction");
     // Statements belong to the connection: free them while it is still there.
     for (Query* q : FQueries) {
         q->ReleaseCursor();
@@ -336,13 +399,22 @@ std::unique_ptr<PreparedStatement> Attachment::TakeStatement(const std::string& 
     Call([&](ThrowStatusWrapper* st) {
         prepared->Statement = att->prepare(st, transaction, 0, text.c_str(), SQL_DIALECT_V6,
                                            IStatement::PREPARE_PREFETCH_METADATA);
-        prepared->Ddl = prepared->Statement->getType(st) == isc_info_sql_stmt_ddl;
-        prepared->In = prepared->Statement->getInputMetadata(st);
-        prepared->Out = prepared->Statement->getOutputMetadata(st);
-        const unsigned count = prepared->Out->getCount(st);
-        for (unsigned i = 0; i < count; ++i)
-            prepared->FieldNames.push_back(Upper(prepared->Out->getAlias(st, i)));
-        prepared->OutBuffer.assign(prepared->Out->getMessageLength(st), 0);
+        prepared->Type = prepared->Statement->getType(st);
+        prepared->Ddl = prepared->Type == isc_info_sql_stmt_ddl;
+        IMessageMetadata* in = prepared->Statement->getInputMetadata(st);
+        prepared->In = in;
+        for (unsigned i = 0; i < in->getCount(st); ++i)
+            prepared->Declared.emplace_back(in->getType(st, i) & ~1u, in->getLength(st, i));
+        IMessageMetadata* out = prepared->Statement->getOutputMetadata(st);
+        prepared->Out = out;
+        const unsigned count = out->getCount(st);
+        for (unsigned i = 0; i < count; ++i) {
+            prepared->FieldNames.push_back(Upper(out->getAlias(st, i)));
+            prepared->Columns.push_back({out->getType(st, i) & ~1u, out->getOffset(st, i),
+                                         out->getNullOffset(st, i), out->getLength(st, i),
+                                         out->getScale(st, i)});
+        }
+        prepared->OutBuffer.assign(out->getMessageLength(st), 0);
         return 0;
     });
     return prepared;
@@ -368,7 +440,7 @@ Transaction::~Transaction() {
         } catch (const Error&) {
             if (FHandle)
                 FHandle->release();
-            FHandle = nullptr;
+            Ended();
         }
     }
     for (Query* q : FQueries)
@@ -411,6 +483,14 @@ void Transaction::StartTransaction() {
             throw;
         }
     });
+    FActiveOn = FDatabase;
+    FActiveOn->FTransactions.insert(this);
+}
+
+void Transaction::Ended() {
+    FHandle = nullptr;
+    if (FActiveOn) FActiveOn->FTransactions.erase(this);
+    FActiveOn = nullptr;
 }
 
 void Transaction::CloseCursors() {
@@ -424,7 +504,7 @@ void Transaction::Commit() {
     CloseCursors();
     Call([&](ThrowStatusWrapper* st) {
         FHandle->commit(st);
-        FHandle = nullptr;
+        Ended();
         return 0;
     });
 }
@@ -435,7 +515,7 @@ void Transaction::Rollback() {
     CloseCursors();
     Call([&](ThrowStatusWrapper* st) {
         FHandle->rollback(st);
-        FHandle = nullptr;
+        Ended();
         return 0;
     });
 }
@@ -498,7 +578,6 @@ Query::~Query() {
 void Query::SetSQL(const std::string& sql) {
     Close();
     ReleaseStatement();
-    FSQL = sql;
     FRewritten = RewriteNamedParams(sql, FParamNames);
     FParamValues.clear();
 }
@@ -563,7 +642,7 @@ IMessageMetadata* Query::BuildInput(std::vector<unsigned char>& buffer) {
     PreparedStatement& p = *FStatement;
     return Call([&](ThrowStatusWrapper* st) -> IMessageMetadata* {
         IMessageMetadata* declared = p.In;
-        const unsigned count = declared->getCount(st);
+        const unsigned count = unsigned(p.Declared.size());
         if (count == 0)
             return nullptr;
         // Describe each parameter by the value we hold, so that the engine converts it to the
@@ -578,14 +657,25 @@ IMessageMetadata* Query::BuildInput(std::vector<unsigned char>& buffer) {
             if (v && std::holds_alternative<int64_t>(*v))
                 shape[i] = {Integer, sizeof(int64_t)};
             else if (v && std::holds_alternative<std::string>(*v) &&
-                     (declared->getType(st, i) & ~1u) != SQL_BLOB)
-                shape[i] = {Text, std::max<size_t>(1, std::get<std::string>(*v).size())};
+                     p.Declared[i].first != SQL_BLOB) {
+                const size_t length = std::get<std::string>(*v).size();
+                // The length goes into the message as 16 bits: longer text would arrive cut.
+                if (length > MaxTextParamLength)
+                    throw Error("Text of " + std::to_string(length) +
+                                " bytes is too long for parameter " + FParamNames[i]);
+                // Room for what the parameter declares, or for the text in steps that double,
+                // so that runs with texts of other lengths mostly keep the description.
+                size_t room = std::max<size_t>(p.Declared[i].second, 1);
+                while (room < length)
+                    room *= 2;
+                shape[i] = {Text, std::min(room, MaxTextParamLength)};
+            }
         }
         if (!p.Input || shape != p.InputShape) {
             IMetadataBuilder* builder = declared->getBuilder(st);
             try {
                 for (unsigned i = 0; i < count; ++i) {
-                    const unsigned declaredType = declared->getType(st, i) & ~1u;
+                    const unsigned declaredType = p.Declared[i].first;
                     unsigned type = declaredType;
                     if (shape[i].first == Integer) {
                         type = SQL_INT64;
@@ -605,23 +695,28 @@ IMessageMetadata* Query::BuildInput(std::vector<unsigned char>& buffer) {
                     p.Input->release();
                 p.Input = built;
                 p.InputShape = std::move(shape);
+                p.InputColumns.clear();
+                for (unsigned i = 0; i < count; ++i)
+                    p.InputColumns.push_back({built->getType(st, i) & ~1u, built->getOffset(st, i),
+                                              built->getNullOffset(st, i), 0, 0});
+                p.InputLength = built->getMessageLength(st);
             } catch (...) {
                 builder->release();
                 throw;
             }
         }
-        IMessageMetadata* metadata = p.Input;
-        buffer.assign(metadata->getMessageLength(st), 0);
+        buffer.assign(p.InputLength, 0);
         for (unsigned i = 0; i < count; ++i) {
-            unsigned char* data = buffer.data() + metadata->getOffset(st, i);
-            short* null = reinterpret_cast<short*>(buffer.data() + metadata->getNullOffset(st, i));
+            const PreparedStatement::Column& column = p.InputColumns[i];
+            unsigned char* data = buffer.data() + column.Offset;
+            short* null = reinterpret_cast<short*>(buffer.data() + column.NullOffset);
             const Value* v = values[i];
             if (!v || std::holds_alternative<std::monostate>(*v)) {
                 *null = -1;
                 continue;
             }
             *null = 0;
-            const unsigned type = metadata->getType(st, i) & ~1u;
+            const unsigned type = column.Type;
             if (const auto* iv = std::get_if<int64_t>(v)) {
                 std::memcpy(data, iv, sizeof(int64_t));
             } else if (type == SQL_BLOB) {
@@ -641,13 +736,19 @@ IMessageMetadata* Query::BuildInput(std::vector<unsigned char>& buffer) {
                 std::memcpy(data, &id, sizeof(id));
             } else {
                 const auto& s = std::get<std::string>(*v);
-                const unsigned short len = static_cast<unsigned short>(s.size());
+                const uint16_t len = uint16_t(s.size());
                 std::memcpy(data, &len, sizeof(len));
                 std::memcpy(data + sizeof(len), s.data(), s.size());
             }
         }
-        return metadata;
+        return p.Input;
     });
+}
+
+bool Query::ReturnsRows() {
+    Prepare();
+    return FStatement->Type == isc_info_sql_stmt_select ||
+           FStatement->Type == isc_info_sql_stmt_select_for_upd;
 }
 
 void Query::Open() {
@@ -684,80 +785,62 @@ void Query::Next() {
 void Query::FetchRow() {
     ITransaction* tra = FTransaction->Handle();
     IAttachment* att = FDatabase->Handle();
-    IMessageMetadata* out = FStatement->Out;
-    const std::vector<unsigned char>& buffer = FStatement->OutBuffer;
-    const std::vector<std::string>& names = FStatement->FieldNames;
-    Call([&](ThrowStatusWrapper* st) {
-        const unsigned count = out->getCount(st);
-        FRow.assign(count, std::monostate{});
-        for (unsigned i = 0; i < count; ++i) {
-            const unsigned char* data = buffer.data() + out->getOffset(st, i);
-            const short null =
-                *reinterpret_cast<const short*>(buffer.data() + out->getNullOffset(st, i));
-            if (null)
-                continue;
-            const unsigned type = out->getType(st, i) & ~1u;
-            const int scale = out->getScale(st, i);
-            switch (type) {
-            case SQL_SHORT: {
-                int16_t v;
-                std::memcpy(&v, data, sizeof(v));
-                FRow[i] = int64_t(v);
-                break;
-            }
-            case SQL_LONG: {
-                int32_t v;
-                std::memcpy(&v, data, sizeof(v));
-                FRow[i] = int64_t(v);
-                break;
-            }
-            case SQL_INT64: {
-                int64_t v;
-                std::memcpy(&v, data, sizeof(v));
-                FRow[i] = v;
-                break;
-            }
-            case SQL_TEXT:
-                FRow[i] = std::string(reinterpret_cast<const char*>(data),
-                                      out->getLength(st, i));
-                break;
-            case SQL_VARYING: {
-                unsigned short len;
-                std::memcpy(&len, data, sizeof(len));
-                FRow[i] = std::string(reinterpret_cast<const char*>(data + sizeof(len)), len);
-                break;
-            }
-            case SQL_BLOB: {
-                ISC_QUAD id;
-                std::memcpy(&id, data, sizeof(id));
-                IBlob* blob = att->openBlob(st, tra, &id, 0, nullptr);
-                std::string text;
-                try {
-                    char chunk[16384];
-                    for (;;) {
-                        unsigned got = 0;
-                        const int r = blob->getSegment(st, sizeof(chunk), chunk, &got);
-                        if (r == IStatus::RESULT_OK || r == IStatus::RESULT_SEGMENT)
-                            text.append(chunk, got);
-                        else
-                            break;
-                    }
-                    blob->close(st);
-                } catch (...) {
-                    blob->release();
-                    throw;
-                }
-                FRow[i] = std::move(text);
-                break;
-            }
-            default:
-                throw Error("Unsupported type of field " + names[i]);
-            }
-            if (scale != 0 && std::holds_alternative<int64_t>(FRow[i]))
-                throw Error("Unsupported scaled field " + names[i]);
+    const PreparedStatement& p = *FStatement;
+    const unsigned char* buffer = p.OutBuffer.data();
+    if (FRow.size() != p.Columns.size()) {
+        FRow.assign(p.Columns.size(), FieldValue());
+        for (size_t i = 0; i < FRow.size(); ++i)
+            FRow[i].FName = p.FieldNames[i];
+    }
+    for (size_t i = 0; i < p.Columns.size(); ++i) {
+        const PreparedStatement::Column& column = p.Columns[i];
+        Value& value = FRow[i].FValue;
+        if (*reinterpret_cast<const short*>(buffer + column.NullOffset)) {
+            value = std::monostate{};
+            continue;
         }
-        return 0;
-    });
+        const unsigned char* data = buffer + column.Offset;
+        if (column.Scale != 0 &&
+            (column.Type == SQL_SHORT || column.Type == SQL_LONG || column.Type == SQL_INT64))
+            throw Error("Unsupported scaled field " + p.FieldNames[i]);
+        switch (column.Type) {
+        case SQL_SHORT: {
+            int16_t v;
+            std::memcpy(&v, data, sizeof(v));
+            value = int64_t(v);
+            break;
+        }
+        case SQL_LONG: {
+            int32_t v;
+            std::memcpy(&v, data, sizeof(v));
+            value = int64_t(v);
+            break;
+        }
+        case SQL_INT64: {
+            int64_t v;
+            std::memcpy(&v, data, sizeof(v));
+            value = v;
+            break;
+        }
+        case SQL_TEXT:
+            SetText(value, reinterpret_cast<const char*>(data), column.Length);
+            break;
+        case SQL_VARYING: {
+            uint16_t len;
+            std::memcpy(&len, data, sizeof(len));
+            SetText(value, reinterpret_cast<const char*>(data + sizeof(len)), len);
+            break;
+        }
+        case SQL_BLOB: {
+            ISC_QUAD id;
+            std::memcpy(&id, data, sizeof(id));
+            value = ReadBlob(att, tra, id);
+            break;
+        }
+        default:
+            throw Error("Unsupported type of field " + p.FieldNames[i]);
+        }
+    }
 }
 
 void Query::ExecSQL() {
@@ -787,7 +870,7 @@ void Query::Close() {
     FRow.clear();
 }
 
-FieldValue Query::Field(const std::string& name) const {
+const FieldValue& Query::Field(const std::string& name) const {
     const std::string key = Upper(name);
     static const std::vector<std::string> none;
     const std::vector<std::string>& names = FStatement ? FStatement->FieldNames : none;
@@ -796,10 +879,7 @@ FieldValue Query::Field(const std::string& name) const {
         throw Error("Field " + name + " not found");
     if (FRow.empty())
         throw Error("No current row for field " + name);
-    FieldValue value;
-    value.FName = key;
-    value.FValue = FRow[size_t(at - names.begin())];
-    return value;
+    return FRow[size_t(at - names.begin())];
 }
 
 int Query::FieldCount() const { return FStatement ? int(FStatement->FieldNames.size()) : 0; }

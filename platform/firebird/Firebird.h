@@ -75,6 +75,7 @@ void PrepareEmbeddedEngine();
 std::string RewriteNamedParams(const std::string& sql, std::vector<std::string>& names);
 
 class Query;
+class Transaction;
 struct PreparedStatement;
 
 // Statements are prepared once per text and kept by the attachment for the next query that runs
@@ -100,6 +101,8 @@ public:
     // Opens the database `other` has open, as the same user with the same role and character
     // set: a connection of its own for another thread. Raises OpenError.
     void OpenLike(const Attachment& other);
+    // Raises fb::Error while a transaction of the connection is active: its work would be lost
+    // without its owner knowing. The destructor rolls such transactions back instead.
     void Close();
     bool Connected() const { return FHandle != nullptr; }
     Firebird::IAttachment* Handle() const;
@@ -108,6 +111,7 @@ public:
 
 private:
     friend class Query;
+    friend class Transaction;
     // A kept statement of the text, or one freshly prepared (on the transaction given).
     std::unique_ptr<PreparedStatement> TakeStatement(const std::string& text,
                                                      Firebird::ITransaction* transaction);
@@ -122,6 +126,8 @@ private:
     std::string FPassword;
     std::string FCharset;
     std::string FRole;
+    // Started transactions not yet ended: the connection cannot go while one is.
+    std::set<Transaction*> FTransactions;
     // Least recently used first.
     std::list<std::unique_ptr<PreparedStatement>> FKept;
     // The queries of this attachment, whose statements go before the connection does.
@@ -136,8 +142,6 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
-    void SetDefaultDatabase(Attachment* database) { FDatabase = database; }
-    Attachment* DefaultDatabase() const { return FDatabase; }
     // Parameter names: read_committed, rec_version, no_rec_version, nowait, wait, read, write,
     // concurrency, consistency.
     std::vector<std::string>& Params() { return FParams; }
@@ -150,9 +154,14 @@ public:
 
 private:
     friend class Query;
+    friend class Attachment;
     void CloseCursors();
+    // The handle is gone (committed, rolled back or abandoned).
+    void Ended();
 
     Attachment* FDatabase;
+    // The connection the active transaction runs on.
+    Attachment* FActiveOn = nullptr;
     std::vector<std::string> FParams;
     Firebird::ITransaction* FHandle = nullptr;
     std::set<Query*> FQueries;
@@ -198,15 +207,15 @@ public:
 
     // Closes the query when it is open and sets a new statement text.
     void SetSQL(const std::string& sql);
-    const std::string& SQL() const { return FSQL; }
-    Transaction* GetTransaction() const { return FTransaction; }
 
     // A parameter that the statement does not name raises fb::Error.
     ParamRef Param(const std::string& name);
 
+    // Whether the statement hands back rows through a cursor (a SELECT), as the engine tells
+    // it once the text is prepared; prepares it on the query's transaction, which must be active.
+    bool ReturnsRows();
     // Runs a SELECT and moves to its first row.
     void Open();
-    bool Active() const { return FCursor != nullptr; }
     bool Eof() const { return FEof; }
     void Next();
     // Runs a statement that returns no rows.
@@ -214,7 +223,8 @@ public:
     void Close();
 
     // A field of the current row by name (case-insensitive); a name the result lacks raises.
-    FieldValue Field(const std::string& name) const;
+    // The value stays as it is until the query moves to another row or closes.
+    const FieldValue& Field(const std::string& name) const;
     int FieldCount() const;
     const std::string& FieldName(int index) const;
 
@@ -239,14 +249,14 @@ private:
 
     Attachment* FDatabase;
     Transaction* FTransaction;
-    std::string FSQL;
     std::string FRewritten;
     std::vector<std::string> FParamNames;
     std::map<std::string, Value> FParamValues;
 
     std::unique_ptr<PreparedStatement> FStatement;
     Firebird::IResultSet* FCursor = nullptr;
-    std::vector<Value> FRow;
+    // The current row; empty when there is none.
+    std::vector<FieldValue> FRow;
     bool FEof = true;
 };
 

@@ -7,30 +7,11 @@ set -euo pipefail
 . "$(dirname "$0")/lib/desktop.bash"
 build=$1
 source=$2
-work=$(mktemp -d /tmp/kavrel-stacking-XXXXXX)
-deploy=$work/deploy
-xvfb=""
-wm=""
-program=""
-fail() {
-  echo "FAIL: $*"
-  exit 1
-}
-finish() {
-  # The database engine catches the ordinary end signal: a program left behind is killed.
-  [ -n "$program" ] && kill -9 "$program" 2>/dev/null || true
-  [ -n "$wm" ] && kill "$wm" 2>/dev/null || true
-  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap finish EXIT
-
-"$source/scripts/deploy.sh" "$build" "$deploy"
-export FIREBIRD_LOCK=${FIREBIRD_LOCK:-/tmp/kavrel-firebird-$(id -u)}
-
-start_display
+begin_check stacking
+deploy_on_display
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
+trap 'kill "$wm" 2>/dev/null || true; end_check' EXIT
 for _ in $(seq 50); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
   sleep 0.1
@@ -72,11 +53,9 @@ gone() { # window what
   fail "$2 did not close"
 }
 
-caption="ТАЛВЕР-ГЕМ: Справочник формулировок"
 "$deploy/Project/kavrel" >"$work/kavrel.log" 2>&1 &
 program=$!
-appears "^$caption\$" "the directory window"
-window=$shown
+await_window
 
 # First start: the user guide opens by itself, above the directory window.
 appears "^Справка\$" "the user guide"

@@ -134,6 +134,52 @@ private slots:
         QCOMPARE(q.Field("N").AsInteger(), 0);
     }
 
+    // Connecting puts the file right for the commands; what cannot be put right is shown with
+    // the engine's reason on a line of its own, and no connection stays open.
+    void preparationAtConnect() {
+        QVERIFY(TestDatabase::Create(DBPath()));
+        {
+            fb::Attachment raw;
+            raw.Open(DBPath(), "", "", "WIN1251");
+            fb::Transaction tr(&raw);
+            tr.Params() = {"read_committed", "rec_version", "nowait"};
+            fb::Query q(&raw, &tr);
+            q.SetSQL("INSERT INTO directory (idd, id_parent) VALUES (77, 0)");
+            tr.StartTransaction();
+            q.ExecSQL();
+            tr.Commit();
+        }
+        {
+            TdmDB db;
+            QVERIFY(db.Connect());
+            QVERIFY(boxes.isEmpty());
+            fb::Query q(&db.DB, &db.trDirectoryRead);
+            q.SetSQL("SELECT GEN_ID(gen_directory_id, 0) AS g FROM rdb$database");
+            db.trDirectoryRead.StartTransaction();
+            q.Open();
+            QCOMPARE(q.Field("G").AsInteger(), 77);
+            // The shared read transaction only reads.
+            q.SetSQL("DELETE FROM directory");
+            QVERIFY_THROWS_EXCEPTION(fb::Error, q.ExecSQL());
+            db.trDirectoryRead.Rollback();
+            fb::Transaction tr(&db.DB);
+            fb::Query drop(&db.DB, &tr);
+            drop.SetSQL("DROP SEQUENCE gen_directory_id");
+            tr.StartTransaction();
+            drop.ExecSQL();
+            tr.Commit();
+        }
+        TdmDB db;
+        QVERIFY(!db.Connect());
+        QCOMPARE(boxes.size(), 1);
+        const QStringList lines = boxes.first().split("\r\n");
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0], QString("Error|Не удается подготовить файл базы данных к работе!"));
+        QCOMPARE(lines[1], QString::fromStdString(DBPath()));
+        QVERIFY2(lines[2].contains("GEN_DIRECTORY_ID"), qPrintable(lines[2]));
+        QVERIFY(!db.DB.Connected());
+    }
+
     // The client raises exceptions of its own inside a failed open, but none inside an ordinary
     // one: an ordinary start leaves no pair in the exception log.
     void ordinaryConnectLeavesNoExceptionPair() {

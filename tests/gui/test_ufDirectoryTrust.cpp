@@ -7,6 +7,7 @@
 
 #include <QClipboard>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 #include <functional>
@@ -74,6 +75,35 @@ private slots:
         QCOMPARE(f.List()->RootNodeCount(), 0);
     }
 
+    // A failed import is told with the engine's reason over a list that shows what the database
+    // holds, and no wait cursor is left over the box.
+    void failedImportShowsTheStoredFolder() {
+        f.db->AddRecord(0, W("Была"), false, 0);
+        f.db->ExecSQL("CREATE EXCEPTION ex_refused 'insert refused'");
+        f.db->ExecSQL("CREATE TRIGGER tr_refuse FOR directory BEFORE INSERT AS BEGIN IF "
+                      "(NEW.title = 'b') THEN EXCEPTION ex_refused; END");
+        f.Open();
+        QStringList rowsAtTheBox;
+        bool waitCursorAtTheBox = true;
+        msg::SetAnswerHook([&](const msg::Box& box) {
+            f.boxes << box.caption + "|" + box.text;
+            rowsAtTheBox = f.Rows();
+            waitCursorAtTheBox = QApplication::overrideCursor() != nullptr;
+            return msg::Result::Ok;
+        });
+        QGuiApplication::clipboard()->setText("#TALVER-DIRECTORY-EXCHANGE#\r\nРаздел\t0\t0\t1\t\r\n"
+                                              "\ta\t100\t0\t0\t\r\n\tb\t200\t0\t0\t\r\n");
+        f.w->actImportClipboardExecute();
+        QCOMPARE(f.boxes.size(), 2);
+        QVERIFY(f.boxes[1].startsWith("Error|Импорт не выполнен"));
+        QVERIFY2(f.boxes[1].split("\r\n").last().contains("insert refused"),
+                 qPrintable(f.boxes[1]));
+        QVERIFY(!waitCursorAtTheBox);
+        QVERIFY(rowsAtTheBox.contains("Была"));
+        QCOMPARE(rowsAtTheBox.size(),
+                 f.db->QueryInt("SELECT COUNT(*) FROM directory WHERE id_parent = 0"));
+    }
+
     // Every box goes out as plain text: the markup shows as typed, and there is no link.
     void titlesAreShownAsText() {
         f.db->AddRecord(0, win1251::FromUnicodeLossy(Markup), false, 0);
@@ -93,7 +123,8 @@ private slots:
     }
 
     // The record dialog and the About window are kept above the directory window, which stays
-    // on top of the others, and the keyboard comes back to it when they close.
+    // on top of the others, in the centre of the screen, and the keyboard comes back to the
+    // directory when they close.
     void openedWindowsStayAbove() {
         f.db->AddRecord(0, W("Запись"), false, 0);
         f.Open();
@@ -102,6 +133,9 @@ private slots:
             QVERIFY(modal->windowHandle());
             QCOMPARE(modal->windowHandle()->transientParent(), f.w->windowHandle());
             QVERIFY(modal->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+            const QPoint centre = modal->screen()->availableGeometry().center();
+            // Within a title bar's height of the centre.
+            QVERIFY((modal->frameGeometry().center() - centre).manhattanLength() <= 40);
         };
         WhileModal([&] { f.Key(Qt::Key_F2); }, above);
         QTRY_VERIFY(f.w->isActiveWindow());

@@ -215,8 +215,7 @@ TEST_F(Storage, OrderUpdateIsAllOrNothing) {
 
     EXPECT_FALSE(TDBDirectoriesOrderUpdateCmd::Run(list));
     holder.Rollback();
-    EXPECT_EQ(db.QueryInt("SELECT order_position FROM directory WHERE idd = " +
-                          std::to_string(id)),
+    EXPECT_EQ(db.QueryInt("SELECT order_position FROM directory WHERE idd = " + std::to_string(id)),
               0);
 }
 
@@ -224,12 +223,12 @@ TEST_F(Storage, CommandInCallersTransactionLeavesItActive) {
     fb::Transaction outer(&db.DB());
     outer.Params() = WriteTransactionParams();
     bool selected = false;
-    ASSERT_TRUE(ProbeCmd::Run("INSERT INTO directory (idd, id_parent) VALUES (1, 0)", &outer,
-                              selected));
+    ASSERT_TRUE(
+        ProbeCmd::Run("INSERT INTO directory (idd, id_parent) VALUES (1, 0)", &outer, selected));
     EXPECT_TRUE(outer.InTransaction());
     // A failing command leaves the caller's transaction active, with what was written in it.
-    EXPECT_FALSE(ProbeCmd::Run("INSERT INTO directory (idd, id_parent) VALUES (1, 0)", &outer,
-                               selected));
+    EXPECT_FALSE(
+        ProbeCmd::Run("INSERT INTO directory (idd, id_parent) VALUES (1, 0)", &outer, selected));
     EXPECT_TRUE(outer.InTransaction());
     EXPECT_TRUE(HasRows("SELECT idd FROM directory WHERE idd = 1", &outer));
     EXPECT_FALSE(HasRows("SELECT idd FROM directory WHERE idd = 1"));
@@ -237,17 +236,29 @@ TEST_F(Storage, CommandInCallersTransactionLeavesItActive) {
     EXPECT_TRUE(HasRows("SELECT idd FROM directory WHERE idd = 1"));
 }
 
-TEST_F(Storage, ExecTellsSelectsByUpperCaseOnly) {
+// The engine tells what kind of statement a text is, whatever its spelling: a select in any
+// letter case opens a result, and a word "SELECT" inside another statement opens none.
+TEST_F(Storage, ExecTellsSelectsByTheStatementsKind) {
     db.AddRecord(0, "a", false, 0);
-    bool selected = false;
-    // Only "SELECT" in capitals opens a result; a lower-case select runs as a plain statement.
-    ASSERT_TRUE(ProbeCmd::Run("select idd from directory", nullptr, selected));
-    EXPECT_TRUE(selected);
-    ASSERT_TRUE(ProbeCmd::Run("SELECT idd FROM directory WHERE idd = -5", nullptr, selected));
-    EXPECT_FALSE(selected);
-    ASSERT_TRUE(ProbeCmd::Run("SELECT idd FROM directory", nullptr, selected));
-    EXPECT_TRUE(selected);
-    EXPECT_FALSE(ProbeCmd::Run("SELECT nothing FROM nowhere", nullptr, selected));
+    struct Case {
+        const char* sql;
+        bool ok;
+        bool result;
+    };
+    const Case cases[] = {
+        {"select idd from directory where idd = -5", true, false},
+        {"select idd from directory", true, true},
+        {"SELECT idd FROM directory WHERE idd = -5", true, false},
+        {"  WITH t AS (SELECT idd FROM directory) SELECT idd FROM t WHERE idd = -5", true, false},
+        {"UPDATE directory SET title = 'SELECT' WHERE idd = -5", true, true},
+        {"SELECT nothing FROM nowhere", false, false},
+    };
+    for (const Case& c : cases) {
+        bool result = !c.result;
+        EXPECT_EQ(ProbeCmd::Run(c.sql, nullptr, result), c.ok) << c.sql;
+        if (!c.ok) continue;
+        EXPECT_EQ(result, c.result) << c.sql;
+    }
 }
 
 TEST_F(Storage, GeneratorDrawsDiffer) {
@@ -279,4 +290,158 @@ TEST_F(Storage, UnknownParameterAndFieldNamesFailTheCommand) {
     q.Open();
     EXPECT_TRUE(q.Eof());
     tr.Commit();
+}
+
+// Text of 64 KiB and more once reached the engine cut to its length modulo 65,536 while the
+// command said it had stored it. Descriptions are stored whole; a title longer than its column
+// is refused with the reason, and nothing is written.
+TEST_F(Storage, LongTextIsStoredWholeOrRefused) {
+    const size_t sizes[] = {65536 + 10, 1024 * 1024};
+    for (const size_t size : sizes) {
+        std::string text;
+        for (size_t i = 0; i < size; ++i)
+            text.push_back(char('a' + i % 26));
+        TDirectory r;
+        r.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
+        r.Title = "fits";
+        r.Description = text;
+        ASSERT_TRUE(TDBDirectorySaveCmd::Run(r)) << size << ": " << LastCommandError();
+        TDirectory back;
+        back.Id = r.Id;
+        ASSERT_TRUE(TDBDirectoryReadCmd::Run(back));
+        EXPECT_EQ(back.Description.size(), size);
+        EXPECT_TRUE(back.Description == text) << size;
+
+        r.Title = text;
+        r.Description = "changed";
+        EXPECT_FALSE(TDBDirectorySaveCmd::Run(r)) << size;
+        EXPECT_EQ(LastCommandError(), DirectoryTitleTooLongMessage()) << size;
+        TDirectory kept;
+        kept.Id = r.Id;
+        ASSERT_TRUE(TDBDirectoryReadCmd::Run(kept));
+        EXPECT_EQ(kept.Title, "fits") << size;
+        EXPECT_EQ(kept.Description.size(), size) << size;
+
+        TDirectory fresh;
+        fresh.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
+        fresh.Title = text;
+        EXPECT_FALSE(TDBDirectoryInsertCmd::Run(fresh)) << size;
+        EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM directory WHERE title <> 'fits'"), 0);
+    }
+}
+
+// The access layer itself never cuts a text parameter: what a VARCHAR parameter cannot carry
+// is refused before the statement runs.
+TEST_F(Storage, TextParameterLongerThanAVarcharIsRefused) {
+    const int id = db.AddRecord(0, "kept", false, 0);
+    fb::Transaction tr(&db.DB());
+    tr.Params() = WriteTransactionParams();
+    fb::Query q(&db.DB(), &tr);
+    q.SetSQL("UPDATE directory SET title = :title WHERE idd = :idd");
+    q.Param("idd").AsInteger(id);
+    tr.StartTransaction();
+    q.Param("title").AsString(std::string(65536 + 10, 'x'));
+    EXPECT_THROW(q.ExecSQL(), fb::Error);
+    // The longest a VARCHAR carries goes through to the engine, which knows the column's limit.
+    q.Param("title").AsString(std::string(32765, 'x'));
+    EXPECT_THROW(q.ExecSQL(), fb::Error);
+    q.Param("title").AsString("short");
+    q.ExecSQL();
+    tr.Commit();
+    EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM directory WHERE title = 'short'"), 1);
+}
+
+// A record made just now never takes the place of one already stored under its Id (a generator
+// that lags behind the stored Ids would hand out such an Id); saving an existing record still
+// updates it.
+TEST_F(Storage, InsertNeverOverwrites) {
+    const int id = db.AddRecord(0, "first", false, 100, "d");
+    TDirectory r;
+    r.Id = id;
+    r.Title = "second";
+    EXPECT_FALSE(TDBDirectoryInsertCmd::Run(r));
+    EXPECT_NE(LastCommandError().find("PK_DIRECTORY"), std::string::npos) << LastCommandError();
+    TDirectory back;
+    back.Id = id;
+    ASSERT_TRUE(TDBDirectoryReadCmd::Run(back));
+    EXPECT_EQ(back.Title, "first");
+    EXPECT_EQ(back.Description, "d");
+
+    ASSERT_TRUE(TDBDirectorySaveCmd::Run(r));
+    ASSERT_TRUE(TDBDirectoryReadCmd::Run(back));
+    EXPECT_EQ(back.Title, "second");
+
+    TDirectory fresh;
+    fresh.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
+    fresh.Title = "new";
+    ASSERT_TRUE(TDBDirectoryInsertCmd::Run(fresh));
+    EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM directory"), 2);
+}
+
+// A folder as the window shows it: folders first, then entries, each by order position, every
+// record filled with its child count; the records are appended after what the list holds.
+TEST_F(Storage, FolderReadListsFoldersThenEntriesByPosition) {
+    const int folder = db.AddRecord(0, "Folder", true, 0);
+    db.AddRecord(0, "Elsewhere", false, 50);
+    db.AddRecord(folder, "e300", false, 300, "text", 2);
+    const int f200 = db.AddRecord(folder, "f200", true, 200);
+    db.AddRecord(folder, "e100", false, 100);
+    db.AddRecord(folder, "f400", true, 400);
+    db.AddRecord(f200, "inner1", false, 0);
+    db.AddRecord(f200, "inner2", true, 100);
+
+    fb::Transaction read(&db.DB());
+    read.Params() = ReadTransactionParams();
+    TDirectoryList list;
+    list.Add(TDirectory::CreateFolder(folder))->Title = ParentEntryTitle;
+    ASSERT_TRUE(TDBDirectoryFolderReadCmd::Run(list, folder, &read));
+    EXPECT_TRUE(read.InTransaction()) << "the caller's transaction stays with the caller";
+    std::vector<std::string> titles;
+    for (int i = 0; i < list.Count(); ++i)
+        titles.push_back(list.Items(i)->Title + ":" + std::to_string(list.Items(i)->ChildCount));
+    EXPECT_EQ(titles, (std::vector<std::string>{"...:0", "f200:2", "f400:0", "e100:0", "e300:0"}));
+    const TDirectory* e300 = list.Items(4);
+    EXPECT_EQ(e300->Description, "text");
+    EXPECT_EQ(e300->Flags, 2);
+    EXPECT_EQ(e300->ParentId, folder);
+    EXPECT_EQ(e300->OrderPosition, 300);
+    EXPECT_FALSE(e300->IsFolder);
+    EXPECT_GT(e300->Id, 0);
+
+    TDirectoryList top;
+    ASSERT_TRUE(TDBDirectoryFolderReadCmd::Run(top, 0));
+    ASSERT_EQ(top.Count(), 2);
+    EXPECT_EQ(top.Items(0)->Title, "Folder");
+
+    TDirectoryList empty;
+    ASSERT_TRUE(TDBDirectoryFolderReadCmd::Run(empty, 12345));
+    EXPECT_EQ(empty.Count(), 0);
+}
+
+TEST_F(Storage, ParentIdOfARecord) {
+    const int folder = db.AddRecord(0, "Folder", true, 0);
+    const int entry = db.AddRecord(folder, "Entry", false, 0);
+    const int cases[][2] = {{entry, folder}, {folder, 0}, {12345, 0}, {0, 0}};
+    for (const auto& c : cases) {
+        int parentId = -7;
+        ASSERT_TRUE(TDBDirectoryParentIdCmd::Run(c[0], parentId)) << c[0];
+        EXPECT_EQ(parentId, c[1]) << c[0];
+    }
+    db.DB().Close();
+    int parentId = -7;
+    EXPECT_FALSE(TDBDirectoryParentIdCmd::Run(entry, parentId));
+    EXPECT_FALSE(LastCommandError().empty());
+}
+
+// The chain walks up by the primary key in one transaction, without nesting calls per level.
+TEST_F(Storage, ChainOfAVeryDeepRecord) {
+    constexpr int Depth = 20000;
+    db.AddChain(Depth);
+    TDirectoryList chain;
+    ASSERT_TRUE(TDBDirectoryReadChainCmd::Run(chain, Depth));
+    ASSERT_EQ(chain.Count(), Depth);
+    EXPECT_EQ(chain.Items(0)->Title, "L20000");
+    EXPECT_EQ(chain.Items(Depth - 1)->Title, "L1");
+    EXPECT_EQ(chain.Items(0)->ChildCount, 0);
+    EXPECT_EQ(chain.Items(1)->ChildCount, 1);
 }

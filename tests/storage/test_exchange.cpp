@@ -11,7 +11,9 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string W(const char* utf8) { return win1251::FromUtf8(utf8); }
+std::string W(const char* utf8) {
+    return win1251::FromUtf8(utf8);
+}
 
 class Exchange : public ::testing::Test {
 protected:
@@ -45,8 +47,7 @@ protected:
         out.push_back(std::to_string(depth) + "|" + r.Title + "|" +
                       std::to_string(r.OrderPosition) + "|" + std::to_string(r.Flags) + "|" +
                       (r.IsFolder ? "folder" : "entry") + "|" + r.Description);
-        if (ids)
-            ids->push_back(id);
+        if (ids) ids->push_back(id);
         for (int child : Children(id))
             Subtree(child, depth + 1, out, ids);
     }
@@ -92,8 +93,8 @@ protected:
 } // namespace
 
 TEST_F(Exchange, SectionComesBackUnderAnotherFolderWithNewIds) {
-    const int section = db.AddRecord(0, W("Раздел «Алгебра»"), true, 300,
-                                     W("Описание\r\nв две строки"), 7);
+    const int section =
+        db.AddRecord(0, W("Раздел «Алгебра»"), true, 300, W("Описание\r\nв две строки"), 7);
     db.AddRecord(section, "", false, 0, W("запись без названия"), 1);
     const int sub = db.AddRecord(section, W("  пробелы с обеих сторон  "), true, 100,
                                  "\ttabs at both ends\t", -3);
@@ -112,8 +113,8 @@ TEST_F(Exchange, SectionComesBackUnderAnotherFolderWithNewIds) {
 
     std::string error;
     int imported = 0;
-    ASSERT_TRUE(TDBDirectoryImportCmd::Run(ExportText(Read(section)), target, nullptr, &error,
-                                           &imported))
+    ASSERT_TRUE(
+        TDBDirectoryImportCmd::Run(ExportText(Read(section)), target, nullptr, &error, &imported))
         << error;
     EXPECT_EQ(error, "");
     EXPECT_EQ(imported, 7);
@@ -226,8 +227,8 @@ TEST_F(Exchange, OldStyleTextImportsAsBefore) {
 }
 
 TEST_F(Exchange, LevelsTakeTheParentLastSetForThem) {
-    const Lines text = {DirectoryExchangeHeader, "A\t0\t0\t1", "\tB\t0\t0\t1", "\t\tC\t0\t0\t0",
-                        "\tD\t100\t0\t1",        "\t\t\tE\t0\t0\t0"};
+    const Lines text = {DirectoryExchangeHeader, "A\t0\t0\t1",     "\tB\t0\t0\t1",
+                        "\t\tC\t0\t0\t0",        "\tD\t100\t0\t1", "\t\t\tE\t0\t0\t0"};
     int imported = 0;
     ASSERT_TRUE(TDBDirectoryImportCmd::Run(text, 0, nullptr, nullptr, &imported));
     EXPECT_EQ(imported, 5);
@@ -246,13 +247,38 @@ TEST_F(Exchange, ImportTakesLevelsUpToOneHundred) {
     EXPECT_EQ(ParentOf("L100"), IdOf("L99"));
 }
 
-TEST_F(Exchange, AnEmptyLineEndsTheImportThere) {
-    const Lines text = {DirectoryExchangeHeader, "A\t0\t0\t1", "\tB", " \t ", "\tC"};
-    int imported = 0;
-    ASSERT_TRUE(TDBDirectoryImportCmd::Run(text, 0, nullptr, nullptr, &imported));
-    EXPECT_EQ(imported, 2);
-    EXPECT_EQ(Count(), 2);
-    EXPECT_EQ(IdOf("C"), 0);
+// Empty lines after the last record (as a clipboard often carries) are harmless; an empty line
+// with records after it would cut the section short, so the text is refused at that line.
+TEST_F(Exchange, EmptyLinesOnlyAtTheEnd) {
+    struct Case {
+        const char* name;
+        Lines text;
+        int imported;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"at the end", {DirectoryExchangeHeader, "A\t0\t0\t1", "\tB", "", " \t ", ""}, 2, ""},
+        {"before records",
+         {DirectoryExchangeHeader, "A\t0\t0\t1", "\tB", " \t ", "", "\tC"},
+         0,
+         W("Строка 4: пустая строка между записями.")},
+        {"first line",
+         {DirectoryExchangeHeader, "", "A"},
+         0,
+         W("Строка 2: пустая строка между записями.")},
+        {"only empty", {DirectoryExchangeHeader, "", "\t"}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        std::string error = "stale";
+        int imported = -1;
+        EXPECT_EQ(TDBDirectoryImportCmd::Run(c.text, 0, nullptr, &error, &imported),
+                  c.error.empty())
+            << c.name;
+        EXPECT_EQ(error, c.error) << c.name;
+        EXPECT_EQ(imported, c.imported) << c.name;
+        EXPECT_EQ(Count(), c.imported) << c.name;
+        db.ExecSQL("DELETE FROM directory");
+    }
 }
 
 TEST_F(Exchange, TextThatIsNoExchangeTextImportsNothing) {
@@ -320,8 +346,8 @@ TEST_F(Exchange, FailedGeneratorDrawStoresNothing) {
     db.ExecAsOwner("DROP SEQUENCE gen_directory_id");
     ASSERT_EQ(NextGeneratorValue("GEN_DIRECTORY_ID"), -1);
     std::string error;
-    EXPECT_FALSE(TDBDirectoryImportCmd::Run({DirectoryExchangeHeader, "A", "\tB"}, 0, nullptr,
-                                            &error));
+    EXPECT_FALSE(
+        TDBDirectoryImportCmd::Run({DirectoryExchangeHeader, "A", "\tB"}, 0, nullptr, &error));
     EXPECT_EQ(error, W("Строка 2: не удалось получить номер для новой записи."));
     EXPECT_EQ(Count(), 0);
 }
@@ -346,4 +372,118 @@ TEST_F(Exchange, WindowReportsRecordsBelowTheSectionsOwnRecord) {
               W("Импорт в раздел \"Алгебра\" завершен. \r\nИмпортировано записей: 3"));
     EXPECT_EQ(ExchangeImportedMessage(0, "", imported),
               W("Импорт завершен. \r\nИмпортировано записей: 3"));
+}
+
+// Long descriptions travel whole; a title longer than its column refuses the import at its
+// line, and nothing is stored.
+TEST_F(Exchange, LongTextImportsWholeOrIsRefused) {
+    const size_t sizes[] = {65536 + 10, 1024 * 1024};
+    for (const size_t size : sizes) {
+        std::string text;
+        for (size_t i = 0; i < size; ++i)
+            text.push_back(char('a' + i % 26));
+        std::string error;
+        int imported = 0;
+        ASSERT_TRUE(TDBDirectoryImportCmd::Run({DirectoryExchangeHeader, "Long\t0\t0\t0\t" + text},
+                                               0, nullptr, &error, &imported))
+            << error;
+        EXPECT_EQ(imported, 1);
+        EXPECT_TRUE(Read(IdOf("Long")).Description == text) << size;
+        db.ExecSQL("DELETE FROM directory");
+
+        EXPECT_FALSE(TDBDirectoryImportCmd::Run(
+            {DirectoryExchangeHeader, "Top\t0\t0\t1", "\t" + text + "\t0\t0\t0\tdescription"}, 0,
+            nullptr, &error, &imported));
+        EXPECT_EQ(error, W("Строка 3: ") + DirectoryTitleTooLongMessage()) << size;
+        EXPECT_EQ(LastCommandError(), error);
+        EXPECT_EQ(Count(), 0);
+    }
+}
+
+// An import that meets a row already stored under an Id the generator hands out fails as a
+// whole instead of overwriting it; once the generator is brought past the stored Ids the same
+// text imports.
+TEST_F(Exchange, ImportNeverOverwritesAnExistingRecord) {
+    db.ExecSQL("INSERT INTO directory (idd, id_parent, title, kind) VALUES (2, 0, 'stored', 1)");
+    const Lines before = Snapshot();
+    const Lines text = {DirectoryExchangeHeader, "A\t0\t0\t1", "\tB", "\tC"};
+    std::string error;
+    EXPECT_FALSE(TDBDirectoryImportCmd::Run(text, 0, nullptr, &error));
+    EXPECT_EQ(error, W("Строка 3: не удалось сохранить запись в базе данных."));
+    EXPECT_NE(LastCommandError().find("PK_DIRECTORY"), std::string::npos) << LastCommandError();
+    EXPECT_EQ(Snapshot(), before);
+
+    ASSERT_TRUE(PrepareDirectoryDatabase(db.DB()));
+    int imported = 0;
+    ASSERT_TRUE(TDBDirectoryImportCmd::Run(text, 0, nullptr, &error, &imported)) << error;
+    EXPECT_EQ(imported, 3);
+    EXPECT_EQ(Read(2).Title, "stored");
+    EXPECT_EQ(ParentOf("C"), IdOf("A"));
+}
+
+// A section far deeper than one recursive query reaches (the engine stops at 1,024 levels) is
+// written whole, depth first, with no call nesting per level.
+TEST_F(Exchange, ExportOfAVeryDeepSection) {
+    constexpr int Depth = 20000;
+    db.AddChain(Depth);
+    Lines lines;
+    int lastProgress = 0;
+    std::vector<int> reported;
+    ASSERT_TRUE(TDBDirectoryExportCmd::Run(Read(1), 0, lines, nullptr, [&](int records) {
+        reported.push_back(records);
+    })) << LastCommandError();
+    ASSERT_EQ(lines.size(), size_t(Depth));
+    for (const int level : {0, 1, 1023, 1024, 1999, 2000, Depth - 1}) {
+        const std::string& line = lines[size_t(level)];
+        const size_t tabs = line.find_first_not_of('\t');
+        EXPECT_EQ(tabs, size_t(level));
+        EXPECT_EQ(line.substr(tabs), "L" + std::to_string(level + 1) + "\t0\t0\t1\t\"\"");
+    }
+    ASSERT_EQ(reported.size(), size_t(Depth / DirectoryProgressStep));
+    for (const int records : reported) {
+        EXPECT_EQ(records, lastProgress + DirectoryProgressStep);
+        lastProgress = records;
+    }
+}
+
+// Whatever part of the section cannot be read, the export as a whole fails and appends
+// nothing, so no partial section is ever handed on as if it were complete. A row whose title
+// cannot be computed stands for a damaged read: the engine raises while the rows are fetched.
+TEST_F(Exchange, ExportFailsWholeWhenAnyPartCannotBeRead) {
+    db.AddChain(1100);
+    db.AddRecord(1, "sibling", false, 100);
+    // The structure changes below must reach the statements of the connection the export uses.
+    db.DB().Close();
+    db.OpenAsOwner(db.DB());
+    const TDirectory top = Read(1);
+    db.ExecSQL("ALTER TABLE directory DROP title");
+    db.ExecSQL("ALTER TABLE directory ADD title COMPUTED BY ('T' || idd)");
+    Lines whole;
+    ASSERT_TRUE(TDBDirectoryExportCmd::Run(top, 0, whole)) << LastCommandError();
+    ASSERT_EQ(whole.size(), 1101u);
+
+    const int brokenIds[] = {3, 1050, 1100};
+    for (const int broken : brokenIds) {
+        db.ExecSQL(
+            "ALTER TABLE directory ALTER title COMPUTED BY (IIF(idd = " + std::to_string(broken) +
+            ", CAST(CAST('x' || idd AS INTEGER) AS VARCHAR(20)), 'T' || idd))");
+        Lines lines = {"kept"};
+        EXPECT_FALSE(TDBDirectoryExportCmd::Run(top, 0, lines)) << broken;
+        EXPECT_EQ(lines, Lines{"kept"}) << broken;
+        EXPECT_FALSE(LastCommandError().empty()) << broken;
+    }
+}
+
+// The import tells how many records it has stored every DirectoryProgressStep records.
+TEST_F(Exchange, ImportTellsItsProgress) {
+    Lines text = {DirectoryExchangeHeader, "Top\t0\t0\t1"};
+    for (int i = 1; i < 1200; ++i)
+        text.push_back("\tE" + std::to_string(i) + "\t" + std::to_string(i * 100));
+    std::vector<int> reported;
+    int imported = 0;
+    ASSERT_TRUE(TDBDirectoryImportCmd::Run(text, 0, nullptr, nullptr, &imported,
+                                           [&](int records) { reported.push_back(records); }));
+    EXPECT_EQ(imported, 1200);
+    EXPECT_EQ(reported, (std::vector<int>{500, 1000}));
+    EXPECT_EQ(ParentOf("E1199"), IdOf("Top"));
 }

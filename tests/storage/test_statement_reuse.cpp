@@ -400,3 +400,36 @@ TEST_F(StatementReuse, KeptStatementsAreBounded) {
     EXPECT_EQ(db.DB().KeptStatementCount(), kept - 1);
     tr.Commit();
 }
+
+// The connection knows the transactions running on it: it will not go while one is active
+// (the work in it would be lost unseen), and when it is destroyed anyway they are rolled back
+// and their owners find them ended.
+TEST_F(StatementReuse, AttachmentKnowsItsTransactions) {
+    fb::Transaction tr(&db.DB());
+    tr.Params() = WriteTransactionParams();
+    fb::Query insert(&db.DB(), &tr);
+    insert.SetSQL("INSERT INTO directory (idd, id_parent, title) VALUES (:idd, 0, 'kept')");
+    insert.Param("idd").AsInteger(1);
+    tr.StartTransaction();
+    insert.ExecSQL();
+    EXPECT_THROW(db.DB().Close(), fb::Error);
+    EXPECT_TRUE(db.DB().Connected());
+    tr.Commit();
+    db.DB().Close();
+    EXPECT_FALSE(db.DB().Connected());
+    db.DB().Open(db.Path(), "", "", "WIN1251");
+    EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM directory WHERE title = 'kept'"), 1);
+
+    auto other = std::make_unique<fb::Attachment>();
+    other->Open(db.Path(), "", "", "WIN1251");
+    fb::Transaction lost(other.get());
+    lost.Params() = WriteTransactionParams();
+    fb::Query write(other.get(), &lost);
+    write.SetSQL("INSERT INTO directory (idd, id_parent, title) VALUES (2, 0, 'lost')");
+    lost.StartTransaction();
+    write.ExecSQL();
+    other.reset();
+    EXPECT_FALSE(lost.InTransaction());
+    EXPECT_THROW(lost.Commit(), fb::Error);
+    EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM directory"), 1);
+}

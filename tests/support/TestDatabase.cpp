@@ -191,3 +191,21 @@ int TestDatabase::AddRecord(int parentId, const std::string& title, bool isFolde
     tr.Commit();
     return id;
 }
+
+void TestDatabase::AddChain(int depth) {
+    fb::Transaction tr(FDB.get());
+    tr.Params() = {"read_committed", "rec_version", "nowait"};
+    fb::Query q(FDB.get(), &tr);
+    q.SetSQL("INSERT INTO directory (idd, id_parent, title, kind) VALUES (:idd, :p, :t, 1)");
+    tr.StartTransaction();
+    for (int id = 1; id <= depth; ++id) {
+        q.Param("idd").AsInteger(id);
+        q.Param("p").AsInteger(id - 1);
+        std::string title = "L";
+        title += std::to_string(id);
+        q.Param("t").AsString(title);
+        q.ExecSQL();
+    }
+    tr.Commit();
+    ExecAsOwner("SET GENERATOR gen_directory_id TO " + std::to_string(depth));
+}

@@ -40,6 +40,10 @@ public:
     int AddRecord(int parentId, const std::string& title, bool isFolder, int orderPosition,
                   const std::string& description = "", int flags = 0);
 
+    // Adds folders with Ids 1 to `depth`, each inside the one before, titled "L" and its Id;
+    // the generator goes on after them.
+    void AddChain(int depth);
+
     // Makes a database file from the DDL script at `path`; false when that failed.
     static bool Create(const std::string& path);
     // Whether the tests of this run use the server.
