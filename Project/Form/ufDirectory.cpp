@@ -792,7 +792,7 @@ void TfDirectory::DoMoveDirectory(QAction* sender) {
 
 void TfDirectory::actCopyToClipboardExecute() {
     if (Searching()) {
-        if (const TSearchResult* found = FSearch->Current()) CopyTitle(found->Title);
+        if (const std::optional<TSearchResult> found = FSearch->Current()) CopyTitle(found->Title);
         return;
     }
     if (const TDirectory* record = FocusedDirectory()) CopyTitle(record->Title);

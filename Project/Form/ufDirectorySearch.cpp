@@ -210,9 +210,10 @@ void TfDirectorySearch::Invalidate() {
         StartLoad();
 }
 
-const TSearchResult* TfDirectorySearch::Current() const {
+std::optional<TSearchResult> TfDirectorySearch::Current() const {
     const QModelIndex current = lvResults->currentIndex();
-    return current.isValid() ? &FModel.Result(current.row()) : nullptr;
+    if (!current.isValid()) return std::nullopt;
+    return FModel.Result(current.row());
 }
 
 bool TfDirectorySearch::Busy() const {

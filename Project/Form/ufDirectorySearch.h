@@ -78,7 +78,7 @@ public:
     void Invalidate();
 
     // The record of the current row, or none.
-    const TSearchResult* Current() const;
+    std::optional<TSearchResult> Current() const;
     // Found records of the text now in the field; -1 while they are still being found.
     int Found() const { return FFound; }
     // An index read or a search is under way.

@@ -117,7 +117,7 @@ private slots:
         f.Key(Qt::Key_F, Qt::ControlModifier);
         Search(QStringLiteral("квадратные реш"));
         QCOMPARE(Titles(), QStringList{"Решение уравнений"});
-        const TSearchResult* found = Panel()->Current();
+        const std::optional<TSearchResult> found = Panel()->Current();
         QVERIFY(found);
         QCOMPARE(found->Path, W("\\Математика\\Алгебра"));
         QCOMPARE(found->DescriptionLine, W("Квадратные уравнения и ёлочка."));
