@@ -282,6 +282,20 @@ private slots:
         Search(QStringLiteral("интеграл"));
         QCOMPARE(Titles(), QStringList{"Интеграл"});
     }
+
+    // A record put into the bin is not found any more.
+    void aRecordDeletedIntoTheBinIsNotFound() {
+        f.Key(Qt::Key_F, Qt::ControlModifier);
+        Search(QStringLiteral("неравенства"));
+        QCOMPARE(Titles(), QStringList{"Неравенства"});
+        PressInField(Qt::Key_Return);
+        f.Key(Qt::Key_Delete);
+        QVERIFY(!f.Rows().contains(QStringLiteral("Неравенства")));
+        f.Key(Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(!Panel()->Busy());
+        QCOMPARE(Titles(), QStringList{});
+        QCOMPARE(Count()->text(), QStringLiteral("Найдено: 0"));
+    }
 };
 
 KV_QTEST(TestDirectorySearch)

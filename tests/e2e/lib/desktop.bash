@@ -82,6 +82,25 @@ focus_window() {
   xdotool windowfocus --sync "$window"
   sleep 0.3
 }
+
+# Starts openbox on the display, as a user's desktop has a window manager; sets wm to its pid.
+start_window_manager() {
+  local _
+  openbox --sm-disable >/dev/null 2>&1 &
+  wm=$!
+  for _ in $(seq 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+}
+
+# Sets `shown` to the window that appears with the name.
+appears() { # name-pattern what
+  shown=$(timeout 10 xdotool search --sync --onlyvisible --name "$1" | head -1) || true
+  [ -n "$shown" ] || fail "$2 did not appear"
+}
+
+# The clipboard's text, waiting a moment for the program to place it.
 clipboard() {
   local _ text=""
   for _ in $(seq 20); do
