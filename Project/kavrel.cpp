@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
     // A database that opens but cannot be read has been reported: the program ends, unchanged.
     if (!TfDirectory::OpenDirectory()) return EXIT_FAILURE;
     window->show();
+    // Read while the user looks around, so that the first search does not wait for it.
+    window->PrepareSearch();
     const int result = app.exec();
     TfRVHelp::FreeHelp();
     return result;

@@ -17,6 +17,7 @@
 #include "udmRes.h"
 #include "ufAboutZUL.h"
 #include "ufDirectoryParams.h"
+#include "ufDirectorySearch.h"
 #include "ufRVHelp.h"
 #include "ui_ufDirectory.h"
 
@@ -25,6 +26,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -135,6 +137,9 @@ void TfDirectory::SetupActions() {
         int tag;
         QList<QKeySequence> shortcuts;
     };
+    actFind = new QAction(QStringLiteral("Найти"), this);
+    actFind->setObjectName(QStringLiteral("actFind"));
+    actFind->setToolTip(QStringLiteral("Найти запись во всем справочнике"));
     // The keypad's Enter counts as Enter.
     const TActionDesign design[] = {
         {ui->actEdit, 1, 0, {Qt::Key_F2, Qt::Key_F4}},
@@ -156,6 +161,7 @@ void TfDirectory::SetupActions() {
         {ui->actLicense, 44, 0, {}},
         {ui->actAbout, 11, 0, {}},
         {ui->actShowButtonCaptions, 48, 0, {}},
+        {actFind, 7, 0, {Qt::CTRL | Qt::Key_F}},
         {ui->actCut, -1, 0, {Qt::CTRL | Qt::Key_X}},
         {ui->actPaste, 6, 0, {Qt::CTRL | Qt::Key_V}},
         {ui->actRestore, 36, 0, {Qt::CTRL | Qt::Key_R}},
@@ -186,6 +192,7 @@ void TfDirectory::SetupActions() {
     Bind(ui->actAbout, &TfDirectory::actAboutExecute);
     Bind(ui->actExportClipboard, &TfDirectory::actExportClipboardExecute);
     Bind(ui->actImportClipboard, &TfDirectory::actImportClipboardExecute);
+    Bind(actFind, &TfDirectory::BeginSearch);
     Bind(ui->actDelete, &TfDirectory::actDeleteExecute);
     Bind(ui->actRestore, &TfDirectory::actRestoreExecute);
     Bind(ui->actEmptyBin, &TfDirectory::actEmptyBinExecute);
@@ -229,6 +236,8 @@ void TfDirectory::BuildBars() {
     separator2->setSeparator(true);
     ui->vst->addActions({ui->actCut, ui->actPaste, separator, ui->actDelete, ui->actRestore,
                          ui->actEmptyBin, separator2, ui->actUndo, ui->actRedo});
+    ui->tb->addSeparator();
+    ui->tb->addAction(actFind);
     auto* spacer = new QWidget(ui->tb);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     ui->tb->addWidget(spacer);
@@ -388,6 +397,14 @@ void TfDirectory::FormCreate() {
     ui->vst->EnableDragDrop();
     FUndo = std::make_unique<TDirectoryUndoStack>();
     ui->vst->setColumnWidth(0, 545);
+    FSearch = new TfDirectorySearch(this);
+    FSearch->hide();
+    ui->layMain->insertWidget(ui->layMain->indexOf(ui->vst), FSearch, 1);
+    connect(FSearch, &TfDirectorySearch::Jump, this, &TfDirectory::JumpToRecord);
+    connect(FSearch, &TfDirectorySearch::CopyRequested, this,
+            [this] { ExecuteAction(ui->actCopyToClipboard); });
+    connect(FSearch, &TfDirectorySearch::Leave, this, &TfDirectory::EndSearch);
+    connect(FSearch, &TfDirectorySearch::FoundChanged, this, &TfDirectory::UpdateStatus);
     FFolder = std::make_unique<TDirectory>();
     FItems = std::make_unique<TDirectoryList>();
     FChain = std::make_unique<TDirectoryList>();
@@ -647,7 +664,16 @@ void TfDirectory::ClearFilter() {
 void TfDirectory::UpdateStatus() {
     const QString chain = ShowText(FChain->ChainText(true));
     lblDirChain->setText(chain);
-    ui->tbDirChain->setVisible(!chain.isEmpty());
+    // The found records show their own paths.
+    ui->tbDirChain->setVisible(!chain.isEmpty() && !Searching());
+    if (Searching()) {
+        // Until the first results are in, the number is not known yet.
+        lblCount->setText(FSearch->Found() < 0
+                              ? QStringLiteral("Найдено: ")
+                              : QStringLiteral("Найдено: %1").arg(FSearch->Found()));
+        lblFilter->clear();
+        return;
+    }
     const int count = ui->vst->RootNodeCount() - (FFolder->Id != 0 ? 1 : 0) - (HasBinRow() ? 1 : 0);
     lblCount->setText(QStringLiteral("Кол-во: %1").arg(count));
     lblFilter->setText(FFilter.empty() ? QString()
@@ -704,6 +730,14 @@ void TfDirectory::ActionListUpdate() {
     ui->actEmptyBin->setEnabled(binRowFocused || (inBin && FItems->Count() > 1));
     ui->actUndo->setEnabled(FUndo->CanUndo());
     ui->actRedo->setEnabled(FUndo->CanRedo());
+    // The folder's rows are out of sight while searching: nothing acts on them then.
+    if (Searching())
+        for (QAction* onRows :
+             {ui->actEscapeToParent, ui->actEnterToChilds, ui->actEdit, ui->actDelete, ui->actNew,
+              ui->actNewFolder, ui->actMoveUp, ui->actMoveDown, ui->actExportClipboard,
+              ui->actImportClipboard, ui->actCut, ui->actPaste, ui->actRestore, ui->actEmptyBin,
+              ui->actUndo, ui->actRedo})
+            onRows->setEnabled(false);
 }
 
 // ---- The list's events ----
@@ -826,6 +860,7 @@ void TfDirectory::actEditExecute(QAction* sender) {
         return;
     }
     const bool saved = TDBDirectorySaveCmd::Run(*record);
+    DirectoryChanged();
     const std::string reason = saved ? std::string() : LastCommandError();
     if (saved) FUndo->Push(MakeEditStep(before, *record));
     // The window shows what the database holds, also after a failed write.
@@ -856,7 +891,9 @@ bool TfDirectory::StoreNewRecord(std::unique_ptr<TDirectory> created) {
     const int id = created->Id;
     const int parentId = created->ParentId;
     // A new record that could not be stored takes no place among the others.
-    if (!TDBDirectoryInsertCmd::Run(*created)) {
+    const bool inserted = TDBDirectoryInsertCmd::Run(*created);
+    DirectoryChanged();
+    if (!inserted) {
         const std::string reason = LastCommandError();
         ReloadFolder(parentId, id);
         ReportFailure(QStringLiteral("Не удалось сохранить запись в базе данных.\r\n"
@@ -939,10 +976,16 @@ void TfDirectory::DoMoveDirectory(QAction* sender) {
 }
 
 void TfDirectory::actCopyToClipboardExecute() {
-    const TDirectory* record = FocusedDirectory();
-    if (!record) return;
-    QGuiApplication::clipboard()->setText(ShowText(record->Title));
-    ShowStatusMessage(QStringLiteral("Скопировано: ") + ShowText(record->Title));
+    if (Searching()) {
+        if (const std::optional<TSearchResult> found = FSearch->Current()) CopyTitle(found->Title);
+        return;
+    }
+    if (const TDirectory* record = FocusedDirectory()) CopyTitle(record->Title);
+}
+
+void TfDirectory::CopyTitle(const std::string& title) {
+    QGuiApplication::clipboard()->setText(ShowText(title));
+    ShowStatusMessage(QStringLiteral("Скопировано: ") + ShowText(title));
 }
 
 void TfDirectory::ShowStatusMessage(const QString& text) {
@@ -954,6 +997,42 @@ void TfDirectory::ShowStatusMessage(const QString& text) {
 void TfDirectory::tmrCopyTimer() {
     tmrCopy->stop();
     UpdateStatus();
+}
+
+// ---- Finding a wording anywhere in the directory ----
+
+void TfDirectory::PrepareSearch() {
+    FSearch->Prepare();
+}
+
+void TfDirectory::BeginSearch() {
+    if (!Searching()) {
+        ui->vst->hide();
+        FSearch->show();
+    }
+    FSearch->Begin();
+    UpdateStatus();
+}
+
+void TfDirectory::EndSearch() {
+    if (!Searching()) return;
+    FSearch->hide();
+    ui->vst->show();
+    ui->vst->setFocus();
+    UpdateStatus();
+}
+
+bool TfDirectory::Searching() const {
+    return !FSearch->isHidden();
+}
+
+void TfDirectory::JumpToRecord(int folderId, int id) {
+    EndSearch();
+    ReloadFolder(folderId, id);
+}
+
+void TfDirectory::DirectoryChanged() {
+    FSearch->Invalidate();
 }
 
 // ---- Switches and the site ----
@@ -1066,6 +1145,7 @@ void TfDirectory::actImportClipboardExecute() {
     // The engine's reason, when the storage failed, goes below the import's own.
     const std::string engineReason = imported ? std::string() : LastCommandError();
     if (tracked) FUndo->Push(MakeImportStep(importLines, FFolderId, IdsNotIn(before, after)));
+    DirectoryChanged();
     // Also after a failure: the window shows what the database holds.
     ReloadFolder(folderId, focusId);
     if (!imported) {
@@ -1133,6 +1213,7 @@ void TfDirectory::actDeleteExecute() {
                                     .arg(quoted)))
             return;
         const bool purged = TDBDirectoryPurgeCmd::Run(id);
+        DirectoryChanged();
         const std::string reason = purged ? std::string() : LastCommandError();
         ReloadFolder(DirectoryBinId, purged ? neighbourId : id);
         if (!purged) ReportFailure(QStringLiteral("Не удалось удалить запись."), reason);
@@ -1154,6 +1235,7 @@ void TfDirectory::actDeleteExecute() {
     if (!msg::Confirm(this, question)) return;
     const int folderId = FFolderId;
     const bool deleted = TDBDirectoryDeleteCmd::Run(id);
+    DirectoryChanged();
     const std::string reason = deleted ? std::string() : LastCommandError();
     if (deleted) {
         FUndo->Push(MakeDeleteStep(title, id, folderId));
@@ -1171,6 +1253,7 @@ void TfDirectory::actRestoreExecute() {
     const int neighbourId = NeighbourId();
     TDirectoryRestore restored;
     const bool done = TDBDirectoryRestoreCmd::Run(id, restored);
+    DirectoryChanged();
     const std::string reason = done ? std::string() : LastCommandError();
     if (done) FUndo->Push(MakeRestoreStep(title, id, restored.ParentId));
     ReloadFolder(DirectoryBinId, done ? neighbourId : id);
@@ -1194,6 +1277,7 @@ void TfDirectory::actEmptyBinExecute() {
                                 .arg(RecordCountText(count))))
         return;
     const bool emptied = TDBDirectoryBinEmptyCmd::Run();
+    DirectoryChanged();
     const std::string reason = emptied ? std::string() : LastCommandError();
     ReloadFolder(InBin() ? 0 : FFolderId, InBin() ? 0 : NeighbourId());
     if (!emptied) ReportFailure(QStringLiteral("Не удалось очистить корзину."), reason);
@@ -1231,7 +1315,9 @@ void TfDirectory::actPasteExecute() {
 bool TfDirectory::MoveRecord(int id, int parentId, int afterId, const std::string& title,
                              int focusId) {
     TDirectoryMoveUndo undo;
-    if (!TDBDirectoryMoveCmd::Run(id, parentId, afterId, nullptr, &undo)) {
+    const bool moved = TDBDirectoryMoveCmd::Run(id, parentId, afterId, nullptr, &undo);
+    DirectoryChanged();
+    if (!moved) {
         const std::string reason = LastCommandError();
         const TDirectory* focused = FocusedDirectory();
         ReloadFolder(FFolderId, focused ? focused->Id : 0);
@@ -1329,6 +1415,7 @@ void TfDirectory::UndoStep(bool redo) {
     TUndoPlace place;
     std::string description;
     const bool done = redo ? FUndo->Redo(place, description) : FUndo->Undo(place, description);
+    DirectoryChanged();
     const std::string reason = done ? std::string() : LastCommandError();
     if (done) {
         ReloadFolder(place.FolderId, place.FocusId);

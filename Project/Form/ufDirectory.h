@@ -16,6 +16,7 @@ class QMenu;
 class QTimer;
 class QToolButton;
 class TVirtualNode;
+class TfDirectorySearch;
 class TDirectoryUndoStack;
 class QMimeData;
 struct TDirectoryBinItem;
@@ -74,6 +75,22 @@ public:
     void actCopyToClipboardExecute();
     void tmrCopyTimer();
 
+    // ---- Finding a wording anywhere in the directory ----
+    // Starts reading the whole directory's index in the background; without it the first
+    // search reads it.
+    void PrepareSearch();
+    // Search mode: the search field and the found records take the place of the folder's rows,
+    // which stay as they were underneath.
+    void BeginSearch();
+    // Back to the folder and the row that were shown before.
+    void EndSearch();
+    bool Searching() const;
+    // Leaves search mode and shows the record in its folder.
+    void JumpToRecord(int folderId, int id);
+    // The directory changed, by this window or by another program: the next search sees it.
+    // Every write path calls it.
+    void DirectoryChanged();
+
     // ---- Actions of other units (help, about, clipboard exchange) ----
     void actUserGuideExecute();
     void actLicenseExecute();
@@ -127,6 +144,8 @@ public:
     QLabel* lblDirChain;
     QTimer* tmrCopy;
     QTimer* tmrStart;
+    QAction* actFind;
+    TfDirectorySearch* FSearch;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -173,6 +192,8 @@ private:
     // An error box: the sentence, then the reason (Windows-1251, the engine's message as a
     // rule) on a line of its own.
     void ReportFailure(const QString& sentence, const std::string& reason);
+    // The title on the clipboard and the copy message in the status bar.
+    void CopyTitle(const std::string& title);
     // Makes FSearchTexts anew from the rows.
     void BuildSearchTexts();
     // Opens the help page of the code above this window.

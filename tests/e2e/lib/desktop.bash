@@ -74,6 +74,15 @@ await_window() {
   [ -n "$window" ] || fail "the directory window did not appear: $(cat "$work/kavrel.log")"
 }
 
+# Keys go to the window under the pointer on a display without a window manager: the pointer
+# rests on the list's empty lower part, where no row hint covers it.
+focus_window() {
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  xdotool mousemove $((X + 200)) $((Y + HEIGHT - 80))
+  xdotool windowfocus --sync "$window"
+  sleep 0.3
+}
+
 # Starts openbox on the display, as a user's desktop has a window manager; sets wm to its pid.
 start_window_manager() {
   local _
