@@ -238,6 +238,8 @@ private:
     // The designed controls (the record list, the bars, the actions), by their design names.
     std::unique_ptr<Ui::TfDirectory> ui;
     fb::Transaction* FReadTransaction;
+    // Pushes the site link and the help button to the main toolbar's right end.
+    QWidget* FToolbarSpacer = nullptr;
 };
 
 // The program's directory window while it exists.
