@@ -54,7 +54,7 @@ guide=$shown
 sleep 0.5
 shot 1-guide
 on_top_with_keyboard "$guide" "the first-start user guide"
-xdotool key --window "$guide" Escape
+xdotool key Escape
 gone "$guide" "the user guide"
 on_top_with_keyboard "$window" "the directory window after the guide"
 
