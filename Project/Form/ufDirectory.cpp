@@ -86,10 +86,13 @@ TfDirectory::TfDirectory(fb::Transaction* readTransaction, QWidget* parent)
     SetupActions();
     BuildBars();
     FormCreate();
+    SetupTeam();
     OnApplicationIdle(this, [this] { ActionListUpdate(); });
 }
 
 TfDirectory::~TfDirectory() {
+    // No news of changes may arrive for a window that is going.
+    StopListening();
     FormDestroy();
 }
 
@@ -450,6 +453,7 @@ bool TfDirectory::TryReloadFolder(int folderId, int focusId, std::string& reason
 }
 
 void TfDirectory::ReportFailure(const QString& sentence, const std::string& reason) {
+    if (OfferReconnect(sentence, reason)) return;
     QString text = sentence;
     if (!reason.empty()) text += QStringLiteral("\r\n") + ShowText(reason);
     msg::Error(this, text);
@@ -676,6 +680,8 @@ void TfDirectory::actEditExecute(QAction* sender) {
         record = FocusedDirectory();
         if (!record) return;
     }
+    // What the record held when the dialog opened, to tell someone else's change from ours.
+    const TDirectory opened = *record;
     // Made without an owner, so that it is centred on the screen; it is kept above this window,
     // which stays on top.
     auto dialog = std::make_unique<TfDirectoryParams>();
@@ -685,12 +691,18 @@ void TfDirectory::actEditExecute(QAction* sender) {
     // The dialog has no owner to hand the keyboard back to.
     activateWindow();
     if (result != QDialog::Accepted) return;
-    const bool saved =
-        created ? TDBDirectoryInsertCmd::Run(*record) : TDBDirectorySaveCmd::Run(*record);
+    if (!created) {
+        const int id = record->Id;
+        // Reports what kept it from being written.
+        SaveEditedRecord(opened, *record);
+        ReloadFolder(FFolderId, id);
+        return;
+    }
+    const bool saved = TDBDirectoryInsertCmd::Run(*record);
     std::string reason = saved ? std::string() : LastCommandError();
     bool placed = true;
     // A new record that could not be stored takes no place among the others.
-    if (created && saved) {
+    if (saved) {
         const TDirectory* focused = FocusedDirectory();
         const int index = focused ? FItems->IndexOf(focused) + 1 : 0;
         FItems->Insert(index, std::move(created));
@@ -700,14 +712,11 @@ void TfDirectory::actEditExecute(QAction* sender) {
     }
     const int id = record->Id;
     const int parentId = record->ParentId;
-    const bool isNew = tag > 0;
     // The window shows what the database holds, also after a failed write.
     ReloadFolder(parentId, id);
     if (!saved)
-        ReportFailure(isNew ? QStringLiteral("Не удалось сохранить запись в базе данных.\r\n"
-                                             "Запись не создана.")
-                            : QStringLiteral("Не удалось сохранить запись в базе данных.\r\n"
-                                             "Изменения не сохранены."),
+        ReportFailure(QStringLiteral("Не удалось сохранить запись в базе данных.\r\n"
+                                     "Запись не создана."),
                       reason);
     else if (!placed)
         ReportFailure(QStringLiteral("Запись сохранена, но ее место в папке записать в базу данных "
