@@ -166,19 +166,18 @@ bool TdmDB::Connect() {
 
 bool TdmDB::Open(const std::string& database, const std::string& user, const std::string& password,
                  const std::string& role, QString& error) {
-    DB.Drop();
-    FDatabase.clear();
-    if (!OpenDirectory(DB, database, user, password, role, error)) return false;
+    // Also after a failure, what the user chose is what a reconnect tries again.
     FDatabase = database;
     FUser = user;
     FPassword = password;
     FRole = role;
-    return true;
+    DB.Drop();
+    return OpenDirectory(DB, FDatabase, FUser, FPassword, FRole, error);
 }
 
 bool TdmDB::Reconnect(QString& error) {
-    return Open(std::string(FDatabase), std::string(FUser), std::string(FPassword),
-                std::string(FRole), error);
+    DB.Drop();
+    return OpenDirectory(DB, FDatabase, FUser, FPassword, FRole, error);
 }
 
 bool TdmDB::ChooseDatabase(QWidget* parent, const QString& failure) {

@@ -39,7 +39,8 @@ public:
     // opened, when it opened by itself.
     bool ChooseDatabase(QWidget* parent, const QString& failure);
 
-    // What is open: the connection string (empty: the local file).
+    // The directory chosen last (open, or lost and to be reopened): the connection string
+    // (empty: the local file).
     const std::string& Database() const { return FDatabase; }
 
     fb::Attachment DB;
