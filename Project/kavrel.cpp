@@ -35,6 +35,8 @@ int main(int argc, char** argv) {
     // changes as they are committed.
     window->ListenForChanges(dmDB.DB);
     window->show();
+    // Read while the user looks around, so that the first search does not wait for it.
+    window->PrepareSearch();
     const int result = app.exec();
     TfRVHelp::FreeHelp();
     return result;

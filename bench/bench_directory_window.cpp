@@ -10,8 +10,8 @@
 // The baseline shares no code with the program: Firebird's own interfaces, QStringDecoder, a
 // QListView over a QAbstractListModel of QStrings.
 #include "TestDatabase.h"
+#include "WindowBench.h"
 #include "uDB.h"
-#include "uGlobals.h"
 #include "uVTVUtils.h"
 #include "udmRes.h"
 #include "ufDirectory.h"
@@ -74,23 +74,6 @@ TData& Data() {
     return *data;
 }
 
-// Processes events until the widget has been painted once more.
-void WaitForPaint(QWidget* widget) {
-    struct TPaintSeen : QObject {
-        bool seen = false;
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Paint)
-                seen = true;
-            return false;
-        }
-    } filter;
-    widget->installEventFilter(&filter);
-    widget->update();
-    while (!filter.seen)
-        QApplication::processEvents();
-    widget->removeEventFilter(&filter);
-}
-
 void SendKey(QWidget* target, int key, const QString& text = {}) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
     QApplication::sendEvent(target, &press);
@@ -113,8 +96,7 @@ struct TProgram {
         window = std::make_unique<TfDirectory>(&read);
         TfDirectory::OpenDirectory();
         QAction* wordWrap = window->findChild<QAction*>("actWordWrap");
-        if (wordWrap->isChecked())
-            wordWrap->trigger();
+        if (wordWrap->isChecked()) wordWrap->trigger();
         window->show();
         WaitForPaint(List()->viewport());
     }
@@ -151,14 +133,13 @@ public:
         IXpbBuilder* dpb =
             FMaster->getUtilInterface()->getXpbBuilder(&FStatus, IXpbBuilder::DPB, nullptr, 0);
         dpb->insertString(&FStatus, isc_dpb_lc_ctype, "WIN1251");
-        FAttachment = FMaster->getDispatcher()->attachDatabase(
-            &FStatus, Data().db.Path().c_str(), dpb->getBufferLength(&FStatus),
-            dpb->getBuffer(&FStatus));
+        FAttachment = FMaster->getDispatcher()->attachDatabase(&FStatus, Data().db.Path().c_str(),
+                                                               dpb->getBufferLength(&FStatus),
+                                                               dpb->getBuffer(&FStatus));
         dpb->dispose();
     }
     void Detach() {
-        if (FAttachment)
-            FAttachment->detach(&FStatus);
+        if (FAttachment) FAttachment->detach(&FStatus);
         FAttachment = nullptr;
     }
 
@@ -187,8 +168,7 @@ public:
             int64_t count = 0;
             std::memcpy(&count, buffer.data() + countAt, sizeof count);
             QString text = decoder.decode(QByteArrayView(title, length));
-            if (kind == 1)
-                text += QStringLiteral(" (%1)").arg(count);
+            if (kind == 1) text += QStringLiteral(" (%1)").arg(count);
             rows.push_back({std::move(text), kind == 1});
         }
         meta->release();
@@ -217,16 +197,14 @@ public:
         beginResetModel();
         FShown.clear();
         for (size_t i = 0; i < FRows.size(); ++i)
-            if (FRows[i].text.contains(text, Qt::CaseInsensitive))
-                FShown.push_back(int(i));
+            if (FRows[i].text.contains(text, Qt::CaseInsensitive)) FShown.push_back(int(i));
         endResetModel();
     }
     int rowCount(const QModelIndex& parent) const override {
         return parent.isValid() ? 0 : int(FShown.size());
     }
     QVariant data(const QModelIndex& index, int role) const override {
-        if (role != Qt::DisplayRole || !index.isValid())
-            return {};
+        if (role != Qt::DisplayRole || !index.isValid()) return {};
         return FRows[size_t(FShown[size_t(index.row())])].text;
     }
 
@@ -454,12 +432,5 @@ BENCHMARK(Memory_Program)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Memory_Baseline)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    globals::ResetSettings();
-    globals::IsFirstStart = false;
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWindowBenchmarks(argc, argv);
 }

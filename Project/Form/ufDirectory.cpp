@@ -6,6 +6,9 @@
 #include "gui/Shell.h"
 #include "gui/WaitCursor.h"
 #include "uDBDirectory.h"
+#include "uDBDirectoryBin.h"
+#include "uDirectoryDrop.h"
+#include "uDirectoryUndo.h"
 #include "uGlobals.h"
 #include "uKvCSV.h"
 #include "uKvControlFunctions.h"
@@ -14,6 +17,7 @@
 #include "udmRes.h"
 #include "ufAboutZUL.h"
 #include "ufDirectoryParams.h"
+#include "ufDirectorySearch.h"
 #include "ufRVHelp.h"
 #include "ui_ufDirectory.h"
 
@@ -22,7 +26,9 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QScreen>
 #include <QShowEvent>
@@ -38,6 +44,9 @@ const QColor StripeColor(255, 251, 240);
 const QColor FilterColor(255, 0, 0);
 const QColor ChainColor(0, 128, 0);
 const QColor SiteColor(0, 0, 255);
+// The bin's row and the row of a record marked to be moved.
+const QColor BinColor(255, 228, 225);
+const QColor CutColor(222, 222, 222);
 
 QString ShowText(const std::string& text) {
     return win1251::ToUnicode(text);
@@ -52,6 +61,32 @@ std::string CountSuffix(const TDirectory& record) {
 // A row's text: the title, and a folder's number of records after it.
 std::string RowText(const TDirectory& record) {
     return record.Title + CountSuffix(record);
+}
+
+// "1 запись", "3 записи", "5 записей".
+QString RecordCountText(int count) {
+    const int lastTwo = count % 100;
+    const int last = count % 10;
+    const char* word = "записей";
+    if (lastTwo < 11 || lastTwo > 14) {
+        if (last == 1)
+            word = "запись";
+        else if (last >= 2 && last <= 4)
+            word = "записи";
+    }
+    return QStringLiteral("%1 ").arg(count) + QString::fromUtf8(word);
+}
+
+// Where a record of the bin came from, and when it was deleted.
+std::string BinOrigin(const TDirectoryBinItem& item) {
+    std::string from;
+    if (item.FormerFolderLost)
+        from = win1251::FromUtf8("прежней папки больше нет");
+    else if (item.FormerPath.empty())
+        from = win1251::FromUtf8("из верхнего уровня");
+    else
+        from = win1251::FromUtf8("из ") + item.FormerPath;
+    return "   [" + from + win1251::FromUtf8(", удалено ") + item.DeletedAt + "]";
 }
 
 // Spaces and control characters off both ends.
@@ -105,6 +140,9 @@ void TfDirectory::SetupActions() {
         int tag;
         QList<QKeySequence> shortcuts;
     };
+    actFind = new QAction(QStringLiteral("Найти"), this);
+    actFind->setObjectName(QStringLiteral("actFind"));
+    actFind->setToolTip(QStringLiteral("Найти запись во всем справочнике"));
     // The keypad's Enter counts as Enter.
     const TActionDesign design[] = {
         {ui->actEdit, 1, 0, {Qt::Key_F2, Qt::Key_F4}},
@@ -126,6 +164,13 @@ void TfDirectory::SetupActions() {
         {ui->actLicense, 44, 0, {}},
         {ui->actAbout, 11, 0, {}},
         {ui->actShowButtonCaptions, 48, 0, {}},
+        {actFind, 7, 0, {Qt::CTRL | Qt::Key_F}},
+        {ui->actCut, -1, 0, {Qt::CTRL | Qt::Key_X}},
+        {ui->actPaste, 6, 0, {Qt::CTRL | Qt::Key_V}},
+        {ui->actRestore, 36, 0, {Qt::CTRL | Qt::Key_R}},
+        {ui->actEmptyBin, 2, 0, {}},
+        {ui->actUndo, -1, 0, {Qt::CTRL | Qt::Key_Z}},
+        {ui->actRedo, -1, 0, {Qt::CTRL | Qt::Key_Y, Qt::CTRL | Qt::SHIFT | Qt::Key_Z}},
     };
     for (const TActionDesign& d : design) {
         d.action->setIcon(dmRes->Picture(d.picture));
@@ -150,6 +195,14 @@ void TfDirectory::SetupActions() {
     Bind(ui->actAbout, &TfDirectory::actAboutExecute);
     Bind(ui->actExportClipboard, &TfDirectory::actExportClipboardExecute);
     Bind(ui->actImportClipboard, &TfDirectory::actImportClipboardExecute);
+    Bind(actFind, &TfDirectory::BeginSearch);
+    Bind(ui->actDelete, &TfDirectory::actDeleteExecute);
+    Bind(ui->actRestore, &TfDirectory::actRestoreExecute);
+    Bind(ui->actEmptyBin, &TfDirectory::actEmptyBinExecute);
+    Bind(ui->actCut, &TfDirectory::actCutExecute);
+    Bind(ui->actPaste, &TfDirectory::actPasteExecute);
+    Bind(ui->actUndo, &TfDirectory::actUndoExecute);
+    Bind(ui->actRedo, &TfDirectory::actRedoExecute);
 }
 
 void TfDirectory::BuildBars() {
@@ -177,6 +230,17 @@ void TfDirectory::BuildBars() {
     ui->tb->addAction(ui->actNew);
     ui->tb->addAction(ui->actEdit);
     ui->tb->addAction(ui->actDelete);
+    // Shown only in the bin.
+    ui->tb->addAction(ui->actRestore);
+    ui->vst->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* separator = new QAction(this);
+    separator->setSeparator(true);
+    auto* separator2 = new QAction(this);
+    separator2->setSeparator(true);
+    ui->vst->addActions({ui->actCut, ui->actPaste, separator, ui->actDelete, ui->actRestore,
+                         ui->actEmptyBin, separator2, ui->actUndo, ui->actRedo});
+    ui->tb->addSeparator();
+    ui->tb->addAction(actFind);
     auto* spacer = new QWidget(ui->tb);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     ui->tb->addWidget(spacer);
@@ -321,7 +385,29 @@ void TfDirectory::FormCreate() {
     };
     ui->vst->OnKeyPress = [this](unsigned char key) { vstKeyPress(key); };
     ui->vst->OnColumnDblClick = [this](int column) { vstColumnDblClick(column); };
+    ui->vst->OnGetDragText = [this](TVirtualNode* node) {
+        const TDirectory* record = GetNodeObject(ui->vst, node);
+        return record ? ShowText(record->Title) : QString();
+    };
+    ui->vst->OnDragOver = [this](const QMimeData& data, TVirtualNode* source, TVirtualNode* target,
+                                 TVTDropPosition position) {
+        return vstDragOver(data, source, target, position);
+    };
+    ui->vst->OnDragDrop = [this](const QMimeData& data, TVirtualNode* source, TVirtualNode* target,
+                                 TVTDropPosition position) {
+        vstDragDrop(data, source, target, position);
+    };
+    ui->vst->EnableDragDrop();
+    FUndo = std::make_unique<TDirectoryUndoStack>();
     ui->vst->setColumnWidth(0, 545);
+    FSearch = new TfDirectorySearch(this);
+    FSearch->hide();
+    ui->layMain->insertWidget(ui->layMain->indexOf(ui->vst), FSearch, 1);
+    connect(FSearch, &TfDirectorySearch::Jump, this, &TfDirectory::JumpToRecord);
+    connect(FSearch, &TfDirectorySearch::CopyRequested, this,
+            [this] { ExecuteAction(ui->actCopyToClipboard); });
+    connect(FSearch, &TfDirectorySearch::Leave, this, &TfDirectory::EndSearch);
+    connect(FSearch, &TfDirectorySearch::FoundChanged, this, &TfDirectory::UpdateStatus);
     FFolder = std::make_unique<TDirectory>();
     FItems = std::make_unique<TDirectoryList>();
     FChain = std::make_unique<TDirectoryList>();
@@ -387,6 +473,11 @@ void TfDirectory::FormDestroy() {
 // ---- Loading and navigation ----
 
 int TfDirectory::LoadFolder(int folderId) {
+    FBinItems.clear();
+    if (folderId == DirectoryBinId) {
+        LoadBin();
+        return folderId;
+    }
     if (folderId > 0) {
         auto parentEntry = TDirectory::CreateFolder(folderId);
         parentEntry->Title = ParentEntryTitle;
@@ -395,6 +486,17 @@ int TfDirectory::LoadFolder(int folderId) {
     // A folder that cannot be read goes up as the error it met, as a failed load always has.
     if (!TDBDirectoryFolderReadCmd::Run(*FItems, folderId, FReadTransaction))
         throw fb::Error(LastCommandError());
+    if (folderId == 0) {
+        int binCount = 0;
+        if (!TDBDirectoryBinCountCmd::Run(binCount, FReadTransaction))
+            throw fb::Error(LastCommandError());
+        if (binCount > 0) {
+            auto bin = TDirectory::CreateFolder(DirectoryBinId);
+            bin->Title = DirectoryBinTitle();
+            bin->ChildCount = binCount;
+            FItems->Add(std::move(bin));
+        }
+    }
     FFolder->Clear();
     if (folderId != 0) {
         FFolder->Id = folderId;
@@ -470,7 +572,10 @@ void TfDirectory::AfterFolderChange(int folderId, int focusId) {
     FocusById(focusId);
     if (!ui->vst->FocusedNode()) SelectNode(ui->vst, ui->vst->GetFirst());
     FChain->Clear();
-    if (folderId != 0) TDBDirectoryReadChainCmd::Run(*FChain, folderId);
+    if (InBin())
+        FChain->Add(std::make_unique<TDirectory>(*FFolder));
+    else if (folderId != 0)
+        TDBDirectoryReadChainCmd::Run(*FChain, folderId);
     ClearFilter();
     UpdateStatus();
 }
@@ -563,8 +668,17 @@ void TfDirectory::ClearFilter() {
 void TfDirectory::UpdateStatus() {
     const QString chain = ShowText(FChain->ChainText(true));
     lblDirChain->setText(chain);
-    ui->tbDirChain->setVisible(!chain.isEmpty());
-    const int count = ui->vst->RootNodeCount() - (FFolder->Id != 0 ? 1 : 0);
+    // The found records show their own paths.
+    ui->tbDirChain->setVisible(!chain.isEmpty() && !Searching());
+    if (Searching()) {
+        // Until the first results are in, the number is not known yet.
+        lblCount->setText(FSearch->Found() < 0
+                              ? QStringLiteral("Найдено: ")
+                              : QStringLiteral("Найдено: %1").arg(FSearch->Found()));
+        lblFilter->clear();
+        return;
+    }
+    const int count = ui->vst->RootNodeCount() - (FFolder->Id != 0 ? 1 : 0) - (HasBinRow() ? 1 : 0);
     lblCount->setText(QStringLiteral("Кол-во: %1").arg(count));
     lblFilter->setText(FFilter.empty() ? QString()
                                        : QStringLiteral("Фильтр: ") + ShowText(FFilter));
@@ -592,22 +706,63 @@ void TfDirectory::ActionListUpdate() {
     const bool atTopLevel = FFolderId == 0;
     const bool folderFocused = focused && focused->IsFolder;
     const bool parentEntryFocused = focused && focused->Title == ParentEntryTitle;
+    const bool inBin = InBin();
+    const bool binRowFocused = focused && !parentEntryFocused && focused->Id == DirectoryBinId;
+    const bool recordFocused = focused && !parentEntryFocused && !binRowFocused;
+    // A record the filter hides is not acted on unseen.
+    const bool focusedShown = recordFocused && ui->vst->IsVisible(ui->vst->FocusedNode());
     ui->actEscapeToParent->setEnabled(!filterActive && !atTopLevel);
-    ui->actEnterToChilds->setEnabled(folderFocused);
-    ui->actEdit->setEnabled(focused && !parentEntryFocused);
-    ui->actDelete->setEnabled(false);
+    // The bin's records are shown one level deep: its folders are not entered.
+    ui->actEnterToChilds->setEnabled(folderFocused && (!inBin || parentEntryFocused));
+    ui->actEdit->setEnabled(recordFocused && !inBin);
+    ui->actDelete->setEnabled(focusedShown);
+
+    // ---- Organising ----
+    ui->actNew->setEnabled(!inBin);
+    ui->actNewFolder->setEnabled(!inBin);
+    ui->actMoveUp->setEnabled(!inBin);
+    ui->actMoveDown->setEnabled(!inBin);
+    ui->actExportClipboard->setEnabled(!inBin && !binRowFocused);
+    ui->actImportClipboard->setEnabled(!inBin);
+    ui->actCut->setEnabled(focusedShown && !inBin);
+    ui->actPaste->setEnabled(FCutId != 0 && !inBin);
+    ui->actRestore->setEnabled(inBin && recordFocused);
+    // In the bin, Restore takes the toolbar place of the commands that do not apply there.
+    ui->actRestore->setVisible(inBin);
+    ui->actNew->setVisible(!inBin);
+    ui->actEdit->setVisible(!inBin);
+    ui->actEmptyBin->setEnabled(binRowFocused || (inBin && FItems->Count() > 1));
+    ui->actUndo->setEnabled(FUndo->CanUndo());
+    ui->actRedo->setEnabled(FUndo->CanRedo());
+    // The folder's rows are out of sight while searching: nothing acts on them then.
+    if (Searching())
+        for (QAction* onRows :
+             {ui->actEscapeToParent, ui->actEnterToChilds, ui->actEdit, ui->actDelete, ui->actNew,
+              ui->actNewFolder, ui->actMoveUp, ui->actMoveDown, ui->actExportClipboard,
+              ui->actImportClipboard, ui->actCut, ui->actPaste, ui->actRestore, ui->actEmptyBin,
+              ui->actUndo, ui->actRedo})
+            onRows->setEnabled(false);
 }
 
 // ---- The list's events ----
 
 QString TfDirectory::vstGetText(TVirtualNode* node, int) const {
     const TDirectory* record = GetNodeObject(ui->vst, node);
-    return record ? ShowText(RowText(*record)) : QString();
+    if (!record) return {};
+    std::string text = RowText(*record);
+    if (InBin() && record->Title != ParentEntryTitle) {
+        const int index = FItems->IndexOf(record) - 1;
+        if (index >= 0 && size_t(index) < FBinItems.size())
+            text += BinOrigin(FBinItems[size_t(index)]);
+    }
+    return ShowText(text);
 }
 
 QString TfDirectory::vstGetHint(TVirtualNode* node, int) const {
-    const TDirectory* record = GetNodeObject(ui->vst, node);
+    TDirectory* record = GetNodeObject(ui->vst, node);
     if (!record) return {};
+    // Read with the folder only when the hint asks for it; unread, the title alone is shown.
+    if (record->DescriptionPending) TDBDirectoryDescriptionReadCmd::Run(*record, FReadTransaction);
     return ShowText(Trim(record->Title + "\r\n" + record->Description))
         .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
@@ -615,13 +770,27 @@ QString TfDirectory::vstGetHint(TVirtualNode* node, int) const {
 void TfDirectory::vstPaintText(TVirtualNode* node, int, QFont& font) const {
     const TDirectory* record = GetNodeObject(ui->vst, node);
     if (record && record->IsFolder) font.setBold(true);
+    if (record && FCutId != 0 && record->Id == FCutId) font.setItalic(true);
 }
 
 void TfDirectory::vstBeforeCellPaint(QPainter& painter, TVirtualNode* node, int,
                                      const QRect& cellRect) const {
-    painter.fillRect(cellRect, ui->vst->AbsoluteIndex(node) % 2 == 1 ? StripeColor : Qt::white);
+    const TDirectory* record = GetNodeObject(ui->vst, node);
+    const bool binRow = record && record->Id == DirectoryBinId && record->Title != ParentEntryTitle;
+    const bool cut = record && FCutId != 0 && record->Id == FCutId;
+    QColor background = ui->vst->AbsoluteIndex(node) % 2 == 1 ? StripeColor : QColor(Qt::white);
+    if (binRow) background = BinColor;
+    if (cut) background = CutColor;
+    painter.fillRect(cellRect, background);
     painter.setPen(ui->vst->palette().color(QPalette::Button));
     painter.drawLine(cellRect.topLeft(), cellRect.topRight());
+    // The bin is told from the folders by its picture at the row's right end.
+    if (binRow) {
+        const int side = std::min(cellRect.height() - 2, 16);
+        const QRect picture(cellRect.right() - side - 4, cellRect.center().y() - side / 2, side,
+                            side);
+        dmRes->Picture(2).paint(&painter, picture);
+    }
 }
 
 void TfDirectory::vstInitNode(TVirtualNode* node) {
@@ -641,6 +810,8 @@ void TfDirectory::vstKeyPress(unsigned char key) {
         ApplyFilter(FFilter);
         UpdateStatus();
     } else if (key == 27) {
+        // The filter goes first; then the mark of a record to be moved.
+        if (FFilter.empty() && FCutId != 0) ClearCut();
         ClearFilter();
         UpdateStatus();
     } else if ((key >= 32 && key <= 126) || key >= 192) {
@@ -663,25 +834,22 @@ void TfDirectory::actEditExecute(QAction* sender) {
     std::unique_ptr<TDirectory> created;
     TDirectory* record = nullptr;
     if (tag > 0) {
-        const int id = NextGeneratorValue("GEN_DIRECTORY_ID");
-        // No record is ever stored under the failed draw's -1.
-        if (id <= 0) {
-            ReportFailure(QStringLiteral("Не удалось получить номер для новой записи из базы "
-                                         "данных.\r\nЗапись не создана."),
-                          LastCommandError());
-            return;
-        }
-        created = std::make_unique<TDirectory>();
-        created->Id = id;
-        created->ParentId = FFolderId;
-        created->IsFolder = tag == 1;
+        created = NewRecord(tag == 1);
+        if (!created) return;
         record = created.get();
     } else {
         record = FocusedDirectory();
         if (!record) return;
+        // The dialog shows, and the save writes, the description as stored.
+        if (record->DescriptionPending &&
+            !TDBDirectoryDescriptionReadCmd::Run(*record, FReadTransaction)) {
+            ReportFailure(QStringLiteral("Не удалось прочитать запись из базы данных."),
+                          LastCommandError());
+            ReloadFolder(FFolderId, record->Id);
+            return;
+        }
     }
-    // What the record held when the dialog opened, to tell someone else's change from ours.
-    const TDirectory opened = *record;
+    const TDirectory before = *record;
     // Made without an owner, so that it is centred on the screen; it is kept above this window,
     // which stays on top.
     auto dialog = std::make_unique<TfDirectoryParams>();
@@ -691,37 +859,65 @@ void TfDirectory::actEditExecute(QAction* sender) {
     // The dialog has no owner to hand the keyboard back to.
     activateWindow();
     if (result != QDialog::Accepted) return;
-    if (!created) {
-        const int id = record->Id;
-        // Reports what kept it from being written.
-        SaveEditedRecord(opened, *record);
-        ReloadFolder(FFolderId, id);
+    if (created) {
+        StoreNewRecord(std::move(created));
         return;
     }
-    const bool saved = TDBDirectoryInsertCmd::Run(*record);
-    std::string reason = saved ? std::string() : LastCommandError();
-    bool placed = true;
-    // A new record that could not be stored takes no place among the others.
-    if (saved) {
-        const TDirectory* focused = FocusedDirectory();
-        const int index = focused ? FItems->IndexOf(focused) + 1 : 0;
-        FItems->Insert(index, std::move(created));
-        FItems->Renumber();
-        placed = TDBDirectoriesOrderUpdateCmd::Run(*FItems);
-        if (!placed) reason = LastCommandError();
-    }
-    const int id = record->Id;
-    const int parentId = record->ParentId;
+    // Only the texts are written, and not over someone else's change unasked; it reports what
+    // kept them from being written.
+    const bool saved = SaveEditedRecord(before, *record);
+    DirectoryChanged();
+    if (saved) FUndo->Push(MakeEditStep(before, *record));
     // The window shows what the database holds, also after a failed write.
-    ReloadFolder(parentId, id);
-    if (!saved)
+    ReloadFolder(before.ParentId, before.Id);
+}
+
+std::unique_ptr<TDirectory> TfDirectory::NewRecord(bool folder) {
+    const int id = NextGeneratorValue("GEN_DIRECTORY_ID");
+    // No record is ever stored under the failed draw's -1.
+    if (id <= 0) {
+        ReportFailure(QStringLiteral("Не удалось получить номер для новой записи из базы "
+                                     "данных.\r\nЗапись не создана."),
+                      LastCommandError());
+        return nullptr;
+    }
+    auto created = std::make_unique<TDirectory>();
+    created->Id = id;
+    created->ParentId = FFolderId;
+    created->IsFolder = folder;
+    return created;
+}
+
+bool TfDirectory::StoreNewRecord(std::unique_ptr<TDirectory> created) {
+    const int id = created->Id;
+    const int parentId = created->ParentId;
+    // A new record that could not be stored takes no place among the others.
+    const bool inserted = TDBDirectoryInsertCmd::Run(*created);
+    DirectoryChanged();
+    if (!inserted) {
+        const std::string reason = LastCommandError();
+        ReloadFolder(parentId, id);
         ReportFailure(QStringLiteral("Не удалось сохранить запись в базе данных.\r\n"
                                      "Запись не создана."),
                       reason);
-    else if (!placed)
+        return false;
+    }
+    const TDirectory* focused = FocusedDirectory();
+    int index = focused ? FItems->IndexOf(focused) + 1 : 0;
+    // The bin's row stays last.
+    if (HasBinRow()) index = std::min(index, FItems->Count() - 1);
+    const TDirectory* record = FItems->Insert(index, std::move(created));
+    FItems->Renumber();
+    const bool placed = TDBDirectoriesOrderUpdateCmd::Run(*FItems);
+    const std::string reason = placed ? std::string() : LastCommandError();
+    // Made again, it takes the place it has now.
+    FUndo->Push(MakeCreateStep(*record));
+    ReloadFolder(parentId, id);
+    if (!placed)
         ReportFailure(QStringLiteral("Запись сохранена, но ее место в папке записать в базу данных "
                                      "не удалось.\r\nЗапись показана там, где она хранится."),
                       reason);
+    return true;
 }
 
 void TfDirectory::DoMoveDirectory(QAction* sender) {
@@ -748,16 +944,29 @@ void TfDirectory::DoMoveDirectory(QAction* sender) {
     }
     // Folders move among folders and entries among entries, never past the parent entry.
     const TDirectory* neighbour = GetNodeObject(ui->vst, neighbourNode);
-    if (!neighbour || neighbour->Title == ParentEntryTitle ||
+    if (!neighbour || neighbour->Title == ParentEntryTitle || neighbour->Id == DirectoryBinId ||
         neighbour->IsFolder != record->IsFolder)
         return;
+    // The record of its kind it follows, as a move between folders names its place.
+    const auto previousOfKind = [this, record](int at) {
+        const TDirectory* previous = at > 0 ? FItems->Items(at - 1) : nullptr;
+        return previous && previous->Title != ParentEntryTitle &&
+                       previous->IsFolder == record->IsFolder
+                   ? previous->Id
+                   : DirectoryPlaceFirst;
+    };
+    const TDirectoryMoveUndo backward{record->Id, FFolderId, previousOfKind(index)};
     FItems->Move(index, target);
+    const TDirectoryMoveUndo forward{record->Id, FFolderId, previousOfKind(target)};
     FItems->Renumber();
     ui->vst->MoveTo(node, neighbourNode, mode);
     // The rows' texts are in row order: made anew for the next filter.
     FSearchStarts.clear();
     ui->vst->ScrollIntoView(node);
-    if (TDBDirectoriesOrderUpdateCmd::Run(*FItems)) return;
+    if (TDBDirectoriesOrderUpdateCmd::Run(*FItems)) {
+        FUndo->Push(MakeMoveStep(record->Title, forward, backward));
+        return;
+    }
     // Nothing of the new order was stored: the list goes back to the stored one.
     const std::string reason = LastCommandError();
     const int id = record->Id;
@@ -768,17 +977,63 @@ void TfDirectory::DoMoveDirectory(QAction* sender) {
 }
 
 void TfDirectory::actCopyToClipboardExecute() {
-    const TDirectory* record = FocusedDirectory();
-    if (!record) return;
-    QGuiApplication::clipboard()->setText(ShowText(record->Title));
-    lblFilter->setText(QStringLiteral("Скопировано: ") + ShowText(record->Title));
-    // A second copy while the message shows does not prolong it.
+    if (Searching()) {
+        if (const std::optional<TSearchResult> found = FSearch->Current()) CopyTitle(found->Title);
+        return;
+    }
+    if (const TDirectory* record = FocusedDirectory()) CopyTitle(record->Title);
+}
+
+void TfDirectory::CopyTitle(const std::string& title) {
+    QGuiApplication::clipboard()->setText(ShowText(title));
+    ShowStatusMessage(QStringLiteral("Скопировано: ") + ShowText(title));
+}
+
+void TfDirectory::ShowStatusMessage(const QString& text) {
+    lblFilter->setText(text);
+    // A second message while one shows does not prolong it.
     if (!tmrCopy->isActive()) tmrCopy->start();
 }
 
 void TfDirectory::tmrCopyTimer() {
     tmrCopy->stop();
     UpdateStatus();
+}
+
+// ---- Finding a wording anywhere in the directory ----
+
+void TfDirectory::PrepareSearch() {
+    FSearch->Prepare();
+}
+
+void TfDirectory::BeginSearch() {
+    if (!Searching()) {
+        ui->vst->hide();
+        FSearch->show();
+    }
+    FSearch->Begin();
+    UpdateStatus();
+}
+
+void TfDirectory::EndSearch() {
+    if (!Searching()) return;
+    FSearch->hide();
+    ui->vst->show();
+    ui->vst->setFocus();
+    UpdateStatus();
+}
+
+bool TfDirectory::Searching() const {
+    return !FSearch->isHidden();
+}
+
+void TfDirectory::JumpToRecord(int folderId, int id) {
+    EndSearch();
+    ReloadFolder(folderId, id);
+}
+
+void TfDirectory::DirectoryChanged() {
+    FSearch->Invalidate();
 }
 
 // ---- Switches and the site ----
@@ -832,8 +1087,11 @@ void TfDirectory::actExportClipboardExecute() {
     bool exported = false;
     {
         const TWaitCursor wait;
-        ShowProgress(QStringLiteral("Экспорт раздела..."));
-        exported = TDBDirectoryExportCmd::Run(*record, 0, lines);
+        const QString doing = QStringLiteral("Экспорт раздела...");
+        ShowProgress(doing);
+        exported = TDBDirectoryExportCmd::Run(*record, 0, lines, nullptr, [&](int records) {
+            ShowProgress(QStringLiteral("%1 %2").arg(doing).arg(records));
+        });
         UpdateStatus();
     }
     // A section that cannot be read whole is not put on the clipboard as if it were.
@@ -869,13 +1127,26 @@ void TfDirectory::actImportClipboardExecute() {
     std::string error;
     int count = 0;
     bool imported = false;
+    std::vector<int> before;
+    std::vector<int> after;
+    bool tracked = false;
+    const std::vector<std::string> importLines = SplitLines(text);
     {
         const TWaitCursor wait;
-        ShowProgress(QStringLiteral("Импорт записей..."));
-        imported = TDBDirectoryImportCmd::Run(SplitLines(text), FFolderId, nullptr, &error, &count);
+        const QString doing = QStringLiteral("Импорт записей...");
+        ShowProgress(doing);
+        // What the import made is what the folder holds after it and did not before: the undo
+        // takes back exactly that.
+        tracked = SubtreeIds(FFolderId, before);
+        imported = TDBDirectoryImportCmd::Run(
+            importLines, FFolderId, nullptr, &error, &count,
+            [&](int records) { ShowProgress(QStringLiteral("%1 %2").arg(doing).arg(records)); });
+        tracked = tracked && imported && SubtreeIds(FFolderId, after);
     }
     // The engine's reason, when the storage failed, goes below the import's own.
     const std::string engineReason = imported ? std::string() : LastCommandError();
+    if (tracked) FUndo->Push(MakeImportStep(importLines, FFolderId, IdsNotIn(before, after)));
+    DirectoryChanged();
     // Also after a failure: the window shows what the database holds.
     ReloadFolder(folderId, focusId);
     if (!imported) {
@@ -891,4 +1162,272 @@ void TfDirectory::ShowProgress(const QString& text) {
     lblFilter->setText(text);
     // The loop is busy with the long action: the bar is painted now, without taking input.
     ui->sb1->repaint();
+}
+
+// ---- Organising: the bin, moves between folders, drag and drop, undo ----
+
+bool TfDirectory::InBin() const {
+    return FFolderId == DirectoryBinId;
+}
+
+bool TfDirectory::HasBinRow() const {
+    return FFolderId == 0 && FItems->Count() > 0 &&
+           FItems->Items(FItems->Count() - 1)->Id == DirectoryBinId;
+}
+
+void TfDirectory::LoadBin() {
+    if (!FReadTransaction->InTransaction()) FReadTransaction->StartTransaction();
+    if (!TDBDirectoryBinReadCmd::Run(FBinItems, FReadTransaction))
+        throw fb::Error(LastCommandError());
+    auto parentEntry = TDirectory::CreateFolder(DirectoryBinId);
+    parentEntry->Title = ParentEntryTitle;
+    FItems->Add(std::move(parentEntry));
+    for (const TDirectoryBinItem& item : FBinItems)
+        FItems->Add(std::make_unique<TDirectory>(item.Record));
+    FFolder->Clear();
+    FFolder->Id = DirectoryBinId;
+    FFolder->IsFolder = true;
+    FFolder->Title = DirectoryBinTitle();
+}
+
+int TfDirectory::NeighbourId() const {
+    TVirtualNode* focused = ui->vst->FocusedNode();
+    if (!focused) return 0;
+    for (TVirtualNode* node = ui->vst->GetNext(focused); node; node = ui->vst->GetNext(node))
+        if (ui->vst->IsVisible(node)) return GetNodeObject(ui->vst, node)->Id;
+    for (TVirtualNode* node = ui->vst->GetPrevious(focused); node;
+         node = ui->vst->GetPrevious(node))
+        if (ui->vst->IsVisible(node)) return GetNodeObject(ui->vst, node)->Id;
+    return 0;
+}
+
+void TfDirectory::actDeleteExecute() {
+    const TDirectory* record = FocusedDirectory();
+    if (!record) return;
+    const std::string title = record->Title;
+    const int id = record->Id;
+    const int neighbourId = NeighbourId();
+    const QString quoted = QStringLiteral("\"") + ShowText(title) + QStringLiteral("\"");
+    if (InBin()) {
+        if (!msg::Confirm(this, QStringLiteral("Удалить запись %1 навсегда?\r\nВосстановить ее "
+                                               "будет нельзя.")
+                                    .arg(quoted)))
+            return;
+        const bool purged = TDBDirectoryPurgeCmd::Run(id);
+        DirectoryChanged();
+        const std::string reason = purged ? std::string() : LastCommandError();
+        ReloadFolder(DirectoryBinId, purged ? neighbourId : id);
+        if (!purged) ReportFailure(QStringLiteral("Не удалось удалить запись."), reason);
+        return;
+    }
+    QString question = QStringLiteral("Удалить запись %1?").arg(quoted);
+    if (record->IsFolder) {
+        int below = 0;
+        if (!TDBDirectorySubtreeCountCmd::Run(id, below)) {
+            ReportFailure(QStringLiteral("Не удалось прочитать папку из базы данных."),
+                          LastCommandError());
+            return;
+        }
+        question = below == 0 ? QStringLiteral("Удалить пустую папку %1?").arg(quoted)
+                              : QStringLiteral("Удалить папку %1 и все, что в ней (%2)?")
+                                    .arg(quoted, RecordCountText(below));
+    }
+    question += QStringLiteral("\r\nУдаленное попадает в корзину, откуда его можно восстановить.");
+    if (!msg::Confirm(this, question)) return;
+    const int folderId = FFolderId;
+    const bool deleted = TDBDirectoryDeleteCmd::Run(id);
+    DirectoryChanged();
+    const std::string reason = deleted ? std::string() : LastCommandError();
+    if (deleted) {
+        FUndo->Push(MakeDeleteStep(title, id, folderId));
+        if (id == FCutId) ClearCut();
+    }
+    ReloadFolder(folderId, deleted ? neighbourId : id);
+    if (!deleted) ReportFailure(QStringLiteral("Не удалось удалить запись."), reason);
+}
+
+void TfDirectory::actRestoreExecute() {
+    const TDirectory* record = FocusedDirectory();
+    if (!record) return;
+    const std::string title = record->Title;
+    const int id = record->Id;
+    const int neighbourId = NeighbourId();
+    TDirectoryRestore restored;
+    const bool done = TDBDirectoryRestoreCmd::Run(id, restored);
+    DirectoryChanged();
+    const std::string reason = done ? std::string() : LastCommandError();
+    if (done) FUndo->Push(MakeRestoreStep(title, id, restored.ParentId));
+    ReloadFolder(DirectoryBinId, done ? neighbourId : id);
+    if (!done)
+        ReportFailure(QStringLiteral("Не удалось восстановить запись."), reason);
+    else if (restored.FormerFolderLost)
+        msg::Information(this, ShowText(DirectoryRestoredToTopMessage(title)));
+    else
+        ShowStatusMessage(QStringLiteral("Восстановлено: ") + ShowText(title));
+}
+
+void TfDirectory::actEmptyBinExecute() {
+    int count = 0;
+    if (!TDBDirectoryBinCountCmd::Run(count)) {
+        ReportFailure(QStringLiteral("Не удалось прочитать корзину из базы данных."),
+                      LastCommandError());
+        return;
+    }
+    if (!msg::Confirm(this, QStringLiteral("Очистить корзину?\r\nВсе, что в ней (%1), будет "
+                                           "удалено навсегда.")
+                                .arg(RecordCountText(count))))
+        return;
+    const bool emptied = TDBDirectoryBinEmptyCmd::Run();
+    DirectoryChanged();
+    const std::string reason = emptied ? std::string() : LastCommandError();
+    ReloadFolder(InBin() ? 0 : FFolderId, InBin() ? 0 : NeighbourId());
+    if (!emptied) ReportFailure(QStringLiteral("Не удалось очистить корзину."), reason);
+}
+
+void TfDirectory::actCutExecute() {
+    const TDirectory* record = FocusedDirectory();
+    if (!record) return;
+    FCutId = record->Id;
+    FCutTitle = record->Title;
+    ui->vst->viewport()->update();
+    ShowStatusMessage(QStringLiteral("Вырезано: ") + ShowText(FCutTitle));
+}
+
+void TfDirectory::ClearCut() {
+    FCutId = 0;
+    FCutTitle.clear();
+    ui->vst->viewport()->update();
+}
+
+void TfDirectory::actPasteExecute() {
+    const TDirectory* focused = FocusedDirectory();
+    // As a new record: after the focused one; first of its kind when the parent entry is focused.
+    int afterId = DirectoryPlaceFirst;
+    if (focused && focused->Title != ParentEntryTitle && focused->Id != DirectoryBinId)
+        afterId = focused->Id;
+    const int id = FCutId;
+    if (afterId == id) {
+        ClearCut();
+        return;
+    }
+    if (MoveRecord(id, FFolderId, afterId, FCutTitle, id)) ClearCut();
+}
+
+bool TfDirectory::MoveRecord(int id, int parentId, int afterId, const std::string& title,
+                             int focusId) {
+    TDirectoryMoveUndo undo;
+    const bool moved = TDBDirectoryMoveCmd::Run(id, parentId, afterId, nullptr, &undo);
+    DirectoryChanged();
+    if (!moved) {
+        const std::string reason = LastCommandError();
+        const TDirectory* focused = FocusedDirectory();
+        ReloadFolder(FFolderId, focused ? focused->Id : 0);
+        ReportFailure(QStringLiteral("Запись не перенесена."), reason);
+        return false;
+    }
+    FUndo->Push(MakeMoveStep(title, {id, parentId, afterId}, undo));
+    ReloadFolder(FFolderId, focusId);
+    return true;
+}
+
+bool TfDirectory::DropTarget(const TDirectory& from, const TDirectory& to, TVTDropPosition position,
+                             int& parentId, int& afterId) const {
+    if (&from == &to || from.Title == ParentEntryTitle || from.Id == DirectoryBinId) return false;
+    if (to.Title == ParentEntryTitle) {
+        parentId = FFolder->ParentId;
+        afterId = DirectoryPlaceLast;
+        return true;
+    }
+    if (to.Id == DirectoryBinId) return false;
+    if (to.IsFolder && position == TVTDropPosition::On) {
+        parentId = to.Id;
+        afterId = DirectoryPlaceLast;
+        return true;
+    }
+    // Between rows: a reorder among its own kind, as Ctrl+Up and Ctrl+Down do.
+    if (to.IsFolder != from.IsFolder) return false;
+    parentId = FFolderId;
+    afterId = to.Id;
+    if (position == TVTDropPosition::Above) {
+        const int index = FItems->IndexOf(&to);
+        const TDirectory* previous = index > 0 ? FItems->Items(index - 1) : nullptr;
+        afterId =
+            previous && previous->Title != ParentEntryTitle && previous->IsFolder == from.IsFolder
+                ? previous->Id
+                : DirectoryPlaceFirst;
+    }
+    return afterId != from.Id;
+}
+
+bool TfDirectory::vstDragOver(const QMimeData& data, TVirtualNode* source, TVirtualNode* target,
+                              TVTDropPosition position) const {
+    if (InBin()) return false;
+    if (!source) return data.hasText();
+    const TDirectory* from = GetNodeObject(ui->vst, source);
+    const TDirectory* to = GetNodeObject(ui->vst, target);
+    int parentId = 0;
+    int afterId = 0;
+    return from && to && DropTarget(*from, *to, position, parentId, afterId);
+}
+
+void TfDirectory::vstDragDrop(const QMimeData& data, TVirtualNode* source, TVirtualNode* target,
+                              TVTDropPosition position) {
+    if (InBin()) return;
+    if (!source) {
+        DropText(data.text());
+        return;
+    }
+    const TDirectory* from = GetNodeObject(ui->vst, source);
+    const TDirectory* to = GetNodeObject(ui->vst, target);
+    int parentId = 0;
+    int afterId = 0;
+    if (!from || !to || !DropTarget(*from, *to, position, parentId, afterId)) return;
+    // A record moved into another folder leaves the list: the row it was dropped on keeps the
+    // focus.
+    MoveRecord(from->Id, parentId, afterId, from->Title, parentId == FFolderId ? from->Id : to->Id);
+}
+
+void TfDirectory::DropText(const QString& text) {
+    TDirectory dropped;
+    QString refusal;
+    if (!RecordFromDroppedText(text, dropped, refusal)) {
+        msg::Error(this, refusal + QStringLiteral("\r\nЗапись не создана."));
+        return;
+    }
+    if (!msg::Confirm(this, QStringLiteral("Создать запись \"%1\" из перетащенного текста?")
+                                .arg(ShowText(dropped.Title))))
+        return;
+    std::unique_ptr<TDirectory> created = NewRecord(false);
+    if (!created) return;
+    created->Title = dropped.Title;
+    created->Description = dropped.Description;
+    StoreNewRecord(std::move(created));
+}
+
+void TfDirectory::actUndoExecute() {
+    UndoStep(false);
+}
+
+void TfDirectory::actRedoExecute() {
+    UndoStep(true);
+}
+
+void TfDirectory::UndoStep(bool redo) {
+    TUndoPlace place;
+    std::string description;
+    const bool done = redo ? FUndo->Redo(place, description) : FUndo->Undo(place, description);
+    DirectoryChanged();
+    const std::string reason = done ? std::string() : LastCommandError();
+    if (done) {
+        ReloadFolder(place.FolderId, place.FocusId);
+        ShowStatusMessage((redo ? QStringLiteral("Повторено: ") : QStringLiteral("Отменено: ")) +
+                          ShowText(description));
+        return;
+    }
+    const TDirectory* focused = FocusedDirectory();
+    ReloadFolder(FFolderId, focused ? focused->Id : 0);
+    ReportFailure((redo ? QStringLiteral("Повторить") : QStringLiteral("Отменить")) +
+                      QStringLiteral(" это изменение нельзя: с тех пор запись изменилась.\r\n"
+                                     "Ничего не изменено."),
+                  reason);
 }

@@ -17,6 +17,11 @@ class QMenu;
 class QTimer;
 class QToolButton;
 class TVirtualNode;
+class TfDirectorySearch;
+class TDirectoryUndoStack;
+class QMimeData;
+struct TDirectoryBinItem;
+enum class TVTDropPosition;
 
 namespace Ui {
 class TfDirectory;
@@ -71,6 +76,22 @@ public:
     void actCopyToClipboardExecute();
     void tmrCopyTimer();
 
+    // ---- Finding a wording anywhere in the directory ----
+    // Starts reading the whole directory's index in the background; without it the first
+    // search reads it.
+    void PrepareSearch();
+    // Search mode: the search field and the found records take the place of the folder's rows,
+    // which stay as they were underneath.
+    void BeginSearch();
+    // Back to the folder and the row that were shown before.
+    void EndSearch();
+    bool Searching() const;
+    // Leaves search mode and shows the record in its folder.
+    void JumpToRecord(int folderId, int id);
+    // The directory changed, by this window or by another program: the next search sees it.
+    // Every write path calls it.
+    void DirectoryChanged();
+
     // ---- Team directory: the connection, and other users' changes ----
     // Listens for the changes other programs commit to the directory on `database` (the one the
     // window reads), replacing any earlier listener; each one reloads what the window shows.
@@ -104,6 +125,27 @@ public:
     void actExportClipboardExecute();
     void actImportClipboardExecute();
 
+    // ---- Organising: the bin, moves between folders, drag and drop, undo ----
+    // Asks, then puts the focused record with its subtree into the bin; in the bin, asks, then
+    // deletes it for good.
+    void actDeleteExecute();
+    // Takes the focused record of the bin back to its former folder and place.
+    void actRestoreExecute();
+    void actEmptyBinExecute();
+    // Marks the focused record to be moved by actPaste.
+    void actCutExecute();
+    // Moves the marked record into the shown folder, after the focused record.
+    void actPasteExecute();
+    void actUndoExecute();
+    void actRedoExecute();
+    // The shown folder is the bin.
+    bool InBin() const;
+    // Clears the mark of actCut.
+    void ClearCut();
+    // The record marked by actCut (0 when none) and its title.
+    int FCutId = 0;
+    std::string FCutTitle;
+
     // ---- State of the shown folder ----
     // Id of the shown folder; 0 for the top level.
     int FFolderId = 0;
@@ -129,17 +171,56 @@ public:
     QLabel* lblDirChain;
     QTimer* tmrCopy;
     QTimer* tmrStart;
+    QAction* actFind;
+    TfDirectorySearch* FSearch;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
+    // ---- Organising ----
+    // Fills FItems with the bin's records (the parent entry first) and FBinItems beside them.
+    void LoadBin();
+    // Moves the record and records the move for undo; a refusal or failure is reported.
+    // Then shows the shown folder again with `focusId` focused.
+    bool MoveRecord(int id, int parentId, int afterId, const std::string& title, int focusId);
+    // Where a row dropped on a row goes (its folder and the record to follow); false when the
+    // drop moves nothing.
+    bool DropTarget(const TDirectory& from, const TDirectory& to, TVTDropPosition position,
+                    int& parentId, int& afterId) const;
+    // A new record of the shown folder with a fresh Id; none when no Id could be drawn (the user
+    // has been told why).
+    std::unique_ptr<TDirectory> NewRecord(bool folder);
+    // The Id of the row that takes the focus when the focused one goes away.
+    int NeighbourId() const;
+    // The top level shows the bin's row after its records.
+    bool HasBinRow() const;
+    // Stores a record made in the window in the shown folder after the focused row, and shows
+    // it; false when it could not be stored (the user has been told why).
+    bool StoreNewRecord(std::unique_ptr<TDirectory> created);
+    bool vstDragOver(const QMimeData& data, TVirtualNode* source, TVirtualNode* target,
+                     TVTDropPosition position) const;
+    void vstDragDrop(const QMimeData& data, TVirtualNode* source, TVirtualNode* target,
+                     TVTDropPosition position);
+    void DropText(const QString& text);
+    // A short message in the status bar, until the status is shown anew after two seconds.
+    void ShowStatusMessage(const QString& text);
+    // Undoes the latest change or redoes the latest undone one; the folder concerned is shown
+    // anew and the outcome reported.
+    void UndoStep(bool redo);
+    // What the bin keeps about each of its records, in the order of FItems after the parent
+    // entry.
+    std::vector<TDirectoryBinItem> FBinItems;
+    std::unique_ptr<TDirectoryUndoStack> FUndo;
+
     // The reload sequence; on failure the list is left empty and `reason` says why.
     bool TryReloadFolder(int folderId, int focusId, std::string& reason);
     // An error box: the sentence, then the reason (Windows-1251, the engine's message as a
     // rule) on a line of its own.
     void ReportFailure(const QString& sentence, const std::string& reason);
+    // The title on the clipboard and the copy message in the status bar.
+    void CopyTitle(const std::string& title);
     // Makes FSearchTexts anew from the rows.
     void BuildSearchTexts();
     // Opens the help page of the code above this window.

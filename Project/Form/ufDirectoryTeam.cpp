@@ -81,7 +81,13 @@ void TfDirectory::ListenForChanges(fb::Attachment& database) {
             database, std::vector<std::string>{DirectoryChangedEvent},
             [this](const std::vector<std::string>&) {
                 QMetaObject::invokeMethod(
-                    this, [this] { DirectoryChangedElsewhere(); }, Qt::QueuedConnection);
+                    this,
+                    [this] {
+                        // The search learns of it at once; the rows may have to wait.
+                        DirectoryChanged();
+                        DirectoryChangedElsewhere();
+                    },
+                    Qt::QueuedConnection);
             });
     } catch (const std::exception&) {
         // Without news the window still shows what it reads; the user sees others' changes at
@@ -119,7 +125,8 @@ void TfDirectory::RefreshShownFolder() {
     const int scroll = ui->vst->verticalScrollBar()->value();
     int folderId = FFolderId;
     std::string goneTitle;
-    if (folderId != 0 && !FolderExists(folderId)) {
+    // The top level and the bin are always there.
+    if (folderId > 0 && !FolderExists(folderId)) {
         goneTitle = FFolder->Title;
         // The chain read at the last load: the shown folder first, then the folders above it.
         folderId = 0;

@@ -16,6 +16,13 @@ const std::string RecordColumns =
     "SELECT d.idd, d.id_parent, d.order_position, d.title, d.description, d.kind, d.flags, "
     "(SELECT COUNT(*) FROM directory c WHERE c.id_parent = d.idd) AS childs FROM directory d ";
 
+// A folder's rows: the description only as whether there is one, the count of children only for
+// folders (only theirs is shown).
+const std::string FolderColumns =
+    "SELECT d.idd, d.id_parent, d.order_position, d.title, d.kind, d.flags, "
+    "IIF(d.description IS NULL, 0, 1) AS described, IIF(d.kind = 1, (SELECT COUNT(*) FROM "
+    "directory c WHERE c.id_parent = d.idd), 0) AS childs FROM directory d ";
+
 // Fills every field of the record but its Id from a row of RecordColumns.
 void FillRecord(TDirectory& record, const fb::Query& row) {
     record.Title = row.Field("TITLE").AsString();
@@ -120,20 +127,48 @@ bool TDBDirectoryFolderReadCmd::Execute() {
         // Rows come by order position straight from the index on (id_parent, order_position);
         // sorting them by kind as well would make the engine sort the whole rows, so folders
         // and entries are parted here.
-        SetSQL(RecordColumns + "WHERE d.id_parent = :id_parent ORDER BY d.order_position");
+        SetSQL(FolderColumns + "WHERE d.id_parent = :id_parent ORDER BY d.order_position");
         Param("ID_PARENT").AsInteger(FId);
         std::vector<std::unique_ptr<TDirectory>> folders;
         std::vector<std::unique_ptr<TDirectory>> entries;
         for (bool row = Exec(); row; FQuery->Next(), row = !FQuery->Eof()) {
             auto record = std::make_unique<TDirectory>();
             record->Id = Field("IDD").AsInteger();
-            FillRecord(*record, *FQuery);
+            record->Title = Field("TITLE").AsString();
+            record->ParentId = Field("ID_PARENT").AsInteger();
+            record->OrderPosition = Field("ORDER_POSITION").AsInteger();
+            record->Flags = Field("FLAGS").AsInteger();
+            record->IsFolder = Field("KIND").AsInteger() == 1;
+            record->ChildCount = Field("CHILDS").AsInteger();
+            record->DescriptionPending = Field("DESCRIBED").AsInteger() == 1;
             (record->IsFolder ? folders : entries).push_back(std::move(record));
         }
         for (auto& record : folders)
             FList->Add(std::move(record));
         for (auto& record : entries)
             FList->Add(std::move(record));
+        return Commit();
+    });
+}
+
+// ---- Description ----
+
+bool TDBDirectoryDescriptionReadCmd::Run(TDirectory& directory, fb::Transaction* transaction) {
+    TDBDirectoryDescriptionReadCmd cmd(transaction);
+    cmd.FDirectory = &directory;
+    return cmd.Execute();
+}
+
+bool TDBDirectoryDescriptionReadCmd::Execute() {
+    return Guard([&] {
+        SetSQL("SELECT d.description FROM directory d WHERE d.idd = :idd");
+        Param("IDD").AsInteger(FDirectory->Id);
+        if (!Exec()) {
+            SetLastCommandError(win1251::FromUtf8("Запись не найдена в базе данных."));
+            return Fail();
+        }
+        FDirectory->Description = Field("DESCRIPTION").AsString();
+        FDirectory->DescriptionPending = false;
         return Commit();
     });
 }
@@ -180,6 +215,10 @@ bool TDBDirectorySaveCmd::Execute() {
         }
         if (FDirectory->Title.size() > size_t(DirectoryTitleLength)) {
             SetLastCommandError(DirectoryTitleTooLongMessage());
+            return Fail();
+        }
+        if (FDirectory->DescriptionPending) {
+            SetLastCommandError(win1251::FromUtf8("Описание записи не прочитано из базы данных."));
             return Fail();
         }
         bool exists = false;

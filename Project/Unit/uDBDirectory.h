@@ -44,9 +44,10 @@ protected:
     int FId = 0;
 };
 
-// Appends the records of a folder, each with the count of its children, in the order the
-// window shows them: folders first, then entries, each by order position. Nothing is appended
-// when the read fails.
+// Appends the records of a folder, each folder with the count of its children, in the order the
+// window shows them: folders first, then entries, each by order position. Descriptions are not
+// read: a record that has one is marked DescriptionPending. Nothing is appended when the read
+// fails.
 class TDBDirectoryFolderReadCmd : public TDBDirectoryListReadCmd {
 public:
     static bool Run(TDirectoryList& list, int folderId, fb::Transaction* transaction = nullptr);
@@ -54,6 +55,18 @@ public:
 protected:
     using TDBDirectoryListReadCmd::TDBDirectoryListReadCmd;
     bool Execute() override;
+};
+
+// Reads the description of a record read without it and clears its DescriptionPending mark.
+// Fails, the record unchanged, when its row is gone.
+class TDBDirectoryDescriptionReadCmd : public TDBReadCmd {
+public:
+    static bool Run(TDirectory& directory, fb::Transaction* transaction = nullptr);
+
+protected:
+    using TDBReadCmd::TDBReadCmd;
+    bool Execute() override;
+    TDirectory* FDirectory = nullptr;
 };
 
 // The Id of the folder that holds the record; 0 for a top-level record or an Id without a row.
@@ -69,7 +82,8 @@ protected:
 };
 
 // Inserts the record's row, or updates it when a row with its Id exists. A title longer than
-// the column is refused (LastCommandError tells why), never cut.
+// the column is refused (LastCommandError tells why), never cut; so is a record whose
+// description is still pending, whose empty Description would wipe the stored one.
 class TDBDirectorySaveCmd : public TDBWriteCmd {
 public:
     static bool Run(TDirectory& directory, fb::Transaction* transaction = nullptr);

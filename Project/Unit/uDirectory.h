@@ -14,6 +14,10 @@ public:
     bool Modified = false;
     int ChildCount = 0;
     std::string Description;
+    // The record has a description that was not read with it (a folder's rows are read without
+    // theirs, which costs as much as the rest of the row): Description stays empty until
+    // TDBDirectoryDescriptionReadCmd reads it, and the record cannot be saved before.
+    bool DescriptionPending = false;
     int Flags = 0;
     int Id = 0;
     int ParentId = 0;

@@ -356,6 +356,15 @@ void Attachment::Open(const std::string& path, const std::string& user, const st
     }
     provider->release();
     dpb->dispose();
+    FPath = path;
+    FUser = user;
+    FPassword = password;
+    FCharset = charset;
+    FRole = role;
+}
+
+void Attachment::OpenLike(const Attachment& other) {
+    Open(other.FPath, other.FUser, other.FPassword, other.FCharset, other.FRole);
 }
 
 void Attachment::Close() {

@@ -98,6 +98,9 @@ public:
     // A role, when named, gives the connection the rights granted to it on a server.
     void Open(const std::string& path, const std::string& user, const std::string& password,
               const std::string& charset = "WIN1251", const std::string& role = "");
+    // Opens the database `other` has open, as the same user with the same role and character
+    // set: a connection of its own for another thread. Raises OpenError.
+    void OpenLike(const Attachment& other);
     // Raises fb::Error while a transaction of the connection is active: its work would be lost
     // without its owner knowing. The destructor rolls such transactions back instead.
     void Close();
@@ -121,6 +124,12 @@ private:
     void FreeKeptStatements();
 
     Firebird::IAttachment* FHandle = nullptr;
+    // What the latest successful Open was given, for OpenLike. Kept in memory only.
+    std::string FPath;
+    std::string FUser;
+    std::string FPassword;
+    std::string FCharset;
+    std::string FRole;
     // Started transactions not yet ended: the connection cannot go while one is.
     std::set<Transaction*> FTransactions;
     // Least recently used first.

@@ -57,4 +57,9 @@ bool InformationOkCancel(QWidget* parent, const QString& text) {
                          Buttons::OkCancel}) == Result::Ok;
 }
 
+bool Confirm(QWidget* parent, const QString& text) {
+    return Show(parent, {QStringLiteral("Confirm"), text, Icon::Confirmation, Buttons::OkCancel}) ==
+           Result::Ok;
+}
+
 } // namespace msg

@@ -28,6 +28,8 @@ void Error(QWidget* parent, const QString& text);
 void Information(QWidget* parent, const QString& text);
 // Information icon with OK and Cancel; true when the user chose OK.
 bool InformationOkCancel(QWidget* parent, const QString& text);
+// A question with OK and Cancel; true when the user chose OK (Enter), false on Cancel (Escape).
+bool Confirm(QWidget* parent, const QString& text);
 
 // While a hook is set, boxes are not shown: the hook sees each box and gives the answer.
 using AnswerHook = std::function<Result(const Box&)>;

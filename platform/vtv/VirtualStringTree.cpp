@@ -5,8 +5,10 @@
 #include <QAbstractListModel>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <climits>
 
 namespace {
@@ -35,6 +37,9 @@ QString HintHtml(const QString& hint) {
            QStringLiteral("</p>");
 }
 
+// The format that carries a dragged row to a list of this program.
+const QString RowMimeType = QStringLiteral("application/x-kavrel-row");
+
 } // namespace
 
 // ---- The model: one row per node, texts and hints asked from the owner's events ----
@@ -54,9 +59,59 @@ public:
     }
 
     Qt::ItemFlags flags(const QModelIndex& index) const override {
-        if (!index.isValid())
-            return Qt::NoItemFlags;
-        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+        const Qt::ItemFlags dragDrop =
+            FTree->dragEnabled() ? Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled : Qt::NoItemFlags;
+        // The gaps between rows take drops too.
+        if (!index.isValid()) return dragDrop & Qt::ItemIsDropEnabled;
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren | dragDrop;
+    }
+
+    Qt::DropActions supportedDragActions() const override {
+        return Qt::CopyAction | Qt::MoveAction;
+    }
+    Qt::DropActions supportedDropActions() const override {
+        return Qt::CopyAction | Qt::MoveAction;
+    }
+    QStringList mimeTypes() const override { return {QStringLiteral("text/plain"), RowMimeType}; }
+
+    QMimeData* mimeData(const QModelIndexList& indexes) const override {
+        if (indexes.isEmpty() || !FTree->OnGetDragText) return nullptr;
+        auto* node = static_cast<TVirtualNode*>(indexes.first().internalPointer());
+        auto data = std::make_unique<QMimeData>();
+        data->setText(FTree->OnGetDragText(node));
+        // The list and the row: a drop on another list or another program ignores it.
+        data->setData(RowMimeType,
+                      QByteArray::number(quintptr(FTree)) + ' ' + QByteArray::number(node->Index));
+        return data.release();
+    }
+
+    bool canDropMimeData(const QMimeData* data, Qt::DropAction, int row, int,
+                         const QModelIndex& parent) const override {
+        if (!data || !FTree->OnDragOver) return false;
+        TVirtualNode* target = nullptr;
+        const TVTDropPosition position = DropPlace(row, parent, target);
+        return FTree->OnDragOver(*data, FTree->DraggedNode(*data), target, position);
+    }
+
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override {
+        if (!canDropMimeData(data, action, row, column, parent) || !FTree->OnDragDrop) return false;
+        TVirtualNode* target = nullptr;
+        const TVTDropPosition position = DropPlace(row, parent, target);
+        const TVirtualNode* source = FTree->DraggedNode(*data);
+        // The rows by their indexes and a copy of the data: the drag's own ends with this call.
+        const int sourceIndex = source ? source->Index : -1;
+        const int targetIndex = target ? target->Index : -1;
+        auto copy = std::make_shared<QMimeData>();
+        for (const QString& format : data->formats())
+            copy->setData(format, data->data(format));
+        QTimer::singleShot(0, FTree, [tree = FTree, copy, sourceIndex, targetIndex, position] {
+            if (tree->OnDragDrop)
+                tree->OnDragDrop(*copy, tree->NodeAt(sourceIndex), tree->NodeAt(targetIndex),
+                                 position);
+        });
+        // Nothing is taken out of the source list by the view: the owner moves the record.
+        return action == Qt::CopyAction || action == Qt::MoveAction;
     }
 
     QVariant data(const QModelIndex& index, int role) const override {
@@ -83,6 +138,21 @@ public:
     void EndMove() { endMoveRows(); }
 
 private:
+    // A drop onto a row, or between rows: above the row at `row`, or below the last one.
+    TVTDropPosition DropPlace(int row, const QModelIndex& parent, TVirtualNode*& target) const {
+        if (parent.isValid()) {
+            target = static_cast<TVirtualNode*>(parent.internalPointer());
+            return TVTDropPosition::On;
+        }
+        const auto& rows = FTree->FRows;
+        if (row >= 0 && row < int(rows.size())) {
+            target = rows[size_t(row)];
+            return TVTDropPosition::Above;
+        }
+        target = rows.empty() ? nullptr : rows.back();
+        return TVTDropPosition::Below;
+    }
+
     TVirtualStringTree* FTree;
 };
 
@@ -502,6 +572,22 @@ void TVirtualStringTree::SetHotNode(TVirtualNode* node) {
     FHotNode = node;
     if (FHotNode)
         viewport()->update(visualRect(IndexOf(FHotNode)));
+}
+
+void TVirtualStringTree::EnableDragDrop() {
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDefaultDropAction(Qt::MoveAction);
+}
+
+TVirtualNode* TVirtualStringTree::DraggedNode(const QMimeData& data) const {
+    const QList<QByteArray> parts = data.data(RowMimeType).split(' ');
+    if (parts.size() != 2 || parts[0] != QByteArray::number(quintptr(this))) return nullptr;
+    bool ok = false;
+    const int index = parts[1].toInt(&ok);
+    return ok ? NodeAt(index) : nullptr;
 }
 
 void TVirtualStringTree::mouseMoveEvent(QMouseEvent* event) {

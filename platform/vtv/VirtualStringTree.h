@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class QMimeData;
 class QPainter;
 class TVirtualTreeModel;
 
@@ -28,6 +29,9 @@ private:
 };
 
 enum class TVTNodeAttachMode { Before, After };
+
+// Where a drop lands: onto a row, or in the gap above or below it.
+enum class TVTDropPosition { Above, On, Below };
 
 class TVirtualStringTree : public QTreeView {
     Q_OBJECT
@@ -106,6 +110,24 @@ public:
     std::function<void(unsigned char key)> OnKeyPress;
     std::function<void(int column)> OnColumnDblClick;
     std::function<void(TVirtualNode*)> OnFreeNode;
+
+    // ---- Drag and drop (on once EnableDragDrop has run) ----
+    // A dragged row carries this text as plain text, for other programs; for this list it also
+    // carries the row itself.
+    std::function<QString(TVirtualNode*)> OnGetDragText;
+    // Whether the drop would be taken: the row dragged from this list (none for data from
+    // elsewhere), the row under the drop (none below the last row) and where on it.
+    std::function<bool(const QMimeData&, TVirtualNode* source, TVirtualNode* target,
+                       TVTDropPosition)>
+        OnDragOver;
+    // The drop itself. It runs once the drag has ended, so it may ask the user and reload the
+    // list; the rows it receives are the ones of the moment of the drop.
+    std::function<void(const QMimeData&, TVirtualNode* source, TVirtualNode* target,
+                       TVTDropPosition)>
+        OnDragDrop;
+    void EnableDragDrop();
+    // The row of this list that the data carries; none for data from elsewhere.
+    TVirtualNode* DraggedNode(const QMimeData& data) const;
 
     // Painting of one cell (used by the list's item delegate).
     void PaintCell(QPainter& painter, const QRect& rect, TVirtualNode* node, int column,

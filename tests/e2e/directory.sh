@@ -15,24 +15,6 @@ start_program() {
   program=$!
   await_window
 }
-# Keys go to the window under the pointer on a display without a window manager: the pointer
-# rests on the list's empty lower part, where no row hint covers it.
-focus_window() {
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  xdotool mousemove $((X + 200)) $((Y + HEIGHT - 80))
-  xdotool windowfocus --sync "$window"
-  sleep 0.3
-}
-clipboard() {
-  local _ text=""
-  for _ in $(seq 20); do
-    text=$(xclip -selection clipboard -o 2>/dev/null || true)
-    [ -n "$text" ] && break
-    sleep 0.1
-  done
-  printf '%s' "$text"
-}
-
 start_program
 # Shown centred, then moved to the bottom-right corner of the screen.
 settled=""

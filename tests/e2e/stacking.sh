@@ -9,13 +9,9 @@ build=$1
 source=$2
 begin_check stacking
 deploy_on_display
-openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
+wm=""
 trap 'kill "$wm" 2>/dev/null || true; end_check' EXIT
-for _ in $(seq 50); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
+start_window_manager
 
 shot() { # name
   [ -n "${KAVREL_SHOTS:-}" ] || return 0
@@ -30,7 +26,7 @@ stacking() {
 # The window is the topmost one and has the keyboard.
 on_top_with_keyboard() { # window what
   local _ top active
-  for _ in $(seq 30); do
+  for _ in $(seq 100); do
     top=$(stacking | tail -1)
     active=$(xdotool getactivewindow 2>/dev/null || true)
     [ "$top" = "$1" ] && [ "$active" = "$1" ] && return 0
@@ -38,14 +34,9 @@ on_top_with_keyboard() { # window what
   done
   fail "$2 is not above with the keyboard: top $top, active $active, window $1"
 }
-# Sets `shown` to the window that appears with the name.
-appears() { # name-pattern what
-  shown=$(timeout 10 xdotool search --sync --onlyvisible --name "$1" | head -1) || true
-  [ -n "$shown" ] || fail "$2 did not appear"
-}
 gone() { # window what
   local _
-  for _ in $(seq 50); do
+  for _ in $(seq 100); do
     xdotool getwindowname "$1" >/dev/null 2>&1 && xwininfo -id "$1" 2>/dev/null |
       grep -q IsViewable || return 0
     sleep 0.1

@@ -5,6 +5,7 @@
 #include "vtv/VirtualStringTree.h"
 
 #include <QAbstractItemModelTester>
+#include <QMimeData>
 #include <QTest>
 #include <memory>
 #include <vector>
@@ -62,6 +63,68 @@ private slots:
             nodes.push_back(tree->AddChild(&text));
     }
     void cleanup() { tree.reset(); }
+
+    void dropsReachTheOwnerWithTheirPlace() {
+        // Without the owner's events the list takes no drops and gives nothing to drag.
+        QMimeData text;
+        text.setText("x");
+        QVERIFY(!tree->model()->canDropMimeData(&text, Qt::CopyAction, -1, 0, {}));
+        QVERIFY(!tree->model()->flags(tree->model()->index(0, 0)).testFlag(Qt::ItemIsDragEnabled));
+        struct TDrop {
+            TVirtualNode* source;
+            TVirtualNode* target;
+            TVTDropPosition position;
+        };
+        std::vector<TDrop> drops;
+        tree->OnGetDragText = [this](TVirtualNode* node) { return tree->Text(node, 0) + "!"; };
+        tree->OnDragOver = [](const QMimeData&, TVirtualNode*, TVirtualNode*, TVTDropPosition) {
+            return true;
+        };
+        tree->OnDragDrop = [&drops](const QMimeData&, TVirtualNode* source, TVirtualNode* target,
+                                    TVTDropPosition position) {
+            drops.push_back({source, target, position});
+        };
+        tree->EnableDragDrop();
+        tree->SetVisible(nodes[1], false);
+        QAbstractItemModel* model = tree->model();
+        std::unique_ptr<QMimeData> dragged(model->mimeData({model->index(2, 0)}));
+        QCOMPARE(dragged->text(), QString("d!"));
+        QCOMPARE(tree->DraggedNode(*dragged), nodes[3]);
+        // Rows are the shown ones: row 1 is "c", as "b" is hidden.
+        struct Case {
+            int row;
+            int parentRow;
+            TVirtualNode* target;
+            TVTDropPosition position;
+        };
+        const Case cases[] = {
+            {-1, 1, nodes[2], TVTDropPosition::On},
+            {1, -1, nodes[2], TVTDropPosition::Above},
+            {-1, -1, nodes[4], TVTDropPosition::Below},
+            {4, -1, nodes[4], TVTDropPosition::Below},
+        };
+        for (const Case& c : cases) {
+            drops.clear();
+            const QModelIndex parent =
+                c.parentRow < 0 ? QModelIndex() : model->index(c.parentRow, 0);
+            QVERIFY(model->dropMimeData(dragged.get(), Qt::MoveAction, c.row, 0, parent));
+            // The owner hears of it once the drop has ended.
+            QVERIFY(drops.empty());
+            QCoreApplication::processEvents();
+            QCOMPARE(drops.size(), size_t(1));
+            QCOMPARE(drops[0].source, nodes[3]);
+            QCOMPARE(drops[0].target, c.target);
+            QVERIFY(drops[0].position == c.position);
+        }
+        // The same data from another list is no row of this one.
+        TVirtualStringTree other;
+        QCOMPARE(other.DraggedNode(*dragged), nullptr);
+        drops.clear();
+        QVERIFY(model->dropMimeData(&text, Qt::CopyAction, -1, 0, {}));
+        QCoreApplication::processEvents();
+        QCOMPARE(drops.size(), size_t(1));
+        QCOMPARE(drops[0].source, nullptr);
+    }
 
     void rowsReferToData() {
         QCOMPARE(tree->RootNodeCount(), 5);

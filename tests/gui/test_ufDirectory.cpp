@@ -386,20 +386,20 @@ private slots:
         struct Case {
             const char* name;
             std::function<void()> arrange;
-            bool escape, enter, edit;
+            bool escape, enter, edit, del;
         };
         const Case cases[] = {
-            {"top level, folder", [] {}, false, true, true},
-            {"top level, entry", [this] { f.FocusRow("Итоги"); }, false, false, true},
+            {"top level, folder", [] {}, false, true, true, true},
+            {"top level, entry", [this] { f.FocusRow("Итоги"); }, false, false, true, true},
             {"inside, parent entry",
              [this] {
                  f.FocusRow("Математика (5)");
                  f.Key(Qt::Key_Return);
              },
-             true, true, false},
-            {"inside, entry", [this] { f.FocusRow("Дроби"); }, true, false, true},
-            {"inside, filter", [this] { f.Type("др"); }, false, false, true},
-            {"filter ended", [this] { f.Key(Qt::Key_Escape); }, true, false, true},
+             true, true, false, false},
+            {"inside, entry", [this] { f.FocusRow("Дроби"); }, true, false, true, true},
+            {"inside, filter", [this] { f.Type("др"); }, false, false, true, true},
+            {"filter ended", [this] { f.Key(Qt::Key_Escape); }, true, false, true, true},
         };
         for (const Case& c : cases) {
             c.arrange();
@@ -407,7 +407,7 @@ private slots:
             QVERIFY2(f.Action("actEscapeToParent")->isEnabled() == c.escape, c.name);
             QVERIFY2(f.Action("actEnterToChilds")->isEnabled() == c.enter, c.name);
             QVERIFY2(f.Action("actEdit")->isEnabled() == c.edit, c.name);
-            QVERIFY2(!f.Action("actDelete")->isEnabled(), c.name);
+            QVERIFY2(f.Action("actDelete")->isEnabled() == c.del, c.name);
         }
     }
 

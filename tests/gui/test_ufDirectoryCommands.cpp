@@ -4,6 +4,7 @@
 #include "DirectoryWindowFixture.h"
 #include "QtTestMain.h"
 #include "RecordDialogControls.h"
+#include "uDBDirectory.h"
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
@@ -137,9 +138,12 @@ private slots:
         QCOMPARE(dialogCaption, QString("Реквизиты: Вторая"));
         QCOMPARE(f.Rows(), (QStringList{"Первая", "Вторая, исправленная"}));
         QCOMPARE(f.Focused(), QString("Вторая, исправленная"));
-        QCOMPARE(f.w->FocusedDirectory()->Description, W("Строка 1\r\nСтрока 2\r\nСтрока 3"));
         QCOMPARE(Count(), 2);
         QCOMPARE(IdOf("Вторая, исправленная"), second);
+        TDirectory stored;
+        stored.Id = second;
+        QVERIFY(TDBDirectoryReadCmd::Run(stored));
+        QCOMPARE(stored.Description, W("Строка 1\r\nСтрока 2\r\nСтрока 3"));
         // Cancel changes nothing and reloads nothing: the very same record stays focused.
         const TDirectory* before = f.w->FocusedDirectory();
         // The keyboard is back with the window once the dialog has gone.
@@ -273,14 +277,14 @@ private slots:
         struct Case {
             const char* name;
             std::function<void()> arrange;
-            bool escape, enter, edit;
+            bool escape, enter, edit, del;
         };
         const Case cases[] = {
-            {"top level, folder", [] {}, false, true, true},
-            {"inside, parent entry", [this] { f.Key(Qt::Key_Return); }, true, true, false},
-            {"inside, entry", [this] { f.FocusRow("Внутри"); }, true, false, true},
-            {"inside, filter", [this] { f.Type("в"); }, false, false, true},
-            {"nothing focused", [this] { f.w->ClearList(); }, false, false, false},
+            {"top level, folder", [] {}, false, true, true, true},
+            {"inside, parent entry", [this] { f.Key(Qt::Key_Return); }, true, true, false, false},
+            {"inside, entry", [this] { f.FocusRow("Внутри"); }, true, false, true, true},
+            {"inside, filter", [this] { f.Type("в"); }, false, false, true, true},
+            {"nothing focused", [this] { f.w->ClearList(); }, false, false, false, false},
         };
         QAction* alwaysEnabled[] = {f.Action("actNew"),
                                     f.Action("actNewFolder"),
@@ -295,16 +299,17 @@ private slots:
             QVERIFY2(f.Action("actEscapeToParent")->isEnabled() == c.escape, c.name);
             QVERIFY2(f.Action("actEnterToChilds")->isEnabled() == c.enter, c.name);
             QVERIFY2(f.Action("actEdit")->isEnabled() == c.edit, c.name);
-            QVERIFY2(!f.Action("actDelete")->isEnabled(), c.name);
+            QVERIFY2(f.Action("actDelete")->isEnabled() == c.del, c.name);
             for (QAction* action : alwaysEnabled)
                 QVERIFY2(action->isEnabled(), c.name);
         }
-        // Delete's keys do nothing.
+        // Delete asks first, then the folder goes into the bin with what it holds: the rows stay
+        // in the table.
         f.w->InitView();
         f.Key(Qt::Key_Delete);
-        f.Key(Qt::Key_F8);
+        QCOMPARE(f.boxes.size(), 1);
         QCOMPARE(Count(), 2);
-        QCOMPARE(f.Rows(), QStringList{"Папка (1)"});
+        QCOMPARE(f.Rows(), QStringList{"Корзина (2)"});
     }
 
     void failedGeneratorDrawStoresNothing() {

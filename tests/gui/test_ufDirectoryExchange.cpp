@@ -5,6 +5,25 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QStatusBar>
+#include <QToolBar>
+
+// Notes every text a label of the status bar is painted with while a long action runs.
+class PaintedTexts : public QObject {
+public:
+    explicit PaintedTexts(QWidget* bar) {
+        for (QLabel* label : bar->findChildren<QLabel*>())
+            label->installEventFilter(this);
+    }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) texts << static_cast<QLabel*>(watched)->text();
+        return false;
+    }
+};
 
 class TestDirectoryExchange : public QObject {
     Q_OBJECT
@@ -54,8 +73,9 @@ private slots:
         f.Key(Qt::Key_Return);
         QGuiApplication::clipboard()->setText("#TALVER-DIRECTORY-EXCHANGE#\nx\t0\t0\t0\t\n");
         f.w->actImportClipboardExecute();
-        QCOMPARE(f.boxes.last(),
-                 QString("Information|Импорт в раздел \"Цели\" завершен. \r\nИмпортировано записей: 0"));
+        QCOMPARE(
+            f.boxes.last(),
+            QString("Information|Импорт в раздел \"Цели\" завершен. \r\nИмпортировано записей: 0"));
         QCOMPARE(f.db->QueryInt("SELECT COUNT(*) FROM directory WHERE id_parent = " +
                                 std::to_string(folder)),
                  1);
@@ -83,6 +103,31 @@ private slots:
             QCOMPARE(f.boxes, QStringList{noData});
         }
         QCOMPARE(Count(), 0);
+    }
+
+    // Large sections tell in the status bar how far the work has come.
+    void largeImportAndExportShowTheirProgress() {
+        f.Open();
+        QString text = "#TALVER-DIRECTORY-EXCHANGE#\r\nРаздел\t0\t0\t1\t\r\n";
+        for (int i = 1; i <= 1200; ++i)
+            text += QStringLiteral("\tзапись %1\t%2\t0\t0\t\r\n").arg(i).arg(i * 100);
+        QGuiApplication::clipboard()->setText(text);
+        QWidget* bar = f.w->findChild<QWidget*>("sb1");
+        QVERIFY(bar);
+        PaintedTexts imported(bar);
+        f.w->actImportClipboardExecute();
+        QCOMPARE(Count(), 1201);
+        QVERIFY2(imported.texts.contains("Импорт записей... 500") &&
+                     imported.texts.contains("Импорт записей... 1000"),
+                 qPrintable(imported.texts.join('|')));
+
+        f.FocusRow("Раздел (1200)");
+        PaintedTexts exported(bar);
+        f.w->actExportClipboardExecute();
+        QVERIFY(
+            QGuiApplication::clipboard()->text().endsWith("\tзапись 1200\t120000\t0\t0\t\"\"\r\n"));
+        QVERIFY2(exported.texts.contains("Экспорт раздела... 1000"),
+                 qPrintable(exported.texts.join('|')));
     }
 
     void brokenTextSaysWhyAndStoresNothing() {

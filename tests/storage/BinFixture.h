@@ -49,21 +49,7 @@ public:
 
     // Runs a SELECT and gives each row as its fields joined by "|".
     std::vector<std::string> Rows(const std::string& sql, int param = 0) {
-        fb::Transaction tr(&db.DB());
-        tr.Params() = ReadTransactionParams();
-        fb::Query q(&db.DB(), &tr);
-        q.SetSQL(sql);
-        if (sql.find(":p") != std::string::npos) q.Param("p").AsInteger(param);
-        tr.StartTransaction();
-        std::vector<std::string> rows;
-        for (q.Open(); !q.Eof(); q.Next()) {
-            std::string row;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                row += q.Field(q.FieldName(i)).AsString() + "|";
-            rows.push_back(row);
-        }
-        tr.Commit();
-        return rows;
+        return db.Rows(sql, param);
     }
 
     // Every stored row with every column, Ids included, and the bin's notes.

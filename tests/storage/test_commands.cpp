@@ -400,13 +400,18 @@ TEST_F(Storage, FolderReadListsFoldersThenEntriesByPosition) {
     for (int i = 0; i < list.Count(); ++i)
         titles.push_back(list.Items(i)->Title + ":" + std::to_string(list.Items(i)->ChildCount));
     EXPECT_EQ(titles, (std::vector<std::string>{"...:0", "f200:2", "f400:0", "e100:0", "e300:0"}));
-    const TDirectory* e300 = list.Items(4);
-    EXPECT_EQ(e300->Description, "text");
+    TDirectory* e300 = list.Items(4);
+    EXPECT_EQ(e300->Description, "") << "a description is read when it is asked for";
+    EXPECT_TRUE(e300->DescriptionPending);
     EXPECT_EQ(e300->Flags, 2);
     EXPECT_EQ(e300->ParentId, folder);
     EXPECT_EQ(e300->OrderPosition, 300);
     EXPECT_FALSE(e300->IsFolder);
     EXPECT_GT(e300->Id, 0);
+
+    ASSERT_TRUE(TDBDirectoryDescriptionReadCmd::Run(*e300, &read)) << LastCommandError();
+    EXPECT_EQ(e300->Description, "text");
+    EXPECT_FALSE(e300->DescriptionPending);
 
     TDirectoryList top;
     ASSERT_TRUE(TDBDirectoryFolderReadCmd::Run(top, 0));
@@ -416,6 +421,44 @@ TEST_F(Storage, FolderReadListsFoldersThenEntriesByPosition) {
     TDirectoryList empty;
     ASSERT_TRUE(TDBDirectoryFolderReadCmd::Run(empty, 12345));
     EXPECT_EQ(empty.Count(), 0);
+}
+
+// A record read without its description is never saved with an empty one in its place, and
+// one without any description needs no second read.
+TEST_F(Storage, ARecordWhoseDescriptionIsPendingIsNotSaved) {
+    const auto Read = [](int id) {
+        TDirectory stored;
+        stored.Id = id;
+        EXPECT_TRUE(TDBDirectoryReadCmd::Run(stored));
+        return stored;
+    };
+    const int described = db.AddRecord(0, "described", false, 0, "kept text");
+    const int bare = db.AddRecord(0, "bare", false, 100);
+    db.ExecSQL("UPDATE directory SET description = NULL WHERE idd = " + std::to_string(bare));
+    TDirectoryList top;
+    ASSERT_TRUE(TDBDirectoryFolderReadCmd::Run(top, 0));
+    ASSERT_EQ(top.Count(), 2);
+    TDirectory* record = top.Items(0);
+    ASSERT_EQ(record->Id, described);
+    EXPECT_FALSE(top.Items(1)->DescriptionPending);
+
+    record->Title = "renamed";
+    EXPECT_FALSE(TDBDirectorySaveCmd::Run(*record));
+    EXPECT_FALSE(LastCommandError().empty());
+    EXPECT_EQ(Read(described).Description, "kept text");
+    EXPECT_EQ(Read(described).Title, "described");
+
+    ASSERT_TRUE(TDBDirectoryDescriptionReadCmd::Run(*record));
+    ASSERT_TRUE(TDBDirectorySaveCmd::Run(*record)) << LastCommandError();
+    EXPECT_EQ(Read(described).Description, "kept text");
+    EXPECT_EQ(Read(described).Title, "renamed");
+
+    db.ExecSQL("DELETE FROM directory WHERE idd = " + std::to_string(described));
+    TDirectory gone;
+    gone.Id = described;
+    gone.DescriptionPending = true;
+    EXPECT_FALSE(TDBDirectoryDescriptionReadCmd::Run(gone));
+    EXPECT_TRUE(gone.DescriptionPending);
 }
 
 TEST_F(Storage, ParentIdOfARecord) {

@@ -21,21 +21,8 @@ protected:
 
     // Every row of the table, Ids included, in Id order.
     Lines Snapshot() {
-        fb::Transaction tr(&db.DB());
-        tr.Params() = ReadTransactionParams();
-        fb::Query q(&db.DB(), &tr);
-        q.SetSQL("SELECT idd, id_parent, order_position, title, description, kind, flags FROM "
-                 "directory ORDER BY idd");
-        tr.StartTransaction();
-        Lines rows;
-        for (q.Open(); !q.Eof(); q.Next()) {
-            std::string row;
-            for (int i = 0; i < q.FieldCount(); ++i)
-                row += q.Field(q.FieldName(i)).AsString() + "|";
-            rows.push_back(row);
-        }
-        tr.Commit();
-        return rows;
+        return db.Rows("SELECT idd, id_parent, order_position, title, description, kind, flags "
+                       "FROM directory ORDER BY idd");
     }
 
     // The record and everything below it without Ids: one text per record, depth first,

@@ -171,6 +171,25 @@ int TestDatabase::QueryInt(const std::string& sql) {
     return value;
 }
 
+std::vector<std::string> TestDatabase::Rows(const std::string& sql, int param) {
+    fb::Transaction tr(FDB.get());
+    tr.Params() = {"read_committed", "rec_version", "nowait", "read"};
+    fb::Query q(FDB.get(), &tr);
+    q.SetSQL(sql);
+    if (sql.find(":p") != std::string::npos) q.Param("p").AsInteger(param);
+    tr.StartTransaction();
+    std::vector<std::string> rows;
+    for (q.Open(); !q.Eof(); q.Next()) {
+        std::string row;
+        for (int i = 0; i < q.FieldCount(); ++i)
+            row += q.Field(q.FieldName(i)).AsString() + "|";
+        rows.push_back(row);
+    }
+    q.Close();
+    tr.Commit();
+    return rows;
+}
+
 int TestDatabase::AddRecord(int parentId, const std::string& title, bool isFolder,
                             int orderPosition, const std::string& description, int flags) {
     const int id = NextGeneratorValue("GEN_DIRECTORY_ID");

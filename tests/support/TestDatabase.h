@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class TestDatabase {
 public:
@@ -36,6 +37,8 @@ public:
     void ExecAsOwner(const std::string& sql);
     // The first field of the first row of a SELECT, as an integer (0 without rows).
     int QueryInt(const std::string& sql);
+    // Every row of a SELECT as its fields, each followed by "|"; a parameter :p takes `param`.
+    std::vector<std::string> Rows(const std::string& sql, int param = 0);
     // Adds a row and returns its Id (drawn from the generator).
     int AddRecord(int parentId, const std::string& title, bool isFolder, int orderPosition,
                   const std::string& description = "", int flags = 0);

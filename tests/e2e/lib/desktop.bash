@@ -73,3 +73,40 @@ await_window() {
   window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$caption\$" | head -1 || true)
   [ -n "$window" ] || fail "the directory window did not appear: $(cat "$work/kavrel.log")"
 }
+
+# Keys go to the window under the pointer on a display without a window manager: the pointer
+# rests on the list's empty lower part, where no row hint covers it.
+focus_window() {
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  xdotool mousemove $((X + 200)) $((Y + HEIGHT - 80))
+  xdotool windowfocus --sync "$window"
+  sleep 0.3
+}
+
+# Starts openbox on the display, as a user's desktop has a window manager; sets wm to its pid.
+start_window_manager() {
+  local _
+  openbox --sm-disable >/dev/null 2>&1 &
+  wm=$!
+  for _ in $(seq 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+}
+
+# Sets `shown` to the window that appears with the name.
+appears() { # name-pattern what
+  shown=$(timeout 10 xdotool search --sync --onlyvisible --name "$1" | head -1) || true
+  [ -n "$shown" ] || fail "$2 did not appear"
+}
+
+# The clipboard's text, waiting a moment for the program to place it.
+clipboard() {
+  local _ text=""
+  for _ in $(seq 20); do
+    text=$(xclip -selection clipboard -o 2>/dev/null || true)
+    [ -n "$text" ] && break
+    sleep 0.1
+  done
+  printf '%s' "$text"
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The changes made in the directory window during this session, to be taken back and made again
+// step by step. Every step is carried out by storage commands that refuse, changing nothing, when
+// the database no longer allows it (the record was changed or moved since); the window then says
+// so and the step stays where it was.
+#include "uDBDirectoryBin.h"
+#include "uDirectory.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// Where the window shows the outcome of an undo or a redo: the folder to load and the record to
+// focus there (0: none in particular).
+struct TUndoPlace {
+    int FolderId = 0;
+    int FocusId = 0;
+};
+
+class TUndoStep {
+public:
+    virtual ~TUndoStep() = default;
+    // What the status bar names (Windows-1251): the record's title or the step in a few words.
+    virtual std::string Description() const = 0;
+    // False when refused or failed; LastCommandError() tells why.
+    virtual bool Undo(TUndoPlace& place) = 0;
+    virtual bool Redo(TUndoPlace& place) = 0;
+};
+
+// A record created in the window: taken back by deleting it for good, made again with its Id.
+std::unique_ptr<TUndoStep> MakeCreateStep(const TDirectory& created);
+// A record edited in the window, as it was before and after.
+std::unique_ptr<TUndoStep> MakeEditStep(const TDirectory& before, const TDirectory& after);
+// A record moved (keys, cut and paste, drag): `undo` is what the move command handed back,
+// `forward` the move that was made.
+std::unique_ptr<TUndoStep> MakeMoveStep(const std::string& title, const TDirectoryMoveUndo& forward,
+                                        const TDirectoryMoveUndo& undo);
+// A record deleted into the bin from the folder `folderId`.
+std::unique_ptr<TUndoStep> MakeDeleteStep(const std::string& title, int id, int folderId);
+// A record restored from the bin into the folder `folderId`.
+std::unique_ptr<TUndoStep> MakeRestoreStep(const std::string& title, int id, int folderId);
+// An import into `folderId`: `lines` are the imported text, `ids` every record it made. Taken back
+// as a whole; made again by importing the same text, which gives new Ids.
+std::unique_ptr<TUndoStep> MakeImportStep(std::vector<std::string> lines, int folderId,
+                                          std::vector<int> ids);
+
+// The Ids of everything below the folder (0: the whole directory); what an import made is the
+// difference between this before and after it. False when it cannot be read.
+bool SubtreeIds(int folderId, std::vector<int>& ids);
+// The Ids of `after` that `before` does not hold.
+std::vector<int> IdsNotIn(const std::vector<int>& before, const std::vector<int>& after);
+
+class TDirectoryUndoStack {
+public:
+    // A new change: the steps undone before it can no longer be made again.
+    void Push(std::unique_ptr<TUndoStep> step);
+    bool CanUndo() const { return FDone > 0; }
+    bool CanRedo() const { return FDone < FSteps.size(); }
+    // Takes back the latest change; on success the step moves to the redo side. `description`
+    // receives the step's name either way.
+    bool Undo(TUndoPlace& place, std::string& description);
+    bool Redo(TUndoPlace& place, std::string& description);
+    void Clear();
+
+private:
+    std::vector<std::unique_ptr<TUndoStep>> FSteps;
+    // The steps before this index are done; the rest were undone.
+    size_t FDone = 0;
+};

@@ -1,0 +1,342 @@
+#include "ufDirectorySearch.h"
+
+#include "codec/Win1251.h"
+#include "firebird/Firebird.h"
+#include "uDB.h"
+#include "uDBDirectorySearch.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor PathColor(128, 128, 128);
+const QColor MarkColor(255, 225, 110);
+// A description line is shown from a little before its first match when the match lies further
+// in than this, so that the match is not cut off at the row's edge.
+constexpr int LineLead = 24;
+
+// The texts of a row are drawn smaller under the title.
+QFont SmallFont(const QFont& font) {
+    QFont small = font;
+    small.setPointSizeF(font.pointSizeF() * 0.85);
+    return small;
+}
+
+// One line of text with its marks highlighted, clipped at the rectangle's right edge; returns
+// the height it took.
+int DrawMarked(QPainter* painter, const QRect& area, int top, const QString& text,
+               const std::vector<TSearchMark>& marks, const QFont& font, const QColor& color) {
+    QTextLayout layout(text, font);
+    QList<QTextLayout::FormatRange> ranges;
+    QTextCharFormat marked;
+    marked.setBackground(MarkColor);
+    marked.setForeground(Qt::black);
+    for (const TSearchMark& mark : marks)
+        ranges.append({mark.Start, mark.Length, marked});
+    layout.setFormats(ranges);
+    layout.setCacheEnabled(false);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) line.setLineWidth(1e6);
+    layout.endLayout();
+    painter->setPen(color);
+    layout.draw(painter, QPointF(area.left(), top));
+    return QFontMetrics(font).height();
+}
+
+} // namespace
+
+// ---- The rows ----
+
+void TSearchResultsModel::SetHits(std::shared_ptr<const TDirectorySearch> index, TSearchHits hits) {
+    beginResetModel();
+    FIndex = std::move(index);
+    FHits = std::move(hits);
+    FMade.clear();
+    endResetModel();
+}
+
+void TSearchResultsModel::Clear() {
+    SetHits(nullptr, {});
+}
+
+const TSearchResult& TSearchResultsModel::Result(int row) const {
+    auto made = FMade.find(row);
+    if (made != FMade.end()) return made->second;
+    // Only the rows on screen are asked for; the few kept are enough for a repaint.
+    if (FMade.size() > 512) FMade.clear();
+    return FMade.emplace(row, FIndex->Result(FHits, row)).first->second;
+}
+
+int TSearchResultsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() || !FIndex ? 0 : FHits.Count();
+}
+
+QVariant TSearchResultsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const TSearchResult& result = Result(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return win1251::ToUnicode(result.Title);
+    case Qt::ToolTipRole:
+        return win1251::ToUnicode(result.Path.empty() ? result.Title
+                                                      : result.Path + "\\" + result.Title);
+    default:
+        return {};
+    }
+}
+
+// ---- Painting them ----
+
+void TSearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const {
+    const auto* model = qobject_cast<const TSearchResultsModel*>(index.model());
+    if (!model) return;
+    QStyleOptionViewItem background = option;
+    initStyleOption(&background, index);
+    background.text.clear();
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+
+    const TSearchResult& result = model->Result(index.row());
+    const bool selected = option.state & QStyle::State_Selected;
+    const QColor textColor =
+        option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+    const QColor pathColor = selected ? textColor : PathColor;
+    const QRect area = option.rect.adjusted(4, 2, -4, -2);
+    painter->save();
+    painter->setClipRect(area);
+    QFont titleFont = option.font;
+    titleFont.setBold(result.IsFolder);
+    const QFont small = SmallFont(option.font);
+    int top = area.top();
+    top += DrawMarked(painter, area, top, win1251::ToUnicode(result.Title), result.TitleMarks,
+                      titleFont, textColor);
+    // A record of the top level has no path: its line stays empty, as the rows are one height.
+    top += DrawMarked(painter, area, top, win1251::ToUnicode(result.Path), {}, small, pathColor);
+    if (!result.DescriptionLine.empty()) {
+        QString line = win1251::ToUnicode(result.DescriptionLine);
+        std::vector<TSearchMark> marks = result.LineMarks;
+        const int cut = marks.empty() ? 0 : marks.front().Start - LineLead;
+        if (cut > 0) {
+            line = QStringLiteral("…") + line.mid(cut);
+            for (TSearchMark& mark : marks)
+                mark.Start -= cut - 1;
+        }
+        DrawMarked(painter, area, top, line, marks, small, textColor);
+    }
+    painter->restore();
+}
+
+QSize TSearchResultDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                      const QModelIndex&) const {
+    const int title = QFontMetrics(option.font).height();
+    const int small = QFontMetrics(SmallFont(option.font)).height();
+    return {option.rect.width(), title + 2 * small + 6};
+}
+
+// ---- The panel ----
+
+TfDirectorySearch::TfDirectorySearch(QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    edtSearch = new QLineEdit(this);
+    edtSearch->setObjectName(QStringLiteral("edtSearch"));
+    edtSearch->setPlaceholderText(QStringLiteral("Слова для поиска по всему справочнику"));
+    edtSearch->setClearButtonEnabled(true);
+    edtSearch->installEventFilter(this);
+    layout->addWidget(edtSearch);
+    lvResults = new QListView(this);
+    lvResults->setObjectName(QStringLiteral("lvResults"));
+    lvResults->setModel(&FModel);
+    lvResults->setItemDelegate(&FDelegate);
+    lvResults->setUniformItemSizes(true);
+    lvResults->setFrameShape(QFrame::NoFrame);
+    lvResults->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The field keeps the keyboard: typing goes on while the rows are chosen with the arrows.
+    lvResults->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(lvResults);
+    connect(edtSearch, &QLineEdit::textChanged, this, &TfDirectorySearch::TextChanged);
+    connect(lvResults, &QListView::doubleClicked, this, &TfDirectorySearch::JumpTo);
+    FWorker = std::jthread([this](std::stop_token stop) { WorkerLoop(stop); });
+}
+
+TfDirectorySearch::~TfDirectorySearch() {
+    {
+        const std::lock_guard lock(FMutex);
+        FPending.reset();
+        FRunning.request_stop();
+    }
+    FWorker.request_stop();
+    FWorker.join();
+    // A read under way ends by itself; its result is not delivered to a panel that is gone.
+    if (FLoader.joinable()) FLoader.join();
+}
+
+void TfDirectorySearch::Prepare() {
+    FInUse = true;
+    if (!FIndex && !FLoading) StartLoad();
+}
+
+void TfDirectorySearch::Begin() {
+    FInUse = true;
+    edtSearch->setFocus();
+    edtSearch->selectAll();
+    if (!FIndex) Search();
+}
+
+void TfDirectorySearch::Invalidate() {
+    ++FIndexGeneration;
+    FIndex.reset();
+    {
+        const std::lock_guard lock(FMutex);
+        FPending.reset();
+        FRunning.request_stop();
+    }
+    FModel.Clear();
+    FFound = 0;
+    if (isVisible())
+        Search();
+    else if (FInUse && !FLoading)
+        StartLoad();
+}
+
+std::optional<TSearchResult> TfDirectorySearch::Current() const {
+    const QModelIndex current = lvResults->currentIndex();
+    if (!current.isValid()) return std::nullopt;
+    return FModel.Result(current.row());
+}
+
+bool TfDirectorySearch::Busy() const {
+    return FLoading || FFound < 0;
+}
+
+void TfDirectorySearch::TextChanged() {
+    Search();
+}
+
+void TfDirectorySearch::Search() {
+    ++FGeneration;
+    FFound = -1;
+    if (!FIndex) {
+        if (!FLoading) StartLoad();
+        return;
+    }
+    const std::lock_guard lock(FMutex);
+    FPending = TRequest{FIndex, win1251::FromUnicodeLossy(edtSearch->text()), FGeneration};
+    FRunning.request_stop();
+    FWake.notify_one();
+}
+
+void TfDirectorySearch::StartLoad() {
+    FLoading = true;
+    if (FLoader.joinable()) FLoader.join();
+    FLoader = std::jthread([this, generation = FIndexGeneration, database = CommandDatabase] {
+        auto index = std::make_shared<TDirectorySearch>();
+        // A connection that cannot be opened leaves the index unread.
+        if (database) {
+            try {
+                fb::Attachment own;
+                own.OpenLike(*database);
+                AssignDatabase(&own);
+                TDBDirectorySearchLoadCmd::Run(*index);
+                AssignDatabase(nullptr);
+            } catch (const std::exception&) {
+                AssignDatabase(nullptr);
+                index->Clear();
+            }
+        }
+        std::shared_ptr<const TDirectorySearch> made = std::move(index);
+        QMetaObject::invokeMethod(
+            this, [this, generation, made] { Loaded(generation, made); }, Qt::QueuedConnection);
+    });
+}
+
+void TfDirectorySearch::Loaded(uint64_t generation, std::shared_ptr<const TDirectorySearch> index) {
+    FLoading = false;
+    // Read before the latest change: it may miss that change.
+    if (generation != FIndexGeneration) {
+        if (FInUse) StartLoad();
+        return;
+    }
+    if (!index->Loaded()) {
+        // Nothing to search: the next keystroke tries again.
+        FModel.Clear();
+        FFound = 0;
+        emit FoundChanged(0);
+        return;
+    }
+    FIndex = std::move(index);
+    Search();
+}
+
+void TfDirectorySearch::WorkerLoop(std::stop_token stop) {
+    std::unique_lock lock(FMutex);
+    while (FWake.wait(lock, stop, [this] { return FPending.has_value(); })) {
+        TRequest request = std::move(*FPending);
+        FPending.reset();
+        FRunning = std::stop_source();
+        const std::stop_token obsolete = FRunning.get_token();
+        lock.unlock();
+        TSearchHits hits = request.index->Search(request.text, obsolete);
+        if (!hits.Cancelled())
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation = request.generation, index = std::move(request.index),
+                 hits = std::move(hits)] { Searched(generation, index, hits); },
+                Qt::QueuedConnection);
+        lock.lock();
+    }
+}
+
+void TfDirectorySearch::Searched(uint64_t generation, std::shared_ptr<const TDirectorySearch> index,
+                                 TSearchHits hits) {
+    if (generation != FGeneration || index != FIndex) return;
+    FFound = hits.Count();
+    FModel.SetHits(std::move(index), std::move(hits));
+    if (FFound > 0) lvResults->setCurrentIndex(FModel.index(0));
+    emit FoundChanged(FFound);
+}
+
+void TfDirectorySearch::JumpTo(const QModelIndex& index) {
+    if (!index.isValid()) return;
+    const TSearchResult& result = FModel.Result(index.row());
+    emit Jump(result.ParentId, result.Id);
+}
+
+bool TfDirectorySearch::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != edtSearch ||
+        (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride))
+        return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool control = key->modifiers() & Qt::ControlModifier;
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    const bool copy = (control && (enter || key->key() == Qt::Key_C));
+    const bool move = !control && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down ||
+                                   key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown);
+    const bool ours = copy || move || enter || key->key() == Qt::Key_Escape;
+    if (!ours) return false;
+    // These keys are the panel's own, whatever shortcuts the window has for them.
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    if (copy)
+        emit CopyRequested();
+    else if (move)
+        QApplication::sendEvent(lvResults, event);
+    else if (enter)
+        JumpTo(lvResults->currentIndex());
+    else
+        emit Leave();
+    return true;
+}

@@ -1,0 +1,144 @@
+#pragma once
+// Finding a wording anywhere in the directory: the search field and the list of found records
+// that take the place of the directory window's rows while the window is in search mode.
+//
+// The index of the whole directory is read on a thread of its own, over a connection of its own,
+// and every search runs on a worker thread: typing never waits for a read or for a search that a
+// newer keystroke made obsolete. An index is never changed once made: a change of the directory
+// drops it, and the next search reads a new one, so a search still running on the old one is
+// simply stopped and its hits thrown away.
+#include "uDirectorySearch.h"
+
+#include <QAbstractListModel>
+#include <QStyledItemDelegate>
+#include <QWidget>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <unordered_map>
+
+class QLineEdit;
+class QListView;
+
+// The found records as rows; a row's texts and marks are made when a view asks for them.
+class TSearchResultsModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    // New hits of that index; the rows are made anew.
+    void SetHits(std::shared_ptr<const TDirectorySearch> index, TSearchHits hits);
+    void Clear();
+    // The row's record (asserted in range).
+    const TSearchResult& Result(int row) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    std::shared_ptr<const TDirectorySearch> FIndex;
+    TSearchHits FHits;
+    // The rows made so far; a view asks for the same few rows many times while it paints.
+    mutable std::unordered_map<int, TSearchResult> FMade;
+};
+
+// Paints a found record: its title with the matched words marked, under it the folder's path in
+// a smaller grey font and, when the match is in the description, the line of it that holds it.
+class TSearchResultDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    // The same for every row (three lines), so that the view lays out a hundred thousand rows
+    // without making one of them.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+class TfDirectorySearch : public QWidget {
+    Q_OBJECT
+public:
+    // The index is read from the database of this thread's commands, through a connection of
+    // its own.
+    explicit TfDirectorySearch(QWidget* parent = nullptr);
+    ~TfDirectorySearch() override;
+
+    // Starts reading the index in the background, so that the first search finds it ready; from
+    // then on it is read again after every change.
+    void Prepare();
+    // Search mode begins: the field takes the keyboard with its text selected; the index is read
+    // when there is none.
+    void Begin();
+    // The directory changed: the next search reads it anew (at once while in search mode).
+    void Invalidate();
+
+    // The record of the current row, or none.
+    std::optional<TSearchResult> Current() const;
+    // Found records of the text now in the field; -1 while they are still being found.
+    int Found() const { return FFound; }
+    // An index read or a search is under way.
+    bool Busy() const;
+
+    QLineEdit* Field() const { return edtSearch; }
+    QListView* Results() const { return lvResults; }
+
+signals:
+    // Enter or a double click on a found record.
+    void Jump(int folderId, int id);
+    // Ctrl+C or Ctrl+Enter.
+    void CopyRequested();
+    // Escape.
+    void Leave();
+    // The results of the text now in the field are shown.
+    void FoundChanged(int count);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct TRequest {
+        std::shared_ptr<const TDirectorySearch> index;
+        std::string text;
+        uint64_t generation = 0;
+    };
+
+    void TextChanged();
+    // Hands the text to the worker, or waits for the index being read.
+    void Search();
+    void StartLoad();
+    void Loaded(uint64_t generation, std::shared_ptr<const TDirectorySearch> index);
+    void Searched(uint64_t generation, std::shared_ptr<const TDirectorySearch> index,
+                  TSearchHits hits);
+    void WorkerLoop(std::stop_token stop);
+    void JumpTo(const QModelIndex& index);
+
+    QLineEdit* edtSearch;
+    QListView* lvResults;
+    TSearchResultsModel FModel;
+    TSearchResultDelegate FDelegate;
+
+    // The index searches run on; none until read, and again after a change.
+    std::shared_ptr<const TDirectorySearch> FIndex;
+    // Grows with every change: an index read before the latest change is not taken.
+    uint64_t FIndexGeneration = 0;
+    bool FLoading = false;
+    // The index has been asked for: it is kept ready from then on.
+    bool FInUse = false;
+    std::jthread FLoader;
+    // Grows with every keystroke: hits of an older text are not shown.
+    uint64_t FGeneration = 0;
+    int FFound = 0;
+
+    // The worker: the latest request waits in FPending; a newer one stops the running search.
+    std::mutex FMutex;
+    std::condition_variable_any FWake;
+    std::optional<TRequest> FPending;
+    std::stop_source FRunning;
+    bool FSearching = false;
+    std::jthread FWorker;
+};

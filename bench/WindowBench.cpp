@@ -1,0 +1,33 @@
+#include "WindowBench.h"
+
+#include "uGlobals.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <benchmark/benchmark.h>
+
+void WaitForPaint(QWidget* widget) {
+    struct TPaintSeen : QObject {
+        bool seen = false;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) seen = true;
+            return false;
+        }
+    } filter;
+    widget->installEventFilter(&filter);
+    widget->update();
+    while (!filter.seen)
+        QApplication::processEvents();
+    widget->removeEventFilter(&filter);
+}
+
+int RunWindowBenchmarks(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    globals::ResetSettings();
+    globals::IsFirstStart = false;
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

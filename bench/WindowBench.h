@@ -1,0 +1,9 @@
+#pragma once
+// What the window benchmarks share: an offscreen application around the run, and waiting for a
+// widget's next paint.
+class QWidget;
+
+// Processes events until the widget has been painted once more.
+void WaitForPaint(QWidget* widget);
+// Runs the registered benchmarks inside an offscreen application with fresh settings.
+int RunWindowBenchmarks(int argc, char** argv);
