@@ -95,6 +95,7 @@ public:
     // ---- Team directory: the connection, and other users' changes ----
     // Listens for the changes other programs commit to the directory on `database` (the one the
     // window reads), replacing any earlier listener; each one reloads what the window shows.
+    // The program's local file has no other users: nothing is listened for there.
     void ListenForChanges(fb::Attachment& database);
     void StopListening();
     // Another program changed the directory: the shown folder is reloaded at once, or when the

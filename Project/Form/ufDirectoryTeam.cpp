@@ -75,6 +75,9 @@ void TfDirectory::UpdateCaption() {
 
 void TfDirectory::ListenForChanges(fb::Attachment& database) {
     StopListening();
+    // The local file is this program's alone (the embedded engine lets no other process open
+    // it): its only news would be the window's own writes, each paid for with a reload.
+    if (dmDB && &database == &dmDB->DB && dmDB->Database().empty()) return;
     try {
         // The listener's thread only posts the news to this window's thread.
         FChangeListener = std::make_unique<fb::EventListener>(

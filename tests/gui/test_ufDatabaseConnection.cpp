@@ -9,11 +9,13 @@
 #include "udmDB.h"
 #include "ufDatabaseConnection.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 #include <fstream>
 
@@ -110,6 +112,49 @@ private slots:
         QVERIFY(dialog.result() != QDialog::Accepted);
         QVERIFY(dialog.FailureText().startsWith(QStringLiteral("Отсутствет файл базы данных!")));
         QVERIFY(ReadAll(globals::IniPath).find("Database=") == std::string::npos);
+    }
+
+    // At start: a configured server with Firebird's own password setting opens without asking.
+    void startOnServerWithPasswordSetting() {
+        TestDatabase db;
+        globals::Database = db.Address();
+        globals::DatabaseUser = Env("KAVREL_TEST_USER");
+        qputenv("ISC_PASSWORD", QByteArray::fromStdString(Env("KAVREL_TEST_PASSWORD")));
+        TdmDB module;
+        const bool connected = module.Connect();
+        unsetenv("ISC_PASSWORD");
+        QVERIFY(connected);
+        QVERIFY(module.DB.Connected());
+        QCOMPARE(module.Database(), db.Address());
+        QVERIFY(boxes.isEmpty());
+    }
+
+    // At start: a server that cannot be reached opens the dialog with the reason; giving up
+    // there ends the start.
+    void startOnUnreachableServerAsks() {
+        TestDatabase db;
+        TDatabaseLocation location = ParseConnectionString(db.Address());
+        location.Port = 1;
+        globals::Database = ConnectionString(location);
+        globals::DatabaseUser = Env("KAVREL_TEST_USER");
+        qputenv("ISC_PASSWORD", QByteArray::fromStdString(Env("KAVREL_TEST_PASSWORD")));
+        QString shown;
+        QString host;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<TfDatabaseConnection*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            shown = dialog->FailureText();
+            host = dialog->edHost->text() + "/" + dialog->edPort->text();
+            dialog->reject();
+        });
+        TdmDB module;
+        const bool connected = module.Connect();
+        unsetenv("ISC_PASSWORD");
+        QVERIFY(!connected);
+        QVERIFY(!module.DB.Connected());
+        QVERIFY2(shown.contains(QStringLiteral("Нет связи с сервером базы данных")),
+                 qPrintable(shown));
+        QCOMPARE(host, QString::fromStdString(location.Host) + "/1");
     }
 
     void failureSaysWhy_data() {
