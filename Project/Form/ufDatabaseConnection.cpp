@@ -115,10 +115,9 @@ void TfDatabaseConnection::accept() {
         password = edPassword->text().toStdString();
     }
     const std::string database = ConnectionString(location);
-    if (location.IsServer()) {
-        user = ConnectUser(user);
-        if (password.empty()) password = ConnectPassword(database, user);
-    }
+    // What the user typed is what he means (the user field starts with Firebird's own setting);
+    // an empty password is looked for where a start would look.
+    if (location.IsServer() && password.empty()) password = ConnectPassword(database, user);
     const std::string role =
         location.IsServer()
             ? (globals::DatabaseRole.empty() ? globals::DefaultDatabaseRole : globals::DatabaseRole)

@@ -168,6 +168,8 @@ void TfDirectory::actDatabaseConnectionExecute() {
     if (!dmDB) return;
     StopListening();
     if (dmDB->ChooseDatabase(this, {})) {
+        // Another directory altogether: the search's index is read anew.
+        DirectoryChanged();
         UpdateCaption();
         ListenForChanges(dmDB->DB);
         ReloadFolder(0, 0);
@@ -202,6 +204,8 @@ bool TfDirectory::ReconnectDatabase() {
         return false;
     }
     ListenForChanges(dmDB->DB);
+    // Whatever others changed while the server was away.
+    DirectoryChanged();
     // The rows still show what was read before: the refresh keeps the user's place in them, or
     // finds the nearest folder still there.
     RefreshShownFolder();
