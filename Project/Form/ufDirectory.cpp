@@ -241,9 +241,9 @@ void TfDirectory::BuildBars() {
                          ui->actEmptyBin, separator2, ui->actUndo, ui->actRedo});
     ui->tb->addSeparator();
     ui->tb->addAction(actFind);
-    auto* spacer = new QWidget(ui->tb);
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    ui->tb->addWidget(spacer);
+    FToolbarSpacer = new QWidget(ui->tb);
+    FToolbarSpacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    ui->tb->addWidget(FToolbarSpacer);
 
     btnSite = new QToolButton(ui->tb);
     QString site = ShowText(globals::SiteURL);
@@ -451,6 +451,17 @@ void TfDirectory::FormShow() {
 
 void TfDirectory::tmrStartTimer() {
     tmrStart->stop();
+    // Every button of the main toolbar stays in sight: the design width grows by what the
+    // buttons beyond the original set take, and only when they do not fit. The buttons have
+    // their styled sizes once the window is up.
+    const QMargins margins = ui->tb->contentsMargins() + ui->tb->layout()->contentsMargins();
+    int toolbarWidth = margins.left() + margins.right();
+    for (QAction* action : ui->tb->actions()) {
+        const QWidget* item = ui->tb->widgetForAction(action);
+        if (action->isVisible() && item && item != FToolbarSpacer)
+            toolbarWidth += item->sizeHint().width() + ui->tb->layout()->spacing();
+    }
+    if (width() < toolbarWidth) resize(toolbarWidth, height());
     MoveToCorner();
 }
 

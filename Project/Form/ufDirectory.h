@@ -266,6 +266,8 @@ private:
     // The designed controls (the record list, the bars, the actions), by their design names.
     std::unique_ptr<Ui::TfDirectory> ui;
     fb::Transaction* FReadTransaction;
+    // Pushes the site link and the help button to the main toolbar's right end.
+    QWidget* FToolbarSpacer = nullptr;
     // Team directory: the change listener, and the retry of a reload kept back by a modal dialog.
     std::unique_ptr<fb::EventListener> FChangeListener;
     QTimer* tmrChanged;

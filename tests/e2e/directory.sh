@@ -27,7 +27,9 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 [ -n "$settled" ] || fail "the window is at $X,$Y ($WIDTH x $HEIGHT), not in the corner"
-[ "$WIDTH" = 545 ] && [ "$HEIGHT" = 466 ] || fail "the window is $WIDTH x $HEIGHT, not 545 x 466"
+# The design is 545 x 466; it grows only as wide as the main toolbar's buttons need.
+[ "$WIDTH" -ge 545 ] && [ "$WIDTH" -le 620 ] && [ "$HEIGHT" = 466 ] ||
+  fail "the window is $WIDTH x $HEIGHT, not 545 (up to 620 for the toolbar) x 466"
 
 # Into the first folder of the demo content and back out, then copy the focused title.
 focus_window
