@@ -31,6 +31,9 @@ int main(int argc, char** argv) {
     auto window = std::make_unique<TfDirectory>(&dmDB.trDirectoryRead);
     // A database that opens but cannot be read has been reported: the program ends, unchanged.
     if (!TfDirectory::OpenDirectory()) return EXIT_FAILURE;
+    // Other copies of the program on the same database (a team's server) show each other's
+    // changes as they are committed.
+    window->ListenForChanges(dmDB.DB);
     window->show();
     // Read while the user looks around, so that the first search does not wait for it.
     window->PrepareSearch();

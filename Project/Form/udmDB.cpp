@@ -2,18 +2,23 @@
 
 #include "codec/Win1251.h"
 #include "gui/MessageBox.h"
+#include "secret/Keyring.h"
 #include "uDBDirectory.h"
+#include "uDBEvents.h"
 #include "uGlobals.h"
+#include "ufDatabaseConnection.h"
 
-#include <QString>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+
+TdmDB* dmDB = nullptr;
 
 namespace {
 
 const QString Missing = QStringLiteral("Отсутствет файл базы данных!");
 const QString CannotOpen = QStringLiteral("Не удается открыть файл базы данных!");
+const QString CannotConnect = QStringLiteral("Не удается подключиться к базе данных!");
 
 // The box, and the same text on the error stream for whoever started the program from a
 // terminal or a script: the program ends without a window after it.
@@ -29,7 +34,7 @@ bool IsEmptyFile(const std::string& path) {
 }
 
 // The line that names the cause of a failed open to the user.
-QString CauseText(fb::OpenFailure cause, const std::string& path) {
+QString CauseText(fb::OpenFailure cause, const std::string& path, bool onServer) {
     using fb::OpenFailure;
     switch (cause) {
     case OpenFailure::NotDatabase:
@@ -40,14 +45,18 @@ QString CauseText(fb::OpenFailure cause, const std::string& path) {
         return IsEmptyFile(path) ? QStringLiteral("Файл базы данных пуст.")
                                  : QStringLiteral("Файл базы данных повреждён или обрезан.");
     case OpenFailure::NoAccess:
-        return QStringLiteral("Нет права на чтение файла базы данных.");
+        return onServer ? QStringLiteral("Сервер не может прочитать файл базы данных.")
+                        : QStringLiteral("Нет права на чтение файла базы данных.");
     case OpenFailure::NoWriteAccess:
-        return QStringLiteral("Нет права на запись в файл базы данных.");
+        return onServer ? QStringLiteral("Сервер не может записывать в файл базы данных.")
+                        : QStringLiteral("Нет права на запись в файл базы данных.");
     case OpenFailure::NoServer:
-        return QStringLiteral("Нет связи с сервером базы данных.");
+        return QStringLiteral("Нет связи с сервером базы данных. Проверьте имя сервера и порт.");
     case OpenFailure::Login:
         return QStringLiteral("Сервер базы данных не принял имя пользователя или пароль.");
     case OpenFailure::Missing:
+        if (onServer) return QStringLiteral("На сервере нет такой базы данных.");
+        break;
     case OpenFailure::InUse:
     case OpenFailure::Other:
         break;
@@ -55,50 +64,130 @@ QString CauseText(fb::OpenFailure cause, const std::string& path) {
     return QStringLiteral("Ядро базы данных сообщает об ошибке.");
 }
 
+QString EngineText(const std::string& message) {
+    return QString::fromLocal8Bit(message.c_str()).replace(QChar('\n'), QStringLiteral("\r\n"));
+}
+
+// Whether the engine refused a statement for want of rights on a table or a generator.
+bool IsNoPermission(const std::string& reason) {
+    return reason.find("no permission") != std::string::npos;
+}
+
 } // namespace
+
+bool IsConnectionLost(const std::string& reason) {
+    for (const char* sign :
+         {"connection shutdown", "connection lost", "Error reading data", "Error writing data",
+          "Unable to complete network request", "Database is not connected"})
+        if (reason.find(sign) != std::string::npos) return true;
+    return false;
+}
+
+std::string ConnectUser(const std::string& user) {
+    const char* env = std::getenv("ISC_USER");
+    return env && *env ? env : user;
+}
+
+std::string ConnectPassword(const std::string& database, const std::string& user) {
+    if (const char* env = std::getenv("ISC_PASSWORD"); env && *env) return env;
+    return keyring::Lookup(database, user).value_or(std::string());
+}
 
 TdmDB::TdmDB() : trDirectoryRead(&DB) {
     fb::PrepareEmbeddedEngine();
     trDirectoryRead.Params() = ReadTransactionParams();
+    dmDB = this;
+}
+
+TdmDB::~TdmDB() {
+    if (dmDB == this) dmDB = nullptr;
+}
+
+bool TdmDB::OpenDirectory(fb::Attachment& db, const std::string& database, const std::string& user,
+                          const std::string& password, const std::string& role, QString& error) {
+    const bool onServer = !database.empty();
+    const std::string& address = onServer ? database : globals::DBPath;
+    const QString where = QString::fromLocal8Bit(address.c_str());
+    const QString failed = onServer ? CannotConnect : CannotOpen;
+    if (!onServer && !std::filesystem::exists(address)) {
+        error = Missing + "\r\n" + where;
+        return false;
+    }
+    try {
+        db.Open(address, user, password, "WIN1251", onServer ? role : std::string());
+    } catch (const fb::OpenError& e) {
+        if (e.Cause() == fb::OpenFailure::Missing && !onServer)
+            error = Missing + "\r\n" + where;
+        else if (e.Cause() == fb::OpenFailure::InUse)
+            error = CannotOpen + "\r\n" + where +
+                    QStringLiteral("\r\nПроверьте, возможно уже запущена другая копия этой "
+                                   "программы.");
+        else
+            error = failed + "\r\n" + where + "\r\n" + CauseText(e.Cause(), address, onServer) +
+                    "\r\n" + EngineText(e.what());
+        return false;
+    }
+    if (!PrepareDirectoryDatabase(db)) {
+        const std::string reason = LastCommandError();
+        error = IsNoPermission(reason)
+                    ? failed + "\r\n" + where +
+                          QStringLiteral("\r\nУ пользователя нет прав на работу со справочником "
+                                         "в этой базе данных.\r\n") +
+                          EngineText(reason)
+                    : QStringLiteral("Не удается подготовить файл базы данных к работе!\r\n") +
+                          where + QStringLiteral("\r\n") + win1251::ToUnicode(reason);
+        db.Drop();
+        return false;
+    }
+    // Other copies learn of changes through the trigger; a user who may not add it to an older
+    // file still works, only without news of the others' changes.
+    UpgradeDirectoryEvents(db);
+    return true;
 }
 
 bool TdmDB::Connect() {
-    const QString path = QString::fromLocal8Bit(globals::DBPath.c_str());
-    if (!std::filesystem::exists(globals::DBPath)) {
-        Report(Missing + "\r\n" + path);
+    const std::string user = ConnectUser(globals::DatabaseUser);
+    const std::string role = globals::DatabaseRole.empty() && !globals::Database.empty()
+                                 ? std::string(globals::DefaultDatabaseRole)
+                                 : globals::DatabaseRole;
+    QString error;
+    if (globals::Database.empty()) {
+        // The embedded engine needs no login; Firebird's own settings are passed on all the same.
+        const char* password = std::getenv("ISC_PASSWORD");
+        if (Open({}, user, password ? password : "", {}, error)) return true;
+        Report(error);
         return false;
     }
-    // The embedded engine needs no login; a server takes Firebird's own ISC_USER and
-    // ISC_PASSWORD settings.
-    const char* user = std::getenv("ISC_USER");
-    const char* password = std::getenv("ISC_PASSWORD");
-    try {
-        DB.Open(globals::DBPath, user ? user : "", password ? password : "", "WIN1251");
-    } catch (const fb::OpenError& e) {
-        if (e.Cause() == fb::OpenFailure::Missing) {
-            Report(Missing + "\r\n" + path);
-        } else if (e.Cause() == fb::OpenFailure::InUse) {
-            Report(CannotOpen + "\r\n" + path +
-                   QStringLiteral("\r\nПроверьте, возможно уже запущена другая копия этой "
-                                  "программы."));
-        } else {
-            const QString engine =
-                QString::fromLocal8Bit(e.what()).replace(QChar('\n'), QStringLiteral("\r\n"));
-            Report(CannotOpen + "\r\n" + path + "\r\n" + CauseText(e.Cause(), globals::DBPath) +
-                   "\r\n" + engine);
-        }
-        return false;
+    const std::string password = ConnectPassword(globals::Database, user);
+    // Without a password at hand the dialog asks for it: the user is never stranded.
+    if (!password.empty() && Open(globals::Database, user, password, role, error)) return true;
+    return ChooseDatabase(nullptr, error);
+}
+
+bool TdmDB::Open(const std::string& database, const std::string& user, const std::string& password,
+                 const std::string& role, QString& error) {
+    // Also after a failure, what the user chose is what a reconnect tries again.
+    FDatabase = database;
+    FUser = user;
+    FPassword = password;
+    FRole = role;
+    DB.Drop();
+    return OpenDirectory(DB, FDatabase, FUser, FPassword, FRole, error);
+}
+
+bool TdmDB::Reconnect(QString& error) {
+    DB.Drop();
+    return OpenDirectory(DB, FDatabase, FUser, FPassword, FRole, error);
+}
+
+bool TdmDB::ChooseDatabase(QWidget* parent, const QString& failure) {
+    QString error = failure;
+    for (;;) {
+        TfDatabaseConnection dialog(parent);
+        dialog.ShowFailure(error);
+        if (dialog.exec() != QDialog::Accepted) return false;
+        // The dialog tried the connection; this opens it for the program.
+        if (Open(dialog.FDatabase, dialog.FUser, dialog.FPassword, dialog.FRole, error))
+            return true;
     }
-    if (!PrepareDirectoryDatabase(DB)) {
-        msg::Error(nullptr,
-                   QStringLiteral("Не удается подготовить файл базы данных к работе!\r\n") + path +
-                       QStringLiteral("\r\n") + win1251::ToUnicode(LastCommandError()));
-        try {
-            DB.Close();
-        } catch (const fb::Error&) {
-            // The program ends without the connection either way.
-        }
-        return false;
-    }
-    return true;
 }

@@ -1,18 +1,68 @@
 #pragma once
-// The database module: the connection to the directory's file and the shared read transaction
-// that the directory window reads folders through.
+// The database module: the connection to the directory (the local file, or a database on a
+// Firebird server for a team) and the shared read transaction that the directory window reads
+// folders through.
 #include "firebird/Firebird.h"
+
+#include <QString>
+#include <string>
+
+class QWidget;
 
 class TdmDB {
 public:
     TdmDB();
-    // Checks and opens the file at globals::DBPath; on failure the user has been told why: a
-    // missing file and a file another copy of the program holds each by a message of its own, any
-    // other failure by a line naming its cause with the engine's own message below it.
+    ~TdmDB();
+    TdmDB(const TdmDB&) = delete;
+    TdmDB& operator=(const TdmDB&) = delete;
+
+    // Opens the directory the settings name (kavrel.ini: Database, DatabaseUser, DatabaseRole).
+    // The local file: on failure the user has been told why: a missing file and a file another
+    // copy of the program holds each by a message of its own, any other failure by a line naming
+    // its cause with the engine's own message below it. A server that cannot be reached, or
+    // whose password is not at hand, opens the connection dialog; false when the user gave up.
     bool Connect();
+
+    // Opens the directory at `database` (empty: the local file) on `db`, readied for work. On
+    // false nothing stays open and `error` holds what the user is told: what failed, where, why,
+    // and the engine's own message.
+    static bool OpenDirectory(fb::Attachment& db, const std::string& database,
+                              const std::string& user, const std::string& password,
+                              const std::string& role, QString& error);
+    // The module's connection on another directory (or the same one anew): the connection and
+    // the read transaction before are dropped first. `error` as OpenDirectory's.
+    bool Open(const std::string& database, const std::string& user, const std::string& password,
+              const std::string& role, QString& error);
+    // Opens what was open before again: after a server went away and came back.
+    bool Reconnect(QString& error);
+    // The connection dialog, until the user connects (true) or gives up. `failure` tells why it
+    // opened, when it opened by itself.
+    bool ChooseDatabase(QWidget* parent, const QString& failure);
+
+    // The directory chosen last (open, or lost and to be reopened): the connection string
+    // (empty: the local file).
+    const std::string& Database() const { return FDatabase; }
 
     fb::Attachment DB;
     // Read committed, record version, no wait, read only: the window only reads through it.
-    // Started on first use, never ended while the program runs.
+    // Started on first use, never ended while the connection lasts.
     fb::Transaction trDirectoryRead;
+
+private:
+    std::string FDatabase;
+    std::string FUser;
+    // Kept in memory only, for a reconnect; never written anywhere.
+    std::string FPassword;
+    std::string FRole;
 };
+
+// The program's database module while it exists.
+extern TdmDB* dmDB;
+
+// Whether a failure's reason tells that the connection to the server is gone.
+bool IsConnectionLost(const std::string& reason);
+// The user name and password a connection to a server uses: Firebird's own ISC_USER and
+// ISC_PASSWORD when set, else the given user and the one the keyring holds for him (empty when
+// none).
+std::string ConnectUser(const std::string& user);
+std::string ConnectPassword(const std::string& database, const std::string& user);

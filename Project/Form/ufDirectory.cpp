@@ -121,10 +121,13 @@ TfDirectory::TfDirectory(fb::Transaction* readTransaction, QWidget* parent)
     SetupActions();
     BuildBars();
     FormCreate();
+    SetupTeam();
     OnApplicationIdle(this, [this] { ActionListUpdate(); });
 }
 
 TfDirectory::~TfDirectory() {
+    // No news of changes may arrive for a window that is going.
+    StopListening();
     FormDestroy();
 }
 
@@ -563,6 +566,7 @@ bool TfDirectory::TryReloadFolder(int folderId, int focusId, std::string& reason
 }
 
 void TfDirectory::ReportFailure(const QString& sentence, const std::string& reason) {
+    if (OfferReconnect(sentence, reason)) return;
     QString text = sentence;
     if (!reason.empty()) text += QStringLiteral("\r\n") + ShowText(reason);
     msg::Error(this, text);
@@ -870,16 +874,13 @@ void TfDirectory::actEditExecute(QAction* sender) {
         StoreNewRecord(std::move(created));
         return;
     }
-    const bool saved = TDBDirectorySaveCmd::Run(*record);
+    // Only the texts are written, and not over someone else's change unasked; it reports what
+    // kept them from being written.
+    const bool saved = SaveEditedRecord(before, *record);
     DirectoryChanged();
-    const std::string reason = saved ? std::string() : LastCommandError();
     if (saved) FUndo->Push(MakeEditStep(before, *record));
     // The window shows what the database holds, also after a failed write.
     ReloadFolder(before.ParentId, before.Id);
-    if (!saved)
-        ReportFailure(QStringLiteral("Не удалось сохранить запись в базе данных.\r\n"
-                                     "Изменения не сохранены."),
-                      reason);
 }
 
 std::unique_ptr<TDirectory> TfDirectory::NewRecord(bool folder) {

@@ -2,6 +2,7 @@
 // The directory window: one folder of the directory at a time as a flat list of records, with
 // navigation, type-to-filter, the status texts and the record commands. It is the program's
 // main window.
+#include "firebird/Events.h"
 #include "firebird/Firebird.h"
 #include "uDirectory.h"
 #include "ufSimpleForm.h"
@@ -90,6 +91,33 @@ public:
     // The directory changed, by this window or by another program: the next search sees it.
     // Every write path calls it.
     void DirectoryChanged();
+
+    // ---- Team directory: the connection, and other users' changes ----
+    // Listens for the changes other programs commit to the directory on `database` (the one the
+    // window reads), replacing any earlier listener; each one reloads what the window shows.
+    // The program's local file has no other users: nothing is listened for there.
+    void ListenForChanges(fb::Attachment& database);
+    void StopListening();
+    // Another program changed the directory: the shown folder is reloaded at once, or when the
+    // modal dialog or box that is open closes.
+    void DirectoryChangedElsewhere();
+    // Rereads the shown folder keeping the focused record (by Id), the filter and the scroll
+    // position. A folder that is gone (deleted, or moved into the bin) gives way to the nearest
+    // folder above it that is still there, and the user is told.
+    void RefreshShownFolder();
+    // The caption: the product's title, and the server and database when it is not the local file.
+    void UpdateCaption();
+    // The connection dialog; a new connection reopens the window on the top level.
+    void actDatabaseConnectionExecute();
+    // Opens the same database again (the server went away and came back) and rereads the shown
+    // folder; false, the user told why, when it still cannot be reached.
+    bool ReconnectDatabase();
+    // Writes the edited record over its stored row, only its texts, kind and flags: a move or a
+    // delete by someone else stays. When someone else changed the record since `opened` was read,
+    // the user sees their version and chooses; false when nothing was written (the user has been
+    // told why, unless he chose to keep their version).
+    bool SaveEditedRecord(const TDirectory& opened, const TDirectory& edited);
+    QAction* actDatabaseConnection;
 
     // ---- Actions of other units (help, about, clipboard exchange) ----
     void actUserGuideExecute();
@@ -240,6 +268,16 @@ private:
     fb::Transaction* FReadTransaction;
     // Pushes the site link and the help button to the main toolbar's right end.
     QWidget* FToolbarSpacer = nullptr;
+    // Team directory: the change listener, and the retry of a reload kept back by a modal dialog.
+    std::unique_ptr<fb::EventListener> FChangeListener;
+    QTimer* tmrChanged;
+    // Builds the connection command into the help menu.
+    void SetupTeam();
+    // Whether the folder is still reachable from the top level (not deleted, not in the bin).
+    bool FolderExists(int folderId);
+    // When the reason tells that the connection to the server is lost, the failure box says so
+    // and offers to reconnect; true when it was shown.
+    bool OfferReconnect(const QString& sentence, const std::string& reason);
 };
 
 // The program's directory window while it exists.

@@ -244,7 +244,7 @@ private:
 // Makes the bin's table when the database lacks it, in a transaction of its own: the structure
 // must be committed before any statement can use it. Whoever made it, every user of the
 // directory may use it, as the directory table itself.
-bool EnsureBinTable() {
+bool TryMakeBinTable() {
     fb::Transaction transaction(CommandDatabase);
     transaction.Params() = WriteTransactionParams();
     try {
@@ -265,6 +265,12 @@ bool EnsureBinTable() {
         }
         return false;
     }
+}
+
+bool EnsureBinTable() {
+    // Two connections' first deletes may both find no table and both make it: the one that
+    // commits second fails on the system tables' unique key, and the table is there after all.
+    return TryMakeBinTable() || TryMakeBinTable();
 }
 
 // "YYYY-MM-DD HH:MM:SS.ffff" as the engine writes a timestamp, to "DD.MM.YYYY HH:MM:SS".

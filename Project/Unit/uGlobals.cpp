@@ -14,6 +14,7 @@ int FontSize;
 bool IsFirstStart;
 bool DirectoryWordWrap;
 bool ShowButtonCaptions;
+std::string Database, DatabaseUser, DatabaseRole;
 
 std::string Title, SmallTitle, Description, ID, URL, Type, Program;
 std::string SiteURL, ContactEmail, Credit1, Credit2;
@@ -31,6 +32,9 @@ void ResetSettings() {
     IsFirstStart = true;
     DirectoryWordWrap = false;
     ShowButtonCaptions = true;
+    Database.clear();
+    DatabaseUser.clear();
+    DatabaseRole.clear();
     Title.clear();
     SmallTitle.clear();
     Description.clear();
@@ -77,6 +81,9 @@ bool LoadSettings(const std::string& iniPath) {
         IsFirstStart = ini.ReadBool(Main, "IsFirstStart", IsFirstStart);
         DirectoryWordWrap = ini.ReadBool(Main, "DirectoryWordWrap", DirectoryWordWrap);
         ShowButtonCaptions = ini.ReadBool(Main, "ShowButtonCaptions", ShowButtonCaptions);
+        Database = ini.ReadString(Main, "Database", Database);
+        DatabaseUser = ini.ReadString(Main, "DatabaseUser", DatabaseUser);
+        DatabaseRole = ini.ReadString(Main, "DatabaseRole", DatabaseRole);
         read = true;
     }
     if (!std::filesystem::exists(GlobalIniPath)) GlobalIniPath = AppPath + "Project/Global.ini";
@@ -107,6 +114,14 @@ bool SaveSettings(const std::string& iniPath) {
     ini.WriteBool(Main, "IsFirstStart", IsFirstStart);
     ini.WriteBool(Main, "DirectoryWordWrap", DirectoryWordWrap);
     ini.WriteBool(Main, "ShowButtonCaptions", ShowButtonCaptions);
+    return ini.UpdateFile();
+}
+
+bool SaveConnectionSettings(const std::string& iniPath) {
+    TIniFile ini(iniPath);
+    ini.WriteString(Main, "Database", Database);
+    ini.WriteString(Main, "DatabaseUser", DatabaseUser);
+    ini.WriteString(Main, "DatabaseRole", DatabaseRole);
     return ini.UpdateFile();
 }
 

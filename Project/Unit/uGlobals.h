@@ -23,6 +23,15 @@ extern bool IsFirstStart;
 extern bool DirectoryWordWrap;
 extern bool ShowButtonCaptions;
 
+// Where the directory lives (same file, section "Main"): `Database` is a Firebird connection
+// string, empty for the local file DBPath; `DatabaseUser` and `DatabaseRole` are what a server
+// is asked with. No password is ever kept here.
+extern std::string Database;
+extern std::string DatabaseUser;
+extern std::string DatabaseRole;
+// The role a server's users get when the settings name none.
+inline constexpr const char* DefaultDatabaseRole = "KAVREL_USER";
+
 // Product description: Global.ini, section "Main"; read only.
 extern std::string Title;
 extern std::string SmallTitle;
@@ -53,6 +62,9 @@ bool LoadSettings(const std::string& iniPath);
 // Writes the four display settings into an existing file; false, writing nothing, when the file
 // does not exist (or could not be written).
 bool SaveSettings(const std::string& iniPath);
+// Writes the three connection settings into the file, made when missing: a choice of database
+// must outlive the run. False when it could not be written.
+bool SaveConnectionSettings(const std::string& iniPath);
 // Restores every setting to its built-in default (used before loading).
 void ResetSettings();
 

@@ -230,6 +230,12 @@ struct PreparedStatement {
 Attachment::Attachment() = default;
 
 Attachment::~Attachment() {
+    Drop();
+    for (Query* q : FQueries)
+        q->FDatabase = nullptr;
+}
+
+void Attachment::Drop() {
     // Whoever still holds an active transaction loses it with the connection.
     for (Transaction* t : std::set<Transaction*>(FTransactions)) {
         try {
@@ -244,8 +250,6 @@ Attachment::~Attachment() {
     } catch (const Error&) {
         // Nothing more can be done with a connection that cannot be closed.
     }
-    for (Query* q : FQueries)
-        q->FDatabase = nullptr;
 }
 
 namespace {
@@ -254,13 +258,21 @@ namespace {
 // number.
 OpenFailure CauseOf(const ISC_STATUS* status) {
     std::set<ISC_STATUS> codes;
+    std::vector<std::string> texts;
     int osError = 0;
     for (const ISC_STATUS* s = status; *s != isc_arg_end; s += *s == isc_arg_cstring ? 3 : 2) {
         if (*s == isc_arg_gds)
             codes.insert(s[1]);
         else if (*s == isc_arg_unix)
             osError = int(s[1]);
+        else if (*s == isc_arg_interpreted || *s == isc_arg_string)
+            texts.emplace_back(reinterpret_cast<const char*>(s[1]));
     }
+    // A server sends the system's error as its text, not its number.
+    for (const int known : {ENOENT, EACCES, EPERM, EROFS, EISDIR})
+        if (osError == 0 &&
+            std::find(texts.begin(), texts.end(), std::strerror(known)) != texts.end())
+            osError = known;
     const std::pair<ISC_STATUS, OpenFailure> byCode[] = {
         {isc_already_opened, OpenFailure::InUse},
         {isc_bad_db_format, OpenFailure::NotDatabase},

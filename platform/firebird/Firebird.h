@@ -104,6 +104,10 @@ public:
     // Raises fb::Error while a transaction of the connection is active: its work would be lost
     // without its owner knowing. The destructor rolls such transactions back instead.
     void Close();
+    // Ends the connection whatever state it is in, as a lost server leaves it: active
+    // transactions are rolled back, or abandoned when that fails; nothing is raised. Open may
+    // follow.
+    void Drop();
     bool Connected() const { return FHandle != nullptr; }
     Firebird::IAttachment* Handle() const;
     // Statements kept ready for reuse (not counting those queries hold).

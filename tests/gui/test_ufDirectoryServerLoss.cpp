@@ -1,0 +1,203 @@
+// A server that goes away while the window is open and comes back: the user hears what happened
+// and may reconnect, nothing is written half way, and the window goes on where it was. The test
+// runs a server of its own, since it stops it.
+#include "QtTestMain.h"
+#include "codec/Win1251.h"
+#include "gui/MessageBox.h"
+#include "uDB.h"
+#include "uGlobals.h"
+#include "uVTVUtils.h"
+#include "udmDB.h"
+#include "udmRes.h"
+#include "ufDirectory.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+#include <arpa/inet.h>
+#include <fstream>
+#include <map>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// The settings the server script wrote (server.env: "export NAME=value" lines).
+std::map<std::string, std::string> ReadEnv(const QString& path) {
+    std::map<std::string, std::string> values;
+    std::ifstream in(path.toStdString());
+    for (std::string line; std::getline(in, line);) {
+        const size_t eq = line.find('=');
+        if (line.rfind("export ", 0) != 0 || eq == std::string::npos) continue;
+        values[line.substr(7, eq - 7)] = line.substr(eq + 1);
+    }
+    return values;
+}
+
+bool Listening(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool connected =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    close(fd);
+    return connected;
+}
+
+} // namespace
+
+class TestServerLoss : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    std::map<std::string, std::string> env;
+    QProcess restarted;
+    QStringList boxes;
+    msg::Result answer = msg::Result::Cancel;
+
+    QString ServerDir() const { return dir.filePath(QStringLiteral("server")); }
+    int Port() const {
+        const std::string& server = env.at("KAVREL_TEST_SERVER");
+        return std::stoi(server.substr(server.find('/') + 1));
+    }
+    void StopServer() {
+        std::ifstream pidFile((ServerDir() + "/firebird.pid").toStdString());
+        int pid = 0;
+        pidFile >> pid;
+        // Gone at once, as a server that crashes or loses its network: a server asked to stop
+        // may wait for its clients.
+        if (restarted.state() != QProcess::NotRunning) {
+            restarted.kill();
+            QVERIFY(restarted.waitForFinished(10000));
+        } else {
+            QVERIFY(pid > 0);
+            QProcess::execute(QStringLiteral("kill"),
+                              {QStringLiteral("-KILL"), QString::number(pid)});
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!Listening(Port()), 10000);
+    }
+    // The same server again, on its port and with its files.
+    void StartServerAgain() {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("FIREBIRD"), ServerDir());
+        e.insert(QStringLiteral("FIREBIRD_LOCK"), ServerDir() + "/lock");
+        restarted.setProcessEnvironment(e);
+        restarted.setStandardOutputFile(QProcess::nullDevice());
+        restarted.setStandardErrorFile(QProcess::nullDevice());
+        restarted.start(QStringLiteral("/usr/sbin/firebird"), {});
+        QVERIFY(restarted.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(Listening(Port()), 10000);
+    }
+
+private slots:
+    void initTestCase() {
+        QCOMPARE(QProcess::execute(QStringLiteral("bash"), {QStringLiteral(KAVREL_FIREBIRD_SERVER),
+                                                            QStringLiteral("start"), ServerDir()}),
+                 0);
+        env = ReadEnv(ServerDir() + "/server.env");
+        QVERIFY(env.count("KAVREL_TEST_SERVER"));
+    }
+    void cleanupTestCase() {
+        if (restarted.state() != QProcess::NotRunning) {
+            restarted.terminate();
+            if (!restarted.waitForFinished(10000)) {
+                restarted.kill();
+                restarted.waitForFinished();
+            }
+        }
+        QProcess::execute(QStringLiteral("bash"), {QStringLiteral(KAVREL_FIREBIRD_SERVER),
+                                                   QStringLiteral("stop"), ServerDir()});
+    }
+
+    void serverGoneAndBack() {
+        const std::string address =
+            env.at("KAVREL_TEST_SERVER") + ":" + env.at("KAVREL_TEST_SERVER_DIR") + "/team.fdb";
+        QProcess create;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
+        e.insert(QStringLiteral("ISC_PASSWORD"),
+                 QString::fromStdString(env.at("KAVREL_TEST_SYSDBA_PASSWORD")));
+        create.setProcessEnvironment(e);
+        create.start(QStringLiteral(KAVREL_SERVER_DB),
+                     {QStringLiteral("create"), QString::fromStdString(address),
+                      QString::fromStdString(env.at("KAVREL_TEST_USER"))});
+        QVERIFY(create.waitForFinished(60000));
+        QCOMPARE(create.exitCode(), 0);
+
+        globals::ResetSettings();
+        globals::IsFirstStart = false;
+        msg::SetAnswerHook([this](const msg::Box& box) {
+            boxes << box.text;
+            return answer;
+        });
+        TdmDB module;
+        QString error;
+        QVERIFY2(module.Open(address, env.at("KAVREL_TEST_USER"), env.at("KAVREL_TEST_PASSWORD"),
+                             "KAVREL_USER", error),
+                 qPrintable(error));
+        AssignDatabase(&module.DB);
+        TdmRes res;
+        {
+            fb::Transaction tr(&module.DB);
+            tr.Params() = WriteTransactionParams();
+            fb::Query q(&module.DB, &tr);
+            q.SetSQL("INSERT INTO directory (idd, id_parent, order_position, title, kind) VALUES "
+                     "(GEN_ID(gen_directory_id, 1), 0, 0, 'Kept', 1)");
+            tr.StartTransaction();
+            q.ExecSQL();
+            tr.Commit();
+        }
+        TfDirectory window(&module.trDirectoryRead);
+        QVERIFY(TfDirectory::OpenDirectory());
+        window.ListenForChanges(module.DB);
+        QVERIFY(window.windowTitle().contains(QStringLiteral("team.fdb")));
+
+        StopServer();
+        // The user tries to work on: told the connection is lost, offered to reconnect.
+        answer = msg::Result::Cancel;
+        QVERIFY(!window.ReloadFolder(0, 0));
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes[0].contains(QStringLiteral("Связь с сервером базы данных потеряна")),
+                 qPrintable(boxes[0]));
+        // Reconnecting while the server is still away: told so, the window stays.
+        boxes.clear();
+        QVERIFY(!window.ReconnectDatabase());
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY(boxes[0].contains(QStringLiteral("Нет связи с сервером базы данных")));
+
+        StartServerAgain();
+        boxes.clear();
+        answer = msg::Result::Ok;
+        // The next failure offers to reconnect; yes brings the directory back.
+        QVERIFY(!window.ReloadFolder(0, 0));
+        QVERIFY2(boxes.size() == 1, qPrintable(boxes.join("\n---\n")));
+        QCOMPARE(window.FItems->Count(), 1);
+        QCOMPARE(window.FItems->Items(0)->Title, std::string("Kept"));
+        // News of other users' changes come again after the reconnect.
+        fb::Attachment another;
+        QString ignored;
+        QVERIFY(TdmDB::OpenDirectory(another, address, env.at("KAVREL_TEST_USER"),
+                                     env.at("KAVREL_TEST_PASSWORD"), "KAVREL_USER", ignored));
+        {
+            fb::Transaction tr(&another);
+            tr.Params() = WriteTransactionParams();
+            fb::Query q(&another, &tr);
+            q.SetSQL("UPDATE directory SET title = 'Changed' WHERE title = 'Kept'");
+            tr.StartTransaction();
+            q.ExecSQL();
+            tr.Commit();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(window.FItems->Items(0)->Title, std::string("Changed"), 2000);
+        another.Close();
+        window.StopListening();
+        msg::SetAnswerHook(nullptr);
+        AssignDatabase(nullptr);
+    }
+};
+
+KV_QTEST(TestServerLoss)
+#include "test_ufDirectoryServerLoss.moc"
