@@ -19,9 +19,10 @@ shot() { # name
   import -window root "$KAVREL_SHOTS/$1.png"
 }
 # Window ids from the bottom of the stack to its top, in decimal.
+# Empty while the window manager has not listed any window yet: the checks below wait for it.
 stacking() {
-  xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g' | tr ' ' '\n' |
-    while read -r id; do [ -n "$id" ] && printf '%d\n' "$id"; done
+  { xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null || true; } | { grep -o '0x[0-9a-fA-F]*' || true; } |
+    while read -r id; do printf '%d\n' "$id"; done
 }
 # The window is the topmost one and has the keyboard.
 on_top_with_keyboard() { # window what
