@@ -79,6 +79,9 @@ start_program() {
   program=$!
   appears "^$caption\$" "the directory window"
   window=$shown
+  # A loaded display may map the window before the window manager hands it the keyboard;
+  # stacking and focus have a check of their own (stacking.sh).
+  focus_window
 }
 end_program_by_keys() {
   xdotool key ctrl+w

@@ -33,7 +33,7 @@ on_top_with_keyboard() { # window what
     [ "$top" = "$1" ] && [ "$active" = "$1" ] && return 0
     sleep 0.1
   done
-  fail "$2 is not above with the keyboard: top $top, active $active, window $1"
+  fail "$2 is not above with the keyboard: top $top, active $active, window $1; window manager: $(kill -0 "$wm" 2>/dev/null && echo running || echo gone) $(tail -3 "$work/openbox.log")"
 }
 gone() { # window what
   local _

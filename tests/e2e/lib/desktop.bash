@@ -86,7 +86,7 @@ focus_window() {
 # Starts openbox on the display, as a user's desktop has a window manager; sets wm to its pid.
 start_window_manager() {
   local _
-  openbox --sm-disable >/dev/null 2>&1 &
+  openbox --sm-disable >"$work/openbox.log" 2>&1 &
   wm=$!
   for _ in $(seq 50); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
