@@ -10,17 +10,6 @@
 
 namespace {
 
-// Runs the statement on another user's connection and commits it.
-void Commit(fb::Attachment& db, const std::string& sql) {
-    fb::Transaction tr(&db);
-    tr.Params() = {"read_committed", "rec_version", "nowait"};
-    fb::Query q(&db, &tr);
-    q.SetSQL(sql);
-    tr.StartTransaction();
-    q.ExecSQL();
-    tr.Commit();
-}
-
 // Another user's news reach a window within this time.
 constexpr int NewsTimeout = 2000;
 
@@ -67,9 +56,10 @@ private slots:
         f.Type(QStringLiteral("с"));
         f.FocusRow(QStringLiteral("Абрикос"));
         QCOMPARE(f.Rows(true), (QStringList{"Апельсин", "Абрикос"}));
-        Commit(*other, "INSERT INTO directory (idd, id_parent, order_position, title, kind) "
-                       "VALUES (GEN_ID(gen_directory_id, 1), 0, 50, '" +
-                           W("Ананас") + "', 0)");
+        TestDatabase::Run(*other,
+                          "INSERT INTO directory (idd, id_parent, order_position, title, kind) "
+                          "VALUES (GEN_ID(gen_directory_id, 1), 0, 50, '" +
+                              W("Ананас") + "', 0)");
         QTRY_VERIFY_WITH_TIMEOUT(f.Rows().contains(QStringLiteral("Ананас")), NewsTimeout);
         QCOMPARE(f.Rows(true), (QStringList{"Апельсин", "Ананас", "Абрикос"}));
         QCOMPARE(f.Focused(), QStringLiteral("Абрикос"));
@@ -83,8 +73,8 @@ private slots:
         dialog.setModal(true);
         dialog.show();
         QTRY_VERIFY(QApplication::activeModalWidget() == &dialog);
-        Commit(*other, "UPDATE directory SET title = '" + W("Новое") +
-                           "' WHERE idd = " + std::to_string(id));
+        TestDatabase::Run(*other, "UPDATE directory SET title = '" + W("Новое") +
+                                      "' WHERE idd = " + std::to_string(id));
         QTest::qWait(NewsTimeout);
         QCOMPARE(f.Rows(), QStringList{"Старое"});
         dialog.close();
@@ -110,8 +100,8 @@ private slots:
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<TfDirectoryParams*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
-            Commit(*other, "UPDATE directory SET title = '" + W("Его") +
-                               "' WHERE idd = " + std::to_string(id));
+            TestDatabase::Run(*other, "UPDATE directory SET title = '" + W("Его") +
+                                          "' WHERE idd = " + std::to_string(id));
             TRecordDialog controls(*dialog);
             controls.eTitle->setText(QStringLiteral("Моя"));
             QTest::mouseClick(controls.btnOk, Qt::LeftButton);
@@ -133,8 +123,9 @@ private slots:
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<TfDirectoryParams*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
-            Commit(*other, "UPDATE directory SET id_parent = " + std::to_string(folder) +
-                               ", order_position = 700 WHERE idd = " + std::to_string(id));
+            TestDatabase::Run(*other,
+                              "UPDATE directory SET id_parent = " + std::to_string(folder) +
+                                  ", order_position = 700 WHERE idd = " + std::to_string(id));
             TRecordDialog controls(*dialog);
             controls.eTitle->setText(QStringLiteral("Исправленная"));
             QTest::mouseClick(controls.btnOk, Qt::LeftButton);
@@ -156,7 +147,7 @@ private slots:
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<TfDirectoryParams*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
-            Commit(*other, "DELETE FROM directory WHERE idd = " + std::to_string(id));
+            TestDatabase::Run(*other, "DELETE FROM directory WHERE idd = " + std::to_string(id));
             TRecordDialog controls(*dialog);
             controls.eTitle->setText(QStringLiteral("Поздно"));
             QTest::mouseClick(controls.btnOk, Qt::LeftButton);
@@ -207,8 +198,9 @@ private slots:
         f.w->ReloadFolder(inner, 0);
         QCOMPARE(f.w->FFolderId, inner);
         // The middle folder goes, with everything below it.
-        Commit(*other, "DELETE FROM directory WHERE idd IN (" + std::to_string(inner) + ", " +
-                           std::to_string(middle) + ") OR id_parent = " + std::to_string(inner));
+        TestDatabase::Run(*other, "DELETE FROM directory WHERE idd IN (" + std::to_string(inner) +
+                                      ", " + std::to_string(middle) +
+                                      ") OR id_parent = " + std::to_string(inner));
         QTRY_COMPARE_WITH_TIMEOUT(f.w->FFolderId, top, NewsTimeout);
         QCOMPARE(f.boxes.size(), 1);
         QVERIFY2(f.boxes[0].contains(QStringLiteral("«Низ» удалена другим пользователем")),

@@ -135,8 +135,7 @@ TestDatabase::~TestDatabase() {
     std::filesystem::remove_all(FFolder, ec);
 }
 
-namespace {
-void Run(fb::Attachment& db, const std::string& sql) {
+void TestDatabase::Run(fb::Attachment& db, const std::string& sql) {
     fb::Transaction tr(&db);
     tr.Params() = {"read_committed", "rec_version", "nowait"};
     fb::Query q(&db, &tr);
@@ -145,7 +144,6 @@ void Run(fb::Attachment& db, const std::string& sql) {
     q.ExecSQL();
     tr.Commit();
 }
-} // namespace
 
 void TestDatabase::ExecSQL(const std::string& sql) {
     Run(*FDB, sql);

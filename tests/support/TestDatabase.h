@@ -51,6 +51,8 @@ public:
     static bool Create(const std::string& path);
     // Whether the tests of this run use the server.
     static bool OnServer();
+    // Runs one statement on the connection in a transaction of its own and commits it.
+    static void Run(fb::Attachment& db, const std::string& sql);
 
 private:
     std::string FFolder;
