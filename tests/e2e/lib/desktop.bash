@@ -84,14 +84,22 @@ focus_window() {
 }
 
 # Starts openbox on the display, as a user's desktop has a window manager; sets wm to its pid.
+# A window manager that cannot open the display yet (seen on a loaded machine right after the
+# display started) is started again; without one the check cannot mean anything.
 start_window_manager() {
-  local _
-  openbox --sm-disable >"$work/openbox.log" 2>&1 &
-  wm=$!
-  for _ in $(seq 50); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
+  local _ attempt
+  for attempt in 1 2 3; do
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    wm=$!
+    for _ in $(seq 50); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+      kill -0 "$wm" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill "$wm" 2>/dev/null || true
+    sleep 0.5
   done
+  fail "no window manager: $(tail -3 "$work/openbox.log")"
 }
 
 # Sets `shown` to the window that appears with the name.
