@@ -68,12 +68,11 @@ QString EngineText(const std::string& message) {
     return QString::fromLocal8Bit(message.c_str()).replace(QChar('\n'), QStringLiteral("\r\n"));
 }
 
-// Whether the engine refused a statement for want of rights on a table or a generator.
-bool IsNoPermission(const std::string& reason) {
-    return reason.find("no permission") != std::string::npos;
-}
-
 } // namespace
+
+bool IsConnectionLost(const TCommandFailure& failure) {
+    return failure.Kind == TFailureKind::ConnectionLost;
+}
 
 bool IsConnectionLost(const std::string& reason) {
     for (const char* sign :
@@ -129,7 +128,7 @@ bool TdmDB::OpenDirectory(fb::Attachment& db, const std::string& database, const
     }
     if (!PrepareDirectoryDatabase(db)) {
         const std::string reason = LastCommandError();
-        error = IsNoPermission(reason)
+        error = LastCommandFailure().Kind == TFailureKind::NoPermission
                     ? failed + "\r\n" + where +
                           QStringLiteral("\r\nУ пользователя нет прав на работу со справочником "
                                          "в этой базе данных.\r\n") +

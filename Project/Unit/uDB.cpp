@@ -1,5 +1,9 @@
 #include "uDB.h"
 
+#include "codec/Win1251.h"
+
+#include <ibase.h>
+
 thread_local fb::Attachment* CommandDatabase = nullptr;
 
 void AssignDatabase(fb::Attachment* database) {
@@ -18,7 +22,7 @@ const std::vector<std::string>& WriteTransactionParams() {
 }
 
 namespace {
-thread_local std::string LastError;
+thread_local TCommandFailure LastFailure;
 
 // Rolls back without letting a failure of the rollback itself escape.
 void SafeRollback(fb::Transaction& transaction) {
@@ -28,56 +32,84 @@ void SafeRollback(fb::Transaction& transaction) {
         // A lost connection leaves nothing to roll back.
     }
 }
+
+TFailureKind KindOf(const std::exception& error) {
+    const auto* engine = dynamic_cast<const fb::Error*>(&error);
+    if (!engine) return TFailureKind::Engine;
+    // The client reports a server that went away by one of these, depending on where the
+    // conversation broke off; a shut-down database or connection ends it just as well.
+    for (const intptr_t code :
+         {isc_network_error, isc_net_read_err, isc_net_write_err, isc_net_connect_err,
+          isc_net_server_shutdown, isc_lost_db_connection, isc_conn_lost, isc_shutdown,
+          isc_att_shutdown, isc_bad_db_handle})
+        if (engine->Has(code)) return TFailureKind::ConnectionLost;
+    if (engine->Has(isc_no_priv)) return TFailureKind::NoPermission;
+    return TFailureKind::Engine;
+}
 } // namespace
 
-bool HasRows(const std::string& sql, fb::Transaction* transaction) {
-    std::unique_ptr<fb::Transaction> own;
-    if (!transaction) {
-        own = std::make_unique<fb::Transaction>(CommandDatabase);
-        own->Params() = ReadTransactionParams();
-    }
-    fb::Transaction* used = own ? own.get() : transaction;
+bool InOwnTransaction(fb::Attachment* database, const std::vector<std::string>& params,
+                      const std::function<void(fb::Transaction&)>& body) {
+    fb::Transaction transaction(database);
+    transaction.Params() = params;
     try {
-        fb::Query query(CommandDatabase, used);
-        query.SetSQL(sql);
-        if (own) own->StartTransaction();
-        query.Open();
-        const bool result = !query.Eof();
-        query.Close();
-        if (own) own->Commit();
-        return result;
+        transaction.StartTransaction();
+        body(transaction);
+        transaction.Commit();
+        return true;
     } catch (const std::exception& error) {
-        SetLastCommandError(error.what());
-        if (own) SafeRollback(*own);
+        SetLastCommandFailure(error);
+        SafeRollback(transaction);
+        return false;
+    }
+}
+
+bool HasRows(const std::string& sql, fb::Transaction* transaction) {
+    bool found = false;
+    const auto body = [&](fb::Transaction& used) {
+        fb::Query query(CommandDatabase, &used);
+        query.SetSQL(sql);
+        query.Open();
+        found = !query.Eof();
+        query.Close();
+    };
+    if (!transaction)
+        return InOwnTransaction(CommandDatabase, ReadTransactionParams(), body) && found;
+    try {
+        body(*transaction);
+        return found;
+    } catch (const std::exception& error) {
+        SetLastCommandFailure(error);
         return false;
     }
 }
 
 int NextGeneratorValue(const std::string& generator) {
-    fb::Transaction transaction(CommandDatabase);
-    transaction.Params() = ReadTransactionParams();
-    try {
-        fb::Query query(CommandDatabase, &transaction);
-        query.SetSQL("SELECT GEN_ID(" + generator + ", 1) AS id FROM rdb$database");
-        transaction.StartTransaction();
-        query.Open();
-        const int id = query.Field("ID").AsInteger();
-        query.Close();
-        transaction.Commit();
-        return id;
-    } catch (const std::exception& error) {
-        SetLastCommandError(error.what());
-        SafeRollback(transaction);
-        return -1;
-    }
+    int id = -1;
+    const bool drawn = InOwnTransaction(
+        CommandDatabase, ReadTransactionParams(), [&](fb::Transaction& transaction) {
+            fb::Query query(CommandDatabase, &transaction);
+            query.SetSQL("SELECT GEN_ID(" + generator + ", 1) AS id FROM rdb$database");
+            query.Open();
+            id = query.Field("ID").AsInteger();
+        });
+    return drawn ? id : -1;
+}
+
+const TCommandFailure& LastCommandFailure() {
+    return LastFailure;
 }
 
 const std::string& LastCommandError() {
-    return LastError;
+    return LastFailure.Text;
 }
 
 void SetLastCommandError(const std::string& reason) {
-    LastError = reason;
+    LastFailure = {reason, TFailureKind::Refused};
+}
+
+void SetLastCommandFailure(const std::exception& error) {
+    LastFailure = {error.what(), KindOf(error)};
 }
 
 fb::FieldValue QueryField(const fb::Query& query, const std::string& name) {
@@ -86,7 +118,7 @@ fb::FieldValue QueryField(const fb::Query& query, const std::string& name) {
 
 TDBCmd::TDBCmd(fb::Transaction* transaction)
     : FTransaction(transaction), FOwnsTransaction(transaction == nullptr) {
-    LastError.clear();
+    LastFailure = {};
     if (FOwnsTransaction) {
         FOwnTransaction = std::make_unique<fb::Transaction>(CommandDatabase);
         FTransaction = FOwnTransaction.get();
@@ -133,6 +165,11 @@ bool TDBCmd::Commit() {
 bool TDBCmd::Fail() {
     if (FOwnsTransaction) SafeRollback(*FTransaction);
     return false;
+}
+
+bool TDBCmd::Refuse(const char* reasonUtf8) {
+    SetLastCommandError(win1251::FromUtf8(reasonUtf8));
+    return Fail();
 }
 
 TDBReadCmd::TDBReadCmd(fb::Transaction* transaction) : TDBCmd(transaction) {

@@ -3,6 +3,7 @@
 // caller and reports success as a Boolean; failures never leave a command.
 #include "firebird/Firebird.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,11 +17,41 @@ void AssignDatabase(fb::Attachment* database);
 bool HasRows(const std::string& sql, fb::Transaction* transaction = nullptr);
 // The next value of the generator; -1 when it cannot be drawn.
 int NextGeneratorValue(const std::string& generator);
-// Why the latest failure of a command, HasRows or NextGeneratorValue happened: the engine's own
-// message, or the reason the command gave. Cleared when a command is made; the window shows it
-// below its own sentence.
+
+// What kind of failure a command met, as the engine's error codes tell it.
+enum class TFailureKind {
+    None,
+    // The command itself declined: the data does not allow it (its text says why, for the user).
+    Refused,
+    // The connection to the server is gone (or was dropped): reconnecting may help.
+    ConnectionLost,
+    // The user lacks the rights on a table or a generator.
+    NoPermission,
+    // Any other failure of the engine or of the client.
+    Engine,
+};
+
+struct TCommandFailure {
+    // The engine's own message, or the reason the command gave.
+    std::string Text;
+    TFailureKind Kind = TFailureKind::None;
+};
+
+// Why the latest failure of a command, HasRows or NextGeneratorValue happened. Cleared when a
+// command is made; the window shows its text below its own sentence.
+const TCommandFailure& LastCommandFailure();
+// Its text alone.
 const std::string& LastCommandError();
+// A refusal with its reason (kind Refused).
 void SetLastCommandError(const std::string& reason);
+// A failure raised by the engine or the client, classified by its codes.
+void SetLastCommandFailure(const std::exception& error);
+
+// Runs `body` in a transaction of its own on `database`, made with `params` and committed when the
+// body returns. Anything it raises rolls the transaction back, becomes LastCommandFailure and gives
+// false.
+bool InOwnTransaction(fb::Attachment* database, const std::vector<std::string>& params,
+                      const std::function<void(fb::Transaction&)>& body);
 // A field of a caller's own open query by name.
 fb::FieldValue QueryField(const fb::Query& query, const std::string& name);
 
@@ -53,16 +84,19 @@ protected:
     bool Commit();
     // Rolls back an own transaction; always false. A rollback that fails is swallowed.
     bool Fail();
+    // Ends the command with the reason for the user (given in UTF-8, kept in Windows-1251 as a
+    // refusal); always false.
+    bool Refuse(const char* reasonUtf8);
 
     // Runs the body of Execute; anything it raises rolls back and gives false.
     template <class Body> bool Guard(Body body) {
         try {
             return body();
         } catch (const std::exception& error) {
-            SetLastCommandError(error.what());
+            SetLastCommandFailure(error);
             return Fail();
         } catch (...) {
-            SetLastCommandError("unknown failure");
+            SetLastCommandFailure(std::runtime_error("unknown failure"));
             return Fail();
         }
     }

@@ -1,5 +1,7 @@
 #include "uDBDirectory.h"
 
+#include "uDBDirectoryTree.h"
+
 #include "codec/Win1251.h"
 #include "core/Assertion.h"
 #include "uKvCSV.h"
@@ -10,29 +12,6 @@
 #include <unordered_map>
 
 namespace {
-
-// A record's columns with the count of its children, for a SELECT over "directory d".
-const std::string RecordColumns =
-    "SELECT d.idd, d.id_parent, d.order_position, d.title, d.description, d.kind, d.flags, "
-    "(SELECT COUNT(*) FROM directory c WHERE c.id_parent = d.idd) AS childs FROM directory d ";
-
-// A folder's rows: the description only as whether there is one, the count of children only for
-// folders (only theirs is shown).
-const std::string FolderColumns =
-    "SELECT d.idd, d.id_parent, d.order_position, d.title, d.kind, d.flags, "
-    "IIF(d.description IS NULL, 0, 1) AS described, IIF(d.kind = 1, (SELECT COUNT(*) FROM "
-    "directory c WHERE c.id_parent = d.idd), 0) AS childs FROM directory d ";
-
-// Fills every field of the record but its Id from a row of RecordColumns.
-void FillRecord(TDirectory& record, const fb::Query& row) {
-    record.Title = row.Field("TITLE").AsString();
-    record.Description = row.Field("DESCRIPTION").AsString();
-    record.ParentId = row.Field("ID_PARENT").AsInteger();
-    record.OrderPosition = row.Field("ORDER_POSITION").AsInteger();
-    record.Flags = row.Field("FLAGS").AsInteger();
-    record.IsFolder = row.Field("KIND").AsInteger() == 1;
-    record.ChildCount = row.Field("CHILDS").AsInteger();
-}
 
 const char* const InsertSQL =
     "INSERT INTO directory (idd, id_parent, order_position, title, description, kind, flags) "
@@ -48,23 +27,6 @@ void SetRecordParams(fb::Query& query, const TDirectory& record) {
     query.Param("FLAGS").AsInteger(record.Flags);
 }
 
-// Runs one step of PrepareDirectoryDatabase in a write transaction of its own.
-template <class Step> bool PrepareStep(fb::Attachment& database, Step step) {
-    fb::Transaction transaction(&database);
-    transaction.Params() = WriteTransactionParams();
-    try {
-        fb::Query query(&database, &transaction);
-        transaction.StartTransaction();
-        step(query);
-        query.Close();
-        transaction.Commit();
-        return true;
-    } catch (const std::exception& error) {
-        SetLastCommandError(error.what());
-        return false;
-    }
-}
-
 } // namespace
 
 std::string DirectoryTitleTooLongMessage() {
@@ -75,7 +37,8 @@ std::string DirectoryTitleTooLongMessage() {
 bool PrepareDirectoryDatabase(fb::Attachment& database) {
     // Only speed hangs on the index: a user who may not change the table (the file's owner
     // may) still works with the directory, and the owner's next start creates it.
-    PrepareStep(database, [](fb::Query& query) {
+    InOwnTransaction(&database, WriteTransactionParams(), [&](fb::Transaction& transaction) {
+        fb::Query query(&database, &transaction);
         query.SetSQL("SELECT 1 FROM rdb$indices WHERE rdb$index_name = "
                      "'IX_DIRECTORY_PARENT_ORDER'");
         query.Open();
@@ -86,7 +49,8 @@ bool PrepareDirectoryDatabase(fb::Attachment& database) {
     });
     // Moves the generator only when it lags: a draw is never given back, so an Id it already
     // gave stays used.
-    return PrepareStep(database, [](fb::Query& query) {
+    return InOwnTransaction(&database, WriteTransactionParams(), [&](fb::Transaction& transaction) {
+        fb::Query query(&database, &transaction);
         query.SetSQL("EXECUTE BLOCK AS DECLARE top_id INTEGER; DECLARE drawn BIGINT; "
                      "BEGIN SELECT COALESCE(MAX(idd), 0) FROM directory INTO top_id; "
                      "drawn = GEN_ID(gen_directory_id, 0); IF (drawn < top_id) THEN "
@@ -95,19 +59,31 @@ bool PrepareDirectoryDatabase(fb::Attachment& database) {
     });
 }
 
+int NewDirectoryId() {
+    return NextGeneratorValue("GEN_DIRECTORY_ID");
+}
+
 // ---- Read ----
 
 bool TDBDirectoryReadCmd::Run(TDirectory& directory, fb::Transaction* transaction) {
+    bool found = false;
+    return Run(directory, found, transaction);
+}
+
+bool TDBDirectoryReadCmd::Run(TDirectory& directory, bool& found, fb::Transaction* transaction) {
     TDBDirectoryReadCmd cmd(transaction);
     cmd.FDirectory = &directory;
-    return cmd.Execute();
+    const bool result = cmd.Execute();
+    found = result && cmd.FFound;
+    return result;
 }
 
 bool TDBDirectoryReadCmd::Execute() {
     return Guard([&] {
-        SetSQL(RecordColumns + "WHERE d.idd = :idd");
+        SetSQL(RecordSelect(true) + "WHERE d.idd = :idd");
         Param("IDD").AsInteger(FDirectory->Id);
-        if (Exec()) FillRecord(*FDirectory, *FQuery);
+        FFound = Exec();
+        if (FFound) FillRecord(*FDirectory, *FQuery);
         return Commit();
     });
 }
@@ -124,28 +100,19 @@ bool TDBDirectoryFolderReadCmd::Run(TDirectoryList& list, int folderId,
 
 bool TDBDirectoryFolderReadCmd::Execute() {
     return Guard([&] {
-        // Rows come by order position straight from the index on (id_parent, order_position);
-        // sorting them by kind as well would make the engine sort the whole rows, so folders
-        // and entries are parted here.
-        SetSQL(FolderColumns + "WHERE d.id_parent = :id_parent ORDER BY d.order_position");
+        // Ordered here rather than by the engine, which would sort the whole rows.
+        SetSQL(RecordSelect(false) + "WHERE d.id_parent = :id_parent");
         Param("ID_PARENT").AsInteger(FId);
-        std::vector<std::unique_ptr<TDirectory>> folders;
-        std::vector<std::unique_ptr<TDirectory>> entries;
+        std::vector<std::unique_ptr<TDirectory>> records;
         for (bool row = Exec(); row; FQuery->Next(), row = !FQuery->Eof()) {
             auto record = std::make_unique<TDirectory>();
-            record->Id = Field("IDD").AsInteger();
-            record->Title = Field("TITLE").AsString();
-            record->ParentId = Field("ID_PARENT").AsInteger();
-            record->OrderPosition = Field("ORDER_POSITION").AsInteger();
-            record->Flags = Field("FLAGS").AsInteger();
-            record->IsFolder = Field("KIND").AsInteger() == 1;
-            record->ChildCount = Field("CHILDS").AsInteger();
-            record->DescriptionPending = Field("DESCRIBED").AsInteger() == 1;
-            (record->IsFolder ? folders : entries).push_back(std::move(record));
+            FillRecord(*record, *FQuery);
+            records.push_back(std::move(record));
         }
-        for (auto& record : folders)
-            FList->Add(std::move(record));
-        for (auto& record : entries)
+        std::sort(records.begin(), records.end(), [](const auto& a, const auto& b) {
+            return InFolderOrder(SiblingOf(*a), SiblingOf(*b));
+        });
+        for (auto& record : records)
             FList->Add(std::move(record));
         return Commit();
     });
@@ -163,10 +130,7 @@ bool TDBDirectoryDescriptionReadCmd::Execute() {
     return Guard([&] {
         SetSQL("SELECT d.description FROM directory d WHERE d.idd = :idd");
         Param("IDD").AsInteger(FDirectory->Id);
-        if (!Exec()) {
-            SetLastCommandError(win1251::FromUtf8("Запись не найдена в базе данных."));
-            return Fail();
-        }
+        if (!Exec()) return Refuse("Запись не найдена в базе данных.");
         FDirectory->Description = Field("DESCRIPTION").AsString();
         FDirectory->DescriptionPending = false;
         return Commit();
@@ -206,6 +170,14 @@ bool TDBDirectoryInsertCmd::Run(TDirectory& directory, fb::Transaction* transact
     return cmd.Execute();
 }
 
+bool TDBDirectoryInsertCmd::Run(TDirectory& directory, int afterId, fb::Transaction* transaction) {
+    TDBDirectoryInsertCmd cmd(transaction);
+    cmd.FDirectory = &directory;
+    cmd.FInsertOnly = true;
+    cmd.FAfterId = afterId;
+    return cmd.Execute();
+}
+
 bool TDBDirectorySaveCmd::Execute() {
     return Guard([&] {
         // No row has an Id below 1: -1 is what a failed generator draw gives.
@@ -217,9 +189,11 @@ bool TDBDirectorySaveCmd::Execute() {
             SetLastCommandError(DirectoryTitleTooLongMessage());
             return Fail();
         }
-        if (FDirectory->DescriptionPending) {
-            SetLastCommandError(win1251::FromUtf8("Описание записи не прочитано из базы данных."));
-            return Fail();
+        if (FDirectory->DescriptionPending)
+            return Refuse("Описание записи не прочитано из базы данных.");
+        if (FAfterId && !TDirectoryTree(*FTransaction).IsLiveFolder(FDirectory->ParentId)) {
+            return Refuse(
+                "Папка, в которую добавляется запись, не найдена или находится в корзине.");
         }
         bool exists = false;
         if (!FInsertOnly) {
@@ -233,6 +207,17 @@ bool TDBDirectorySaveCmd::Execute() {
                       : InsertSQL);
         SetRecordParams(*FQuery, *FDirectory);
         Exec();
+        if (FAfterId) {
+            TDirectoryTree tree(*FTransaction);
+            std::vector<TSibling> rows = tree.Children(FDirectory->ParentId, FDirectory->Id);
+            const std::optional<size_t> at = PlaceAfter(rows, FDirectory->IsFolder, *FAfterId);
+            if (!at) {
+                return Refuse("Запись, после которой нужно поместить новую, не найдена в папке.");
+            }
+            rows.insert(rows.begin() + std::ptrdiff_t(*at), SiblingOf(*FDirectory));
+            const int position = tree.Renumber(FDirectory->ParentId, rows, FDirectory->Id);
+            FDirectory->OrderPosition = position;
+        }
         return Commit();
     });
 }
@@ -248,7 +233,7 @@ bool TDBDirectoryReadChainCmd::Run(TDirectoryList& list, int id, fb::Transaction
 
 bool TDBDirectoryReadChainCmd::Execute() {
     return Guard([&] {
-        SetSQL(RecordColumns + "WHERE d.idd = :idd");
+        SetSQL(RecordSelect(true) + "WHERE d.idd = :idd");
         std::set<int> listed;
         for (int i = 0; i < FList->Count(); ++i)
             listed.insert(FList->Items(i)->Id);
@@ -257,7 +242,6 @@ bool TDBDirectoryReadChainCmd::Execute() {
             Param("IDD").AsInteger(id);
             if (!Exec()) break;
             auto record = std::make_unique<TDirectory>();
-            record->Id = id;
             FillRecord(*record, *FQuery);
             listed.insert(id);
             id = FList->Add(std::move(record))->ParentId;
@@ -369,27 +353,6 @@ bool IsDirectoryExchangeText(const std::vector<std::string>& lines) {
 
 // ---- Export ----
 
-namespace {
-
-// The engine refuses a recursive query more than 1024 levels deep: a section deeper than this
-// bound is read in parts, each continuing from the rows the part before left at the bound.
-constexpr int ExportDepthBound = 1000;
-
-// Every row below :root down to the bound, with its depth. The root's own row is never taken
-// again: any cycle of parent links that the walk can reach runs through the root, and so ends
-// there.
-const char* const SectionSQL =
-    "WITH RECURSIVE section AS ("
-    "SELECT d.idd, d.id_parent, d.order_position, d.title, d.description, d.kind, d.flags, "
-    "CAST(1 AS INTEGER) AS depth FROM directory d WHERE d.id_parent = :root AND d.idd <> :root "
-    "UNION ALL "
-    "SELECT d.idd, d.id_parent, d.order_position, d.title, d.description, d.kind, d.flags, "
-    "CAST(s.depth + 1 AS INTEGER) FROM directory d JOIN section s ON d.id_parent = s.idd "
-    "WHERE s.depth < :bound AND d.idd <> :root) "
-    "SELECT idd, id_parent, order_position, title, description, kind, flags, depth FROM section";
-
-} // namespace
-
 bool TDBDirectoryExportCmd::Run(const TDirectory& directory, int level,
                                 std::vector<std::string>& lines, fb::Transaction* transaction,
                                 const TDirectoryProgress& progress) {
@@ -403,43 +366,32 @@ bool TDBDirectoryExportCmd::Run(const TDirectory& directory, int level,
 
 bool TDBDirectoryExportCmd::Execute() {
     return Guard([&] {
+        TDirectory top = *FDirectory;
+        bool found = false;
+        if (!TDBDirectoryReadCmd::Run(top, found, FTransaction)) return Fail();
+        if (!found) return Refuse("Запись не найдена в базе данных.");
+        // The way back of a folder list stands for the folder's content, not for a record.
+        if (FDirectory->Title == ParentEntryTitle && top.Title != ParentEntryTitle)
+            top = *FDirectory;
+
         // The whole section is read first, then written depth first from memory: one query
         // instead of one per record, and no call nesting as deep as the data.
         std::vector<TDirectory> rows;
-        std::vector<int> roots = {FDirectory->Id};
-        std::set<int> continued = {FDirectory->Id};
-        SetSQL(SectionSQL);
-        Param("BOUND").AsInteger(ExportDepthBound);
-        for (size_t next = 0; next < roots.size(); ++next) {
-            Param("ROOT").AsInteger(roots[next]);
-            for (bool row = Exec(); row; FQuery->Next(), row = !FQuery->Eof()) {
-                TDirectory& record = rows.emplace_back();
-                record.Id = Field("IDD").AsInteger();
-                record.ParentId = Field("ID_PARENT").AsInteger();
-                record.OrderPosition = Field("ORDER_POSITION").AsInteger();
-                record.Title = Field("TITLE").AsString();
-                record.Description = Field("DESCRIPTION").AsString();
-                record.IsFolder = Field("KIND").AsInteger() == 1;
-                record.Flags = Field("FLAGS").AsInteger();
-                if (Field("DEPTH").AsInteger() >= ExportDepthBound &&
-                    continued.insert(record.Id).second)
-                    roots.push_back(record.Id);
-            }
-        }
-
+        TDirectoryTree(*FTransaction).Walk(top.Id, true, [&](const fb::Query& row) {
+            FillRecord(rows.emplace_back(), row);
+        });
         std::unordered_map<int, std::vector<const TDirectory*>> children;
         for (const TDirectory& record : rows)
             children[record.ParentId].push_back(&record);
         for (auto& [parent, list] : children)
             std::sort(list.begin(), list.end(), [](const TDirectory* a, const TDirectory* b) {
-                return a->OrderPosition != b->OrderPosition ? a->OrderPosition < b->OrderPosition
-                                                            : a->Id < b->Id;
+                return InFolderOrder(SiblingOf(*a), SiblingOf(*b));
             });
 
         std::vector<std::string> lines;
         std::set<int> written;
         // Records still to write with their levels, the next one on top.
-        std::vector<std::pair<const TDirectory*, int>> pending = {{FDirectory, FLevel}};
+        std::vector<std::pair<const TDirectory*, int>> pending = {{&top, FLevel}};
         while (!pending.empty()) {
             const auto [record, level] = pending.back();
             pending.pop_back();
@@ -470,7 +422,8 @@ struct TDBDirectoryImportCmd::TLineRecord {
 
 bool TDBDirectoryImportCmd::Run(const std::vector<std::string>& lines, int parentId,
                                 fb::Transaction* transaction, std::string* errorText,
-                                int* recordCount, const TDirectoryProgress& progress) {
+                                int* recordCount, const TDirectoryProgress& progress,
+                                std::vector<int>* madeIds) {
     TDBDirectoryImportCmd cmd(transaction);
     cmd.FLines = &lines;
     cmd.FParentId = parentId;
@@ -478,6 +431,7 @@ bool TDBDirectoryImportCmd::Run(const std::vector<std::string>& lines, int paren
     const bool result = cmd.Execute();
     if (errorText) *errorText = result ? std::string() : cmd.FErrorText;
     if (recordCount) *recordCount = result ? cmd.FRecordCount : 0;
+    if (madeIds) *madeIds = result ? std::move(cmd.FMadeIds) : std::vector<int>();
     return result;
 }
 
@@ -522,7 +476,7 @@ int TDBDirectoryImportCmd::DrawIds(int count) {
         const long long first = last - count + 1;
         return first > 0 && last <= 2147483647LL ? int(first) : -1;
     } catch (const std::exception& error) {
-        SetLastCommandError(error.what());
+        SetLastCommandFailure(error);
         return -1;
     }
 }
@@ -596,9 +550,10 @@ bool TDBDirectoryImportCmd::Import() {
             SetRecordParams(*FQuery, record);
             Exec();
         } catch (const fb::Error& error) {
-            SetLastCommandError(error.what());
+            SetLastCommandFailure(error);
             return Refuse(records[i].Line, "не удалось сохранить запись в базе данных.");
         }
+        FMadeIds.push_back(record.Id);
         ++FRecordCount;
         if (FProgress && FRecordCount % DirectoryProgressStep == 0) FProgress(FRecordCount);
         // Stored: only its Id is wanted from here on.

@@ -25,15 +25,22 @@ constexpr int DirectoryProgressStep = 500;
 // Why a record was not stored (Windows-1251, for the user).
 std::string DirectoryTitleTooLongMessage();
 
-// Fills a record (its Id set) from its row, with the count of its children.
+// The next Id for a new record, drawn from the directory's generator in a transaction of its
+// own; -1 (LastCommandFailure telling why) when it cannot be drawn.
+int NewDirectoryId();
+
+// Fills a record (its Id set) from its row, with the count of its children. Without a row the
+// record stays as it was: `found` tells which (the result is false only for a failure).
 class TDBDirectoryReadCmd : public TDBReadCmd {
 public:
     static bool Run(TDirectory& directory, fb::Transaction* transaction = nullptr);
+    static bool Run(TDirectory& directory, bool& found, fb::Transaction* transaction = nullptr);
 
 protected:
     using TDBReadCmd::TDBReadCmd;
     bool Execute() override;
     TDirectory* FDirectory = nullptr;
+    bool FFound = false;
 };
 
 // A read that appends records to a list, starting from the record or folder FId.
@@ -45,9 +52,9 @@ protected:
 };
 
 // Appends the records of a folder, each folder with the count of its children, in the order the
-// window shows them: folders first, then entries, each by order position. Descriptions are not
-// read: a record that has one is marked DescriptionPending. Nothing is appended when the read
-// fails.
+// window shows them: folders first, then entries, each by order position, then by Id. Descriptions
+// are not read: a record that has one is marked DescriptionPending. Nothing is appended when the
+// read fails.
 class TDBDirectoryFolderReadCmd : public TDBDirectoryListReadCmd {
 public:
     static bool Run(TDirectoryList& list, int folderId, fb::Transaction* transaction = nullptr);
@@ -94,13 +101,25 @@ protected:
     TDirectory* FDirectory = nullptr;
     // A record made just now: a row with its Id fails the command instead of being overwritten.
     bool FInsertOnly = false;
+    // A new record given its place: the record of its folder it goes after, or
+    // DirectoryPlaceFirst / DirectoryPlaceLast.
+    std::optional<int> FAfterId;
 };
 
 // Stores a new record: like the save command, but a row that already has the record's Id fails
 // the command and stays as it was.
+//
+// With `afterId` the record also takes its place in its folder (record.ParentId, 0: the top
+// level): right after the record afterId of that folder, or first or last of its kind
+// (DirectoryPlaceFirst, DirectoryPlaceLast), as a move places a record (kinds stay apart). The
+// folder is renumbered in steps of 100 with the bin's notes kept in step, all in the one
+// transaction, and record.OrderPosition receives the position the record got. Refused, with
+// nothing stored: a folder that does not exist, is in the bin or is no folder; an afterId that is
+// not in the folder.
 class TDBDirectoryInsertCmd : public TDBDirectorySaveCmd {
 public:
     static bool Run(TDirectory& directory, fb::Transaction* transaction = nullptr);
+    static bool Run(TDirectory& directory, int afterId, fb::Transaction* transaction = nullptr);
 
 protected:
     using TDBDirectorySaveCmd::TDBDirectorySaveCmd;
@@ -144,11 +163,14 @@ constexpr int DirectoryExchangeMaxLevel = 100;
 // The header line followed by at least one more line.
 bool IsDirectoryExchangeText(const std::vector<std::string>& lines);
 
-// Appends the line of the record and the lines of everything below it (children by ascending
-// order position). The record's own line comes from the record as given; a record the walk
-// has already written is not written again, so a cycle of parent links cannot loop. All or
-// nothing: when any part of the section cannot be read, nothing is appended and the result is
-// false. The whole section is read in one transaction.
+// Appends the line of the record and the lines of everything below it (children in the window's
+// order: folders first, each kind by ascending order position). Every line carries the record as
+// stored, whatever the given record holds (a record read with its folder has no description
+// yet); only the way back "..." of a folder list, given with the folder's Id, is written as
+// given, followed by the folder's content. A record the walk has already written is not written
+// again, so a cycle of parent links cannot loop. All or nothing: when any part of the section
+// cannot be read (or the record is gone), nothing is appended and the result is false. The whole
+// section is read in one transaction.
 class TDBDirectoryExportCmd : public TDBReadCmd {
 public:
     static bool Run(const TDirectory& directory, int level, std::vector<std::string>& lines,
@@ -170,12 +192,15 @@ protected:
 // transaction, rolling it back is the caller's part) and ErrorText (Windows-1251, for the user)
 // tells why. Lines that are not an exchange text import nothing and give true; so do empty
 // lines after the last record, while an empty line followed by records refuses the text.
-// RecordCount receives the number of records stored.
+// RecordCount receives the number of records stored; madeIds the Ids of exactly those records,
+// in the order of their lines (what an undo of the import deletes: never another user's record
+// added to the same folder meanwhile).
 class TDBDirectoryImportCmd : public TDBWriteCmd {
 public:
     static bool Run(const std::vector<std::string>& lines, int parentId,
                     fb::Transaction* transaction = nullptr, std::string* errorText = nullptr,
-                    int* recordCount = nullptr, const TDirectoryProgress& progress = {});
+                    int* recordCount = nullptr, const TDirectoryProgress& progress = {},
+                    std::vector<int>* madeIds = nullptr);
 
 protected:
     using TDBWriteCmd::TDBWriteCmd;
@@ -188,6 +213,7 @@ protected:
     std::array<std::optional<int>, DirectoryExchangeMaxLevel + 1> Parents;
     std::string FErrorText;
     int FRecordCount = 0;
+    std::vector<int> FMadeIds;
     // The first line (from 1, the header being line 1) of the record being read.
     int FLine = 0;
 

@@ -45,10 +45,22 @@ private:
     ThrowStatusWrapper FWrapper;
 };
 
-[[noreturn]] void Raise(const FbException& e) {
+// The error codes of a status vector (an isc_arg_cstring entry takes three places).
+std::vector<intptr_t> StatusCodes(const ISC_STATUS* status) {
+    std::vector<intptr_t> codes;
+    for (const ISC_STATUS* s = status; *s != isc_arg_end; s += *s == isc_arg_cstring ? 3 : 2)
+        if (*s == isc_arg_gds) codes.push_back(s[1]);
+    return codes;
+}
+
+std::string StatusText(IStatus* status) {
     char text[1024];
-    Master()->getUtilInterface()->formatStatus(text, sizeof(text), e.getStatus());
-    throw Error(text);
+    Master()->getUtilInterface()->formatStatus(text, sizeof(text), status);
+    return text;
+}
+
+[[noreturn]] void Raise(const FbException& e) {
+    throw Error(StatusText(e.getStatus()), StatusCodes(e.getStatus()->getErrors()));
 }
 
 template <class F> auto Call(F&& f) {
@@ -257,13 +269,12 @@ namespace {
 // The cause of a failed open from the client's status: its error codes and the system's error
 // number.
 OpenFailure CauseOf(const ISC_STATUS* status) {
-    std::set<ISC_STATUS> codes;
+    const std::vector<intptr_t> listed = StatusCodes(status);
+    const std::set<intptr_t> codes(listed.begin(), listed.end());
     std::vector<std::string> texts;
     int osError = 0;
     for (const ISC_STATUS* s = status; *s != isc_arg_end; s += *s == isc_arg_cstring ? 3 : 2) {
-        if (*s == isc_arg_gds)
-            codes.insert(s[1]);
-        else if (*s == isc_arg_unix)
+        if (*s == isc_arg_unix)
             osError = int(s[1]);
         else if (*s == isc_arg_interpreted || *s == isc_arg_string)
             texts.emplace_back(reinterpret_cast<const char*>(s[1]));
@@ -273,7 +284,7 @@ OpenFailure CauseOf(const ISC_STATUS* status) {
         if (osError == 0 &&
             std::find(texts.begin(), texts.end(), std::strerror(known)) != texts.end())
             osError = known;
-    const std::pair<ISC_STATUS, OpenFailure> byCode[] = {
+    const std::pair<intptr_t, OpenFailure> byCode[] = {
         {isc_already_opened, OpenFailure::InUse},
         {isc_bad_db_format, OpenFailure::NotDatabase},
         {isc_wrong_ods, OpenFailure::WrongVersion},
@@ -350,9 +361,8 @@ void Attachment::Open(const std::string& path, const std::string& user, const st
     } catch (const FbException& e) {
         if (provider) provider->release();
         if (dpb) dpb->dispose();
-        char text[1024];
-        util->formatStatus(text, sizeof(text), e.getStatus());
-        throw OpenError(text, CauseOf(e.getStatus()->getErrors()));
+        const ISC_STATUS* errors = e.getStatus()->getErrors();
+        throw OpenError(StatusText(e.getStatus()), StatusCodes(errors), CauseOf(errors));
     }
     provider->release();
     dpb->dispose();
@@ -391,8 +401,10 @@ void Attachment::Close() {
 }
 
 IAttachment* Attachment::Handle() const {
+    // The engine's own code for a connection that is not there: a dropped connection reads as
+    // lost, whoever asks.
     if (!FHandle)
-        throw Error("Database is not connected");
+        throw Error("Database is not connected", {isc_bad_db_handle});
     return FHandle;
 }
 
@@ -536,6 +548,10 @@ ITransaction* Transaction::Handle() const {
     if (!FHandle)
         throw Error("Transaction is not active");
     return FHandle;
+}
+
+bool Error::Has(intptr_t code) const {
+    return std::find(FCodes.begin(), FCodes.end(), code) != FCodes.end();
 }
 
 // ---- Values ----
@@ -892,6 +908,13 @@ const FieldValue& Query::Field(const std::string& name) const {
     if (FRow.empty())
         throw Error("No current row for field " + name);
     return FRow[size_t(at - names.begin())];
+}
+
+bool Query::HasField(const std::string& name) const {
+    if (!FStatement)
+        return false;
+    const std::vector<std::string>& names = FStatement->FieldNames;
+    return std::find(names.begin(), names.end(), Upper(name)) != names.end();
 }
 
 int Query::FieldCount() const { return FStatement ? int(FStatement->FieldNames.size()) : 0; }

@@ -1,7 +1,8 @@
 #pragma once
 // A thin RAII layer over the Firebird client's object interface: an attachment opened by path,
 // transactions built from parameter lists, and queries with ":name" parameters whose fields are
-// read by name. Every failure of the client is raised as fb::Error with Firebird's own message.
+// read by name. Every failure of the client is raised as fb::Error with Firebird's own message
+// and the codes of its status vector.
 #include <cstdint>
 #include <list>
 #include <map>
@@ -23,9 +24,17 @@ class IMessageMetadata;
 
 namespace fb {
 
+// A failure: the text for people, and the engine's error codes (isc_..., in the order of its
+// status vector) for code that must tell one failure from another.
 class Error : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit Error(const std::string& text, std::vector<intptr_t> codes = {})
+        : std::runtime_error(text), FCodes(std::move(codes)) {}
+    bool Has(intptr_t code) const;
+    const std::vector<intptr_t>& Codes() const { return FCodes; }
+
+private:
+    std::vector<intptr_t> FCodes;
 };
 
 // Why a database could not be opened, as far as the client's error codes tell.
@@ -54,7 +63,8 @@ enum class OpenFailure {
 // An open that failed: the client's message, and its cause.
 class OpenError : public Error {
 public:
-    OpenError(const std::string& text, OpenFailure cause) : Error(text), FCause(cause) {}
+    OpenError(const std::string& text, std::vector<intptr_t> codes, OpenFailure cause)
+        : Error(text, std::move(codes)), FCause(cause) {}
     OpenFailure Cause() const { return FCause; }
 
 private:
@@ -229,6 +239,8 @@ public:
     // A field of the current row by name (case-insensitive); a name the result lacks raises.
     // The value stays as it is until the query moves to another row or closes.
     const FieldValue& Field(const std::string& name) const;
+    // Whether the statement's result has a field of the name (case-insensitive).
+    bool HasField(const std::string& name) const;
     int FieldCount() const;
     const std::string& FieldName(int index) const;
 

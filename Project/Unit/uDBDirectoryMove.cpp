@@ -1,0 +1,97 @@
+#include "uDBDirectoryMove.h"
+
+#include <algorithm>
+
+// ---- Move ----
+
+bool TDBDirectoryMoveCmd::Run(int id, int parentId, int afterId, fb::Transaction* transaction,
+                              TDirectoryMoveUndo* undo) {
+    TDBDirectoryMoveCmd cmd(transaction);
+    cmd.FId = id;
+    cmd.FParentId = parentId;
+    cmd.FAfterId = afterId;
+    const bool result = cmd.Execute();
+    if (undo && result) *undo = cmd.FUndo;
+    return result;
+}
+
+bool TDBDirectoryMoveCmd::Execute() {
+    return Guard([&] {
+        TDirectoryTree tree(*FTransaction);
+        const std::optional<TDirectoryTree::TRow> row = tree.Row(FId);
+        if (!row) return Refuse("Перемещаемая запись не найдена.");
+        if (tree.Reach(FId) == TReach::Bin)
+            return Refuse("Запись находится в корзине: её можно только восстановить.");
+        if (FParentId != 0) {
+            std::vector<int> path;
+            const TReach reach = FParentId > 0 ? tree.Reach(FParentId, &path) : TReach::Missing;
+            if (std::find(path.begin(), path.end(), FId) != path.end())
+                return Refuse("Папку нельзя переместить в саму себя или в папку, вложенную в неё.");
+            if (reach == TReach::Missing)
+                return Refuse("Папка, в которую перемещается запись, не найдена.");
+            if (reach != TReach::Top || !tree.Row(FParentId)->IsFolder)
+                return Refuse("Записи можно перемещать только в папки справочника.");
+        }
+
+        // Where it stood, for the move that takes this one back.
+        std::vector<TSibling> former = tree.Children(row->ParentId, 0);
+        const size_t formerAt =
+            size_t(std::find_if(former.begin(), former.end(),
+                                [&](const TSibling& s) { return s.Id == FId; }) -
+                   former.begin());
+        FUndo = {FId, row->ParentId, DirectoryPlaceFirst};
+        if (formerAt < former.size() && formerAt > KindBegin(former, row->IsFolder))
+            FUndo.AfterId = former[formerAt - 1].Id;
+
+        std::vector<TSibling> rows = tree.Children(FParentId, FId);
+        const std::optional<size_t> at = PlaceAfter(rows, row->IsFolder, FAfterId);
+        if (!at)
+            return Refuse("Запись, после которой нужно поместить перемещаемую, не найдена в "
+                          "папке.");
+        rows.insert(rows.begin() + std::ptrdiff_t(*at), {FId, row->IsFolder, row->OrderPosition});
+        const bool withinFolder = row->ParentId == FParentId;
+        if (!withinFolder) {
+            former.erase(former.begin() + std::ptrdiff_t(formerAt));
+            tree.Renumber(row->ParentId, former);
+        }
+        // Within its folder its position is one of the folder's: the bin's notes behind it
+        // move along with it.
+        tree.Renumber(FParentId, rows, FId, withinFolder);
+        return Commit();
+    });
+}
+
+// ---- Undo of an edit ----
+
+bool TDBDirectoryCheckedUpdateCmd::Run(const TDirectory& expected, const TDirectory& wanted,
+                                       fb::Transaction* transaction) {
+    TDBDirectoryCheckedUpdateCmd cmd(transaction);
+    cmd.FExpected = &expected;
+    cmd.FWanted = &wanted;
+    return cmd.Execute();
+}
+
+bool TDBDirectoryCheckedUpdateCmd::Execute() {
+    return Guard([&] {
+        // The lock keeps the row as compared until the update is committed.
+        SetSQL("SELECT d.id_parent, d.title, d.description, d.kind, d.flags FROM directory d "
+               "WHERE d.idd = :idd FOR UPDATE WITH LOCK");
+        Param("IDD").AsInteger(FWanted->Id);
+        const bool same = Exec() && Field("ID_PARENT").AsInteger() == FExpected->ParentId &&
+                          Field("TITLE").AsString() == FExpected->Title &&
+                          Field("DESCRIPTION").AsString() == FExpected->Description &&
+                          (Field("KIND").AsInteger() == 1) == FExpected->IsFolder &&
+                          Field("FLAGS").AsInteger() == FExpected->Flags;
+        if (!same)
+            return Refuse("Запись с тех пор изменена или удалена: отменить действие нельзя.");
+        SetSQL("UPDATE directory SET title = :title, description = :description, kind = :kind, "
+               "flags = :flags WHERE idd = :idd");
+        Param("TITLE").AsString(FWanted->Title);
+        Param("DESCRIPTION").AsString(FWanted->Description);
+        Param("KIND").AsInteger(FWanted->IsFolder ? 1 : 0);
+        Param("FLAGS").AsInteger(FWanted->Flags);
+        Param("IDD").AsInteger(FWanted->Id);
+        Exec();
+        return Commit();
+    });
+}

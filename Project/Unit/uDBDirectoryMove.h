@@ -1,0 +1,58 @@
+#pragma once
+// Moves between folders and within one (the window's reordering too), and the checked update that
+// takes back an edit. A move keeps the record's Id and subtree; both folders it touches are
+// renumbered by the tree (uDBDirectoryTree.h), which keeps the bin's notes in step.
+//
+// Undo: a move is taken back by the move TDBDirectoryMoveCmd hands back; an edit by
+// TDBDirectoryCheckedUpdateCmd (with the edited record as expected). Each refuses, changing
+// nothing, when the database no longer allows it. With no transaction a command works in one of its
+// own; on false, LastCommandFailure() holds the reason.
+#include "uDB.h"
+#include "uDBDirectoryTree.h"
+#include "uDirectory.h"
+
+// What takes a move back: the same command with these arguments.
+struct TDirectoryMoveUndo {
+    int Id = 0;
+    int ParentId = 0;
+    // The record of its kind it followed in its former folder, or DirectoryPlaceFirst.
+    int AfterId = DirectoryPlaceFirst;
+};
+
+// Moves the record with its whole subtree (same Ids, texts and flags) into the folder ParentId
+// (0: the top level), right after the record AfterId of that folder, or first or last of its kind
+// (DirectoryPlaceFirst, DirectoryPlaceLast). Folders stay before entries: a folder placed after an
+// entry goes last among the folders, an entry placed after a folder first among the entries. The
+// folder it left and the one it joined are renumbered in steps of 100, each kind keeping its order.
+// Refused, with nothing changed: a folder moved into itself or below itself, a target that does not
+// exist, is in the bin or is no folder, an AfterId that is not in the target folder, a record in
+// the bin. `undo` (optional) receives the arguments of the move that takes this one back.
+class TDBDirectoryMoveCmd : public TDBWriteCmd {
+public:
+    static bool Run(int id, int parentId, int afterId, fb::Transaction* transaction = nullptr,
+                    TDirectoryMoveUndo* undo = nullptr);
+
+protected:
+    using TDBWriteCmd::TDBWriteCmd;
+    bool Execute() override;
+    int FId = 0;
+    int FParentId = 0;
+    int FAfterId = 0;
+    TDirectoryMoveUndo FUndo;
+};
+
+// Writes the title, description, kind and flags of `wanted` into the row of wanted.Id, only while
+// that row still holds what `expected` holds (parent, title, description, kind and flags): the undo
+// of an edit. Order positions are neither compared nor written (renumbering moves them freely).
+// When the row differs or is gone, nothing changes and the result is false.
+class TDBDirectoryCheckedUpdateCmd : public TDBWriteCmd {
+public:
+    static bool Run(const TDirectory& expected, const TDirectory& wanted,
+                    fb::Transaction* transaction = nullptr);
+
+protected:
+    using TDBWriteCmd::TDBWriteCmd;
+    bool Execute() override;
+    const TDirectory* FExpected = nullptr;
+    const TDirectory* FWanted = nullptr;
+};
