@@ -28,12 +28,13 @@ int main(int argc, char** argv) {
     AssignDatabase(&dmDB.DB);
     TdmRes res;
     // A top-level window has a task-bar button of its own on this desktop.
-    auto window = std::make_unique<TfDirectory>(&dmDB.trDirectoryRead);
+    auto window = std::make_unique<TfDirectory>(
+        std::make_unique<TDirectoryFolder>(dmDB.DB, &dmDB.trDirectoryRead));
     // A database that opens but cannot be read has been reported: the program ends, unchanged.
     if (!TfDirectory::OpenDirectory()) return EXIT_FAILURE;
     // Other copies of the program on the same database (a team's server) show each other's
     // changes as they are committed.
-    window->ListenForChanges(dmDB.DB);
+    if (dmDB.HasOtherUsers()) window->ListenForChanges();
     window->show();
     // Read while the user looks around, so that the first search does not wait for it.
     window->PrepareSearch();

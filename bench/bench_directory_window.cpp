@@ -93,7 +93,8 @@ struct TProgram {
 
     TProgram() {
         read.Params() = {"read_committed", "rec_version", "nowait"};
-        window = std::make_unique<TfDirectory>(&read);
+        window = std::make_unique<TfDirectory>(
+            std::make_unique<TDirectoryFolder>(Data().db.DB(), &read));
         TfDirectory::OpenDirectory();
         QAction* wordWrap = window->findChild<QAction*>("actWordWrap");
         if (wordWrap->isChecked()) wordWrap->trigger();
@@ -256,17 +257,17 @@ void Filter_Program(benchmark::State& state) {
 }
 
 // The window's own part of opening a folder: rows, focus, the rows' texts for the filter, status
-// and the first paint, with the records already read. The folder chain is read on the way (one
-// record and its count of records): that is the storage's part.
+// and the first paint, with the records and the folder chain already read.
 void Rows_Program(benchmark::State& state) {
     TProgram& p = Program();
     const int folder = Data().Folder(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         p.window->ClearList();
-        p.window->LoadFolder(folder);
+        TCommandFailure failure;
+        p.window->LoadFolder(folder, failure);
         state.ResumeTiming();
-        AddNodes(p.List(), *p.window->FItems);
+        AddNodes(p.List(), p.window->Folder().Items());
         p.window->AfterFolderChange(folder, folder);
         WaitForPaint(p.List()->viewport());
     }
@@ -325,7 +326,8 @@ void Read_Program(benchmark::State& state) {
     const int folder = Data().Folder(state.range(0));
     for (auto _ : state) {
         p.window->ClearList();
-        p.window->LoadFolder(folder);
+        TCommandFailure failure;
+        p.window->LoadFolder(folder, failure);
         state.PauseTiming();
         p.Open(0);
         state.ResumeTiming();
@@ -360,7 +362,7 @@ void Start_Program(benchmark::State& state) {
             TdmRes res;
             fb::Transaction read(&db);
             read.Params() = {"read_committed", "rec_version", "nowait"};
-            TfDirectory window(&read);
+            TfDirectory window(std::make_unique<TDirectoryFolder>(db, &read));
             TfDirectory::OpenDirectory();
             window.show();
             WaitForPaint(window.findChild<TVirtualStringTree*>("vst")->viewport());

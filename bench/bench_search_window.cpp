@@ -34,7 +34,8 @@ struct TWindow {
 
     TWindow() {
         read.Params() = {"read_committed", "rec_version", "nowait"};
-        window = std::make_unique<TfDirectory>(&read);
+        window = std::make_unique<TfDirectory>(
+            std::make_unique<TDirectoryFolder>(Database().DB(), &read));
         TfDirectory::OpenDirectory();
         window->show();
         panel = window->findChild<TfDirectorySearch*>();

@@ -43,6 +43,10 @@ public:
     // The directory chosen last (open, or lost and to be reopened): the connection string
     // (empty: the local file).
     const std::string& Database() const { return FDatabase; }
+    // A server's directory has other users; the local file is this program's alone (the
+    // embedded engine lets no other process open it).
+    bool HasOtherUsers() const { return !FDatabase.empty(); }
+    bool IsOpen() const { return DB.Connected(); }
 
     fb::Attachment DB;
     // Read committed, record version, no wait, read only: the window only reads through it.

@@ -1,26 +1,22 @@
 #pragma once
 // The directory window: one folder of the directory at a time as a flat list of records, with
 // navigation, type-to-filter, the status texts and the record commands. It is the program's
-// main window.
-#include "firebird/Events.h"
-#include "firebird/Firebird.h"
-#include "uDirectory.h"
+// main window. It shows and asks: what is shown is the shown-folder model's, every change is the
+// editor's.
+#include "uDirectoryBars.h"
+#include "uDirectoryEditor.h"
+#include "uDirectoryFolder.h"
 #include "ufSimpleForm.h"
 
 #include <memory>
 #include <string>
-#include <vector>
 
 class QAction;
-class QLabel;
-class QMenu;
+class QMimeData;
 class QTimer;
-class QToolButton;
 class TVirtualNode;
 class TfDirectorySearch;
-class TDirectoryUndoStack;
-class QMimeData;
-struct TDirectoryBinItem;
+class TDirectoryWatcher;
 enum class TVTDropPosition;
 
 namespace Ui {
@@ -30,28 +26,29 @@ class TfDirectory;
 class TfDirectory : public TfSimpleForm {
     Q_OBJECT
 public:
-    // The window reads its folders through `readTransaction`, the shared read transaction of the
-    // database module, on that transaction's database; it never ends the transaction.
-    explicit TfDirectory(fb::Transaction* readTransaction, QWidget* parent = nullptr);
+    // The window shows `folder`'s folders; it reads through it and never writes through it.
+    explicit TfDirectory(std::unique_ptr<TDirectoryFolder> folder, QWidget* parent = nullptr);
     ~TfDirectory() override;
 
     // Opens the program's directory window on the top level of the directory. False when the
     // top level cannot be read: the user has been told why.
     static bool OpenDirectory();
 
+    TDirectoryFolder& Folder() { return *FFolder; }
+    TDirectoryEditor& Editor() { return FEditor; }
+
     // ---- Browsing ----
     // Loads and shows the top level; false when it cannot be read (the user has been told why).
     bool InitView();
     // Shows the folder, focusing the row of `focusId` (the first row when it is not there):
-    // ClearList, LoadFolder, AddNodes (uVTVUtils) for FItems and AfterFolderChange. Every load
-    // goes through here. A folder that cannot be read is reported with the engine's reason; the
+    // ClearList, LoadFolder, the rows for its records and AfterFolderChange. Every load goes
+    // through here. A folder that cannot be read is reported with the engine's reason; the
     // folder shown before comes back when it still can be read, else the list stays empty.
     bool ReloadFolder(int folderId, int focusId);
-    // Fills FItems with the folder's records (the parent entry first inside a folder) and
-    // rereads FFolder; returns the folder's id. Raises when the folder cannot be read.
-    int LoadFolder(int folderId);
-    // The record's parent id; 0 when there is no such record. Raises when it cannot be read.
-    int GetParentId(int id);
+    // Reads the folder into the model; false when it cannot be read (`failure` says why).
+    bool LoadFolder(int folderId, TCommandFailure& failure);
+    // The record's parent id; 0 when there is no such record.
+    bool GetParentId(int id, int& parentId, TCommandFailure& failure);
     void ClearList();
     void AfterFolderChange(int folderId, int focusId);
     void EnterFolder();
@@ -89,18 +86,13 @@ public:
     // Leaves search mode and shows the record in its folder.
     void JumpToRecord(int folderId, int id);
     // The directory changed, by this window or by another program: the next search sees it.
-    // Every write path calls it.
     void DirectoryChanged();
 
     // ---- Team directory: the connection, and other users' changes ----
-    // Listens for the changes other programs commit to the directory on `database` (the one the
-    // window reads), replacing any earlier listener; each one reloads what the window shows.
-    // The program's local file has no other users: nothing is listened for there.
-    void ListenForChanges(fb::Attachment& database);
+    // Listens for the changes other programs commit to the directory the window reads,
+    // replacing any earlier listener; each one reloads what the window shows.
+    void ListenForChanges();
     void StopListening();
-    // Another program changed the directory: the shown folder is reloaded at once, or when the
-    // modal dialog or box that is open closes.
-    void DirectoryChangedElsewhere();
     // Rereads the shown folder keeping the focused record (by Id), the filter and the scroll
     // position. A folder that is gone (deleted, or moved into the bin) gives way to the nearest
     // folder above it that is still there, and the user is told.
@@ -112,11 +104,6 @@ public:
     // Opens the same database again (the server went away and came back) and rereads the shown
     // folder; false, the user told why, when it still cannot be reached.
     bool ReconnectDatabase();
-    // Writes the edited record over its stored row, only its texts, kind and flags: a move or a
-    // delete by someone else stays. When someone else changed the record since `opened` was read,
-    // the user sees their version and chooses; false when nothing was written (the user has been
-    // told why, unless he chose to keep their version).
-    bool SaveEditedRecord(const TDirectory& opened, const TDirectory& edited);
     QAction* actDatabaseConnection;
 
     // ---- Actions of other units (help, about, clipboard exchange) ----
@@ -140,36 +127,12 @@ public:
     void actUndoExecute();
     void actRedoExecute();
     // The shown folder is the bin.
-    bool InBin() const;
+    bool InBin() const { return FFolder->InBin(); }
     // Clears the mark of actCut.
     void ClearCut();
-    // The record marked by actCut (0 when none) and its title.
-    int FCutId = 0;
-    std::string FCutTitle;
-
-    // ---- State of the shown folder ----
-    // Id of the shown folder; 0 for the top level.
-    int FFolderId = 0;
-    // The shown folder's own record; empty with Id 0 at the top level.
-    std::unique_ptr<TDirectory> FFolder;
-    // The shown folder's records in row order; the rows refer to them.
-    std::unique_ptr<TDirectoryList> FItems;
-    // The folder chain: the shown folder first, then its parent, up to the top level.
-    std::unique_ptr<TDirectoryList> FChain;
-    // The filter as typed (Windows-1251); empty when no filter is active.
-    std::string FFilter;
 
     // ---- Controls made in code (the rest come from the form's design) ----
-    QToolButton* btnCopy;
-    QToolButton* btnSite;
-    QToolButton* btnHelp;
-    QToolButton* btnExchange;
-    QMenu* mnuNew;
-    QMenu* mnuHelp;
-    QMenu* mnuExchange;
-    QLabel* lblCount;
-    QLabel* lblFilter;
-    QLabel* lblDirChain;
+    TDirectoryBars Bars;
     QTimer* tmrCopy;
     QTimer* tmrStart;
     QAction* actFind;
@@ -180,26 +143,25 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // ---- Organising ----
-    // Fills FItems with the bin's records (the parent entry first) and FBinItems beside them.
-    void LoadBin();
-    // Moves the record and records the move for undo; a refusal or failure is reported.
-    // Then shows the shown folder again with `focusId` focused.
-    bool MoveRecord(int id, int parentId, int afterId, const std::string& title, int focusId);
+    // Shows the outcome of a change: the folder and record it names, then its failure below
+    // `sentence` when it failed.
+    void ShowOutcome(const TEditOutcome& outcome, const QString& sentence);
+    // The reload sequence; on failure the list is left empty and `failure` says why.
+    bool TryReloadFolder(int folderId, int focusId, TCommandFailure& failure);
+    // An error box: the sentence, then the reason (Windows-1251, the engine's message as a
+    // rule) on a line of its own; for a lost connection to the server, the offer to reconnect.
+    void ReportFailure(const QString& sentence, const TCommandFailure& failure);
     // Where a row dropped on a row goes (its folder and the record to follow); false when the
     // drop moves nothing.
     bool DropTarget(const TDirectory& from, const TDirectory& to, TVTDropPosition position,
                     int& parentId, int& afterId) const;
-    // A new record of the shown folder with a fresh Id; none when no Id could be drawn (the user
-    // has been told why).
-    std::unique_ptr<TDirectory> NewRecord(bool folder);
     // The Id of the row that takes the focus when the focused one goes away.
     int NeighbourId() const;
-    // The top level shows the bin's row after its records.
-    bool HasBinRow() const;
-    // Stores a record made in the window in the shown folder after the focused row, and shows
-    // it; false when it could not be stored (the user has been told why).
-    bool StoreNewRecord(std::unique_ptr<TDirectory> created);
+    // Stores a record made in the window in the shown folder after the focused row, and shows it.
+    void StoreNewRecord(const TDirectory& created);
+    // Where a new or pasted record goes: after the focused record, else first (`binRowLast`:
+    // before the bin's row, as the last of its kind).
+    int PlaceAfterFocused(bool binRowLast) const;
     bool vstDragOver(const QMimeData& data, TVirtualNode* source, TVirtualNode* target,
                      TVTDropPosition position) const;
     void vstDragDrop(const QMimeData& data, TVirtualNode* source, TVirtualNode* target,
@@ -207,23 +169,9 @@ private:
     void DropText(const QString& text);
     // A short message in the status bar, until the status is shown anew after two seconds.
     void ShowStatusMessage(const QString& text);
-    // Undoes the latest change or redoes the latest undone one; the folder concerned is shown
-    // anew and the outcome reported.
     void UndoStep(bool redo);
-    // What the bin keeps about each of its records, in the order of FItems after the parent
-    // entry.
-    std::vector<TDirectoryBinItem> FBinItems;
-    std::unique_ptr<TDirectoryUndoStack> FUndo;
-
-    // The reload sequence; on failure the list is left empty and `reason` says why.
-    bool TryReloadFolder(int folderId, int focusId, std::string& reason);
-    // An error box: the sentence, then the reason (Windows-1251, the engine's message as a
-    // rule) on a line of its own.
-    void ReportFailure(const QString& sentence, const std::string& reason);
     // The title on the clipboard and the copy message in the status bar.
     void CopyTitle(const std::string& title);
-    // Makes FSearchTexts anew from the rows.
-    void BuildSearchTexts();
     // Opens the help page of the code above this window.
     void ShowHelp(unsigned code);
     // A long action's state in the status bar, painted at once.
@@ -231,8 +179,8 @@ private:
     void FormCreate();
     void FormShow();
     void FormDestroy();
-    void BuildBars();
     void SetupActions();
+    void SetupTeam();
     // Runs the action's handler after the enabling rules have been applied anew; an action they
     // disable does nothing.
     void Bind(QAction* action, void (TfDirectory::*handler)());
@@ -240,16 +188,8 @@ private:
     // Executes the action as its shortcut would, with the enabling rules applied first.
     void ExecuteAction(QAction* action);
 
-    QString vstGetText(TVirtualNode* node, int column) const;
-    QString vstGetHint(TVirtualNode* node, int column) const;
-    void vstPaintText(TVirtualNode* node, int column, QFont& font) const;
-    void vstBeforeCellPaint(QPainter& painter, TVirtualNode* node, int column,
-                            const QRect& cellRect) const;
-    void vstInitNode(TVirtualNode* node);
-    void vstMeasureItem(TVirtualNode* node, int& height);
     void vstKeyPress(unsigned char key);
     void vstColumnDblClick(int column);
-
     void actEnterToChildsExecute();
     void actEscapeToParentExecute();
     void actWordWrapExecute();
@@ -258,26 +198,11 @@ private:
     void tmrStartTimer();
     void MoveToCorner();
 
-    // The rows' texts in the representatives of their upper-case forms, one after the other in
-    // row order; row i's text starts at FSearchStarts[i], and one more start closes the last.
-    // Typing into the filter then compares bytes only.
-    std::string FSearchTexts;
-    std::vector<size_t> FSearchStarts;
     // The designed controls (the record list, the bars, the actions), by their design names.
     std::unique_ptr<Ui::TfDirectory> ui;
-    fb::Transaction* FReadTransaction;
-    // Pushes the site link and the help button to the main toolbar's right end.
-    QWidget* FToolbarSpacer = nullptr;
-    // Team directory: the change listener, and the retry of a reload kept back by a modal dialog.
-    std::unique_ptr<fb::EventListener> FChangeListener;
-    QTimer* tmrChanged;
-    // Builds the connection command into the help menu.
-    void SetupTeam();
-    // Whether the folder is still reachable from the top level (not deleted, not in the bin).
-    bool FolderExists(int folderId);
-    // When the reason tells that the connection to the server is lost, the failure box says so
-    // and offers to reconnect; true when it was shown.
-    bool OfferReconnect(const QString& sentence, const std::string& reason);
+    std::unique_ptr<TDirectoryFolder> FFolder;
+    TDirectoryEditor FEditor;
+    TDirectoryWatcher* FWatcher;
 };
 
 // The program's directory window while it exists.

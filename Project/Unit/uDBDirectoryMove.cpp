@@ -95,3 +95,32 @@ bool TDBDirectoryCheckedUpdateCmd::Execute() {
         return Commit();
     });
 }
+
+// ---- The place of a record just made ----
+
+bool TDBDirectoryPlaceCmd::Run(int id, int afterId, fb::Transaction* transaction) {
+    TDBDirectoryPlaceCmd cmd(transaction);
+    cmd.FId = id;
+    cmd.FAfterId = afterId;
+    return cmd.Execute();
+}
+
+bool TDBDirectoryPlaceCmd::Execute() {
+    return Guard([&] {
+        TDirectoryTree tree(*FTransaction);
+        const std::optional<TDirectoryTree::TRow> row = tree.Row(FId);
+        if (!row) return Refuse("Запись не найдена.");
+        std::vector<TSibling> rows = tree.Children(row->ParentId, FId);
+        size_t at = FAfterId == DirectoryPlaceLast ? rows.size() : 0;
+        if (FAfterId != DirectoryPlaceFirst && FAfterId != DirectoryPlaceLast) {
+            const auto after = std::find_if(rows.begin(), rows.end(),
+                                            [&](const TSibling& s) { return s.Id == FAfterId; });
+            if (after == rows.end())
+                return Refuse("Запись, после которой нужно поместить новую, не найдена в папке.");
+            at = size_t(after - rows.begin()) + 1;
+        }
+        rows.insert(rows.begin() + std::ptrdiff_t(at), {FId, row->IsFolder, row->OrderPosition});
+        tree.Renumber(row->ParentId, rows, FId);
+        return Commit();
+    });
+}

@@ -56,3 +56,20 @@ protected:
     const TDirectory* FExpected = nullptr;
     const TDirectory* FWanted = nullptr;
 };
+
+// Gives a record its place in its own folder right after the record AfterId, whatever that one's
+// kind (DirectoryPlaceFirst: before every record, DirectoryPlaceLast: after every one), and
+// renumbers the folder in steps of 100 in that order, the bin's notes kept in step: how a record
+// just made takes the place after the row the user had focused. The folder still shows folders
+// first; only the positions follow the rows. Refused, with nothing changed, for a record that does
+// not exist or an AfterId that is not in its folder.
+class TDBDirectoryPlaceCmd : public TDBWriteCmd {
+public:
+    static bool Run(int id, int afterId, fb::Transaction* transaction = nullptr);
+
+protected:
+    using TDBWriteCmd::TDBWriteCmd;
+    bool Execute() override;
+    int FId = 0;
+    int FAfterId = 0;
+};

@@ -19,6 +19,10 @@ void SetAnswerHook(AnswerHook hook) {
 Result Show(QWidget* parent, const Box& box) {
     if (Hook()) return Hook()(box);
     QMessageBox mb(parent);
+    // A box with no window of the program under it (one shown at start, before the main window
+    // exists) would come up behind whatever window is on top, another copy's among them, with
+    // its button out of reach.
+    if (!parent) mb.setWindowFlag(Qt::WindowStaysOnTopHint, true);
     mb.setWindowTitle(box.caption);
     // Titles, paths and the engine's messages are shown as written: nothing in them is markup.
     mb.setTextFormat(Qt::PlainText);

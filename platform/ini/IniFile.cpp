@@ -174,6 +174,9 @@ bool TIniFile::UpdateFile() const {
     // The text goes to a new file beside the old one, which replaces the old file only once it
     // is whole on disk: a full disk or a crash half way leaves the old file as it was.
     QSaveFile out(QFile::decodeName(FPath.c_str()));
+    // A file the user may write in a folder he may not (a shared deployment) is written in
+    // place: the settings are kept, without the safety of the replacement.
+    out.setDirectWriteFallback(true);
     // Unbuffered, so that the write tells how much reached the file: a disk that fills up half
     // way gives a short count, not an error, and the commit would put the cut file in place.
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;

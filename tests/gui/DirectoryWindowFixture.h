@@ -65,7 +65,7 @@ public:
     void Open() {
         read = std::make_unique<fb::Transaction>(&db->DB());
         read->Params() = {"read_committed", "rec_version", "nowait"};
-        w = std::make_unique<TfDirectory>(read.get());
+        w = std::make_unique<TfDirectory>(std::make_unique<TDirectoryFolder>(db->DB(), read.get()));
         TfDirectory::OpenDirectory();
         w->show();
         QApplication::setActiveWindow(w.get());

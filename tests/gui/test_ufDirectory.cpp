@@ -42,10 +42,10 @@ class TestDirectoryWindow : public QObject {
     const QStringList MathRows = {"...",           "Алгебра (12)", "Геометрия (0)",
                                   "Анализ данных", "Дроби",        "Числа"};
 
-    QString CountText() const { return f.w->lblCount->text(); }
-    QString FilterText() const { return f.w->lblFilter->text(); }
+    QString CountText() const { return f.w->Bars.lblCount->text(); }
+    QString FilterText() const { return f.w->Bars.lblFilter->text(); }
     QString ChainText() const {
-        return f.Bar("tbDirChain")->isHidden() ? QString() : f.w->lblDirChain->text();
+        return f.Bar("tbDirChain")->isHidden() ? QString() : f.w->Bars.lblDirChain->text();
     }
     QColor PixelOfRow(const QImage& image, int row) const {
         const QRect rect = f.List()->GetDisplayRect(f.Row(row));
@@ -65,8 +65,8 @@ private slots:
         QCOMPARE(CountText(), QString("Кол-во: 5"));
         QCOMPARE(ChainText(), QString());
         QCOMPARE(f.Focused(), QString("Математика (5)"));
-        QCOMPARE(f.w->FFolderId, 0);
-        QCOMPARE(f.w->FFolder->Id, 0);
+        QCOMPARE(f.w->Folder().FolderId(), 0);
+        QCOMPARE(f.w->Folder().Folder().Id, 0);
     }
 
     void enterAndLeaveByKeys() {
@@ -76,8 +76,8 @@ private slots:
         QCOMPARE(f.Focused(), QString("..."));
         QCOMPARE(CountText(), QString("Кол-во: 5"));
         QCOMPARE(ChainText(), QString("\\Математика"));
-        QCOMPARE(f.w->FFolderId, math);
-        QCOMPARE(f.w->FFolder->Title, W("Математика"));
+        QCOMPARE(f.w->Folder().FolderId(), math);
+        QCOMPARE(f.w->Folder().Folder().Title, W("Математика"));
         // Enter on the parent entry leads straight back, to the folder just left.
         f.Key(Qt::Key_Return);
         QCOMPARE(f.Rows(), TopRows);
@@ -109,7 +109,7 @@ private slots:
         f.Key(Qt::Key_Return);
         QCOMPARE(f.Rows(), TopRows);
         QCOMPARE(f.Focused(), QString("Введение"));
-        QVERIFY(f.w->FFilter.empty());
+        QVERIFY(f.w->Folder().Filter().empty());
     }
 
     void filterByTypedLetters_data() {
@@ -139,7 +139,7 @@ private slots:
         QCOMPARE(FilterText(), "Фильтр: " + typed);
         // Rows are hidden, never removed: the folder still holds what it holds.
         QCOMPARE(f.Rows(), MathRows);
-        QCOMPARE(f.w->FItems->Count(), 6);
+        QCOMPARE(f.w->Folder().Items().Count(), 6);
         QCOMPARE(CountText(), QString("Кол-во: 5"));
     }
 
@@ -153,8 +153,8 @@ private slots:
         f.Key(Qt::Key_Backspace);
         QCOMPARE(FilterText(), QString());
         QCOMPARE(f.Rows(true), MathRows);
-        QVERIFY(f.w->FFilter.empty());
-        QCOMPARE(f.w->FFolderId, math);
+        QVERIFY(f.w->Folder().Filter().empty());
+        QCOMPARE(f.w->Folder().FolderId(), math);
         f.Key(Qt::Key_Backspace);
         QCOMPARE(f.Rows(), TopRows);
     }
@@ -176,11 +176,11 @@ private slots:
     void ignoredCharacters() {
         f.Open();
         f.Type("ёЁ€\r");
-        QVERIFY(f.w->FFilter.empty());
+        QVERIFY(f.w->Folder().Filter().empty());
         QCOMPARE(FilterText(), QString());
         QCOMPARE(f.Rows(true), TopRows);
         QTest::sendKeyEvent(QTest::Click, f.List(), Qt::Key_unknown, QStringLiteral("中"), {});
-        QVERIFY(f.w->FFilter.empty());
+        QVERIFY(f.w->Folder().Filter().empty());
     }
 
     void noMatchLeavesFocusOnTheHiddenRow() {
@@ -198,14 +198,14 @@ private slots:
         f.Type("ал");
         f.FocusRow("...");
         f.Key(Qt::Key_Return);
-        QCOMPARE(f.w->FFolderId, math);
+        QCOMPARE(f.w->Folder().FolderId(), math);
         const QRect first = f.List()->visualRect(f.List()->model()->index(0, 0));
         QTest::mouseDClick(f.List()->viewport(), Qt::LeftButton, {}, first.center());
-        QCOMPARE(f.w->FFolderId, math);
+        QCOMPARE(f.w->Folder().FolderId(), math);
         QCOMPARE(FilterText(), QString("Фильтр: ал"));
         f.Key(Qt::Key_Escape);
         f.Key(Qt::Key_Return);
-        QCOMPARE(f.w->FFolderId, 0);
+        QCOMPARE(f.w->Folder().FolderId(), 0);
         QCOMPARE(f.Focused(), QString("Математика (5)"));
     }
 
@@ -311,8 +311,8 @@ private slots:
         QCOMPARE(f.List()->DefaultNodeHeight(), rowHeight);
         QCOMPARE(f.List()->NodeHeight(f.Row(3)), rowHeight);
         QTRY_COMPARE(f.List()->visualRect(f.List()->model()->index(3, 0)).height(), rowHeight);
-        const QList<QWidget*> items = {f.w->btnCopy, f.w->btnSite, f.w->lblCount, f.w->lblFilter,
-                                       f.w->mnuHelp};
+        const QList<QWidget*> items = {f.w->Bars.btnCopy, f.w->Bars.btnSite, f.w->Bars.lblCount, f.w->Bars.lblFilter,
+                                       f.w->Bars.mnuHelp};
         for (QWidget* item : items) {
             QCOMPARE(ItemFontScale(item), scale);
             QCOMPARE(item->font().pointSizeF(), 8.0 * scale / 100.0);
@@ -326,9 +326,9 @@ private slots:
         shell::SetOpenHook([&](const QString& address) { opened << address; });
         f.Open();
         QCOMPARE(f.w->windowTitle(), QString("ТАЛВЕР-ГЕМ: Справочник"));
-        QCOMPARE(f.w->btnSite->text(), QString("http://www.kirven.ru"));
-        QCOMPARE(f.w->btnSite->toolTip(), QString("Посмотреть что нового на сайте Кирвен"));
-        QTest::mouseClick(f.w->btnSite, Qt::LeftButton);
+        QCOMPARE(f.w->Bars.btnSite->text(), QString("http://www.kirven.ru"));
+        QCOMPARE(f.w->Bars.btnSite->toolTip(), QString("Посмотреть что нового на сайте Кирвен"));
+        QTest::mouseClick(f.w->Bars.btnSite, Qt::LeftButton);
         QCOMPARE(opened, QStringList{"http://www.kirven.ru?r1=product&r2=dir"});
     }
 
@@ -338,11 +338,11 @@ private slots:
         f.Action("actShowButtonCaptions")->trigger();
         QVERIFY(!globals::ShowButtonCaptions);
         QCOMPARE(f.Bar("tb")->toolButtonStyle(), Qt::ToolButtonIconOnly);
-        QCOMPARE(f.w->btnCopy->toolButtonStyle(), Qt::ToolButtonIconOnly);
-        QCOMPARE(f.w->btnSite->toolButtonStyle(), Qt::ToolButtonTextOnly);
+        QCOMPARE(f.w->Bars.btnCopy->toolButtonStyle(), Qt::ToolButtonIconOnly);
+        QCOMPARE(f.w->Bars.btnSite->toolButtonStyle(), Qt::ToolButtonTextOnly);
         f.Action("actShowButtonCaptions")->trigger();
         QVERIFY(globals::ShowButtonCaptions);
-        QCOMPARE(f.w->btnHelp->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        QCOMPARE(f.w->Bars.btnHelp->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
     }
 
     void movesToTheCornerAfterShowing() {
@@ -426,15 +426,15 @@ private slots:
         f.Type("д");
         f.Action("actEscapeToParent")->setEnabled(true);
         f.Action("actEscapeToParent")->trigger();
-        QCOMPARE(f.w->FFolderId, math);
+        QCOMPARE(f.w->Folder().FolderId(), math);
         QCOMPARE(FilterText(), QString("Фильтр: д"));
     }
 
     void hintTimings() {
         f.Open();
         QCOMPARE(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 100);
-        QCOMPARE(f.w->lblFilter->toolTip().count('\n'), 4);
-        QVERIFY(f.w->lblFilter->toolTip().startsWith("С помощью фильтра"));
+        QCOMPARE(f.w->Bars.lblFilter->toolTip().count('\n'), 4);
+        QVERIFY(f.w->Bars.lblFilter->toolTip().startsWith("С помощью фильтра"));
     }
 
     // The engine's reason is the box's last line, below the window's own sentence.
@@ -451,7 +451,7 @@ private slots:
         QVERIFY(Reason(f.boxes.first()).contains("not connected"));
         // The way up could not be read: the window stays in the folder, whole.
         QCOMPARE(f.Rows(), folderRows);
-        QCOMPARE(f.w->FFolderId, math);
+        QCOMPARE(f.w->Folder().FolderId(), math);
         f.RestoreDatabase();
         f.db->AddRecord(0, W("Новая"), false, 300);
         f.Key(Qt::Key_Backspace);
@@ -468,8 +468,8 @@ private slots:
         QVERIFY(f.boxes.first().startsWith("Error|Не удалось прочитать папку"));
         QVERIFY(Reason(f.boxes.first()).contains("not connected"));
         QCOMPARE(f.Rows(), QStringList());
-        QCOMPARE(f.w->lblCount->text(), QString("Кол-во: 0"));
-        QCOMPARE(f.w->FFolderId, 0);
+        QCOMPARE(f.w->Bars.lblCount->text(), QString("Кол-во: 0"));
+        QCOMPARE(f.w->Folder().FolderId(), 0);
         f.RestoreDatabase();
         QVERIFY(f.w->InitView());
         QCOMPARE(f.Rows(), TopRows);
@@ -496,7 +496,7 @@ private slots:
         QCOMPARE(CountText(), QString("Кол-во: 0"));
         QTest::mouseDClick(f.List()->viewport(), Qt::LeftButton, {}, QPoint(50, 50));
         f.Key(Qt::Key_Return);
-        QCOMPARE(f.w->FFolderId, 0);
+        QCOMPARE(f.w->Folder().FolderId(), 0);
         QVERIFY(f.boxes.isEmpty());
     }
 };

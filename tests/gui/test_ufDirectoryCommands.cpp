@@ -78,7 +78,7 @@ private slots:
                  folder);
         QCOMPARE(
             f.db->QueryInt("SELECT kind FROM directory WHERE idd = " + std::to_string(created)), 0);
-        QCOMPARE(f.w->lblCount->text(), QString("Кол-во: 4"));
+        QCOMPARE(f.w->Bars.lblCount->text(), QString("Кол-во: 4"));
     }
 
     void newFolderAmongEntriesShowsAmongFolders() {
@@ -108,7 +108,7 @@ private slots:
         QVERIFY(dialogSeen);
         QCOMPARE(f.Rows(), QStringList{"Самая первая"});
         QCOMPARE(Position(IdOf("Самая первая")), 0);
-        QCOMPARE(f.w->lblCount->text(), QString("Кол-во: 1"));
+        QCOMPARE(f.w->Bars.lblCount->text(), QString("Кол-во: 1"));
     }
 
     void cancelledNewRecordIsNotStored() {
@@ -219,7 +219,7 @@ private slots:
         QCOMPARE(f.Rows(), (QStringList{"Б", "В", "А"}));
         QCOMPARE(Position(c), 100);
         QCOMPARE(Position(a), 200);
-        QCOMPARE(f.w->FItems->Items(1)->Title, W("В"));
+        QCOMPARE(f.w->Folder().Items().Items(1)->Title, W("В"));
     }
 
     void copyPlacesTheTitleAndShowsItForTwoSeconds() {
@@ -229,16 +229,16 @@ private slots:
         f.Open();
         f.Key(Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(Clipboard(), QString("Формулировка «для» документа"));
-        QCOMPARE(f.w->lblFilter->text(), QString("Скопировано: Формулировка «для» документа"));
+        QCOMPARE(f.w->Bars.lblFilter->text(), QString("Скопировано: Формулировка «для» документа"));
         QVERIFY(f.w->tmrCopy->isActive());
         // A second copy shows its title but does not prolong the message.
         QTest::qWait(500);
         f.FocusRow("Вторая");
         f.Key(Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(Clipboard(), QString("Вторая"));
-        QCOMPARE(f.w->lblFilter->text(), QString("Скопировано: Вторая"));
+        QCOMPARE(f.w->Bars.lblFilter->text(), QString("Скопировано: Вторая"));
         QVERIFY(f.w->tmrCopy->remainingTime() < 1900);
-        QTRY_COMPARE_WITH_TIMEOUT(f.w->lblFilter->text(), QString(), 2500);
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->Bars.lblFilter->text(), QString(), 2500);
         QVERIFY(!f.w->tmrCopy->isActive());
     }
 
@@ -248,12 +248,12 @@ private slots:
         f.Open();
         f.Key(Qt::Key_C, Qt::ControlModifier);
         f.Type("гео");
-        QCOMPARE(f.w->lblFilter->text(), QString("Фильтр: гео"));
+        QCOMPARE(f.w->Bars.lblFilter->text(), QString("Фильтр: гео"));
         f.FocusRow("Геометрия");
         f.Key(Qt::Key_C, Qt::ControlModifier);
-        QCOMPARE(f.w->lblFilter->text(), QString("Скопировано: Геометрия"));
+        QCOMPARE(f.w->Bars.lblFilter->text(), QString("Скопировано: Геометрия"));
         f.w->tmrCopy->setInterval(10);
-        QTRY_COMPARE(f.w->lblFilter->text(), QString("Фильтр: гео"));
+        QTRY_COMPARE(f.w->Bars.lblFilter->text(), QString("Фильтр: гео"));
     }
 
     void copyTheParentEntryAndByDoubleClick() {
@@ -263,11 +263,11 @@ private slots:
         f.Key(Qt::Key_Return);
         f.Key(Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(Clipboard(), QString("..."));
-        QCOMPARE(f.w->lblFilter->text(), QString("Скопировано: ..."));
+        QCOMPARE(f.w->Bars.lblFilter->text(), QString("Скопировано: ..."));
         const QRect entry = f.List()->visualRect(f.List()->model()->index(1, 0));
         QTest::mouseDClick(f.List()->viewport(), Qt::LeftButton, {}, entry.center());
         QCOMPARE(Clipboard(), QString("Внутри"));
-        QCOMPARE(f.w->FFolderId, folder);
+        QCOMPARE(f.w->Folder().FolderId(), folder);
     }
 
     void enablingRules() {

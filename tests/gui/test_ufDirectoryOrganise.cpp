@@ -100,7 +100,7 @@ class TestDirectoryOrganise : public QObject {
         QApplication::setActiveWindow(f.w.get());
         QVERIFY(QTest::qWaitForWindowActive(f.w.get()));
     }
-    QString Status() { return f.w->lblFilter->text(); }
+    QString Status() { return f.w->Bars.lblFilter->text(); }
 
 private slots:
     void init() { f.SetUp(); }
@@ -184,7 +184,7 @@ private slots:
         // Not counted in its former folder; the bin is the top level's last row, apart from
         // the records.
         QCOMPARE(f.Rows(), (QStringList{"Папка А (2)", "Папка Б (0)", "Итоги", "Корзина (1)"}));
-        QCOMPARE(f.w->lblCount->text(), QString("Кол-во: 3"));
+        QCOMPARE(f.w->Bars.lblCount->text(), QString("Кол-во: 3"));
         TVirtualNode* binRow = f.Row(3);
         QImage image(200, 20, QImage::Format_RGB32);
         QPainter painter(&image);
@@ -201,12 +201,12 @@ private slots:
         f.Key(Qt::Key_Backspace);
         f.FocusRow("Корзина (1)");
         f.Key(Qt::Key_Return);
-        QCOMPARE(f.w->FFolderId, DirectoryBinId);
+        QCOMPARE(f.w->Folder().FolderId(), DirectoryBinId);
         QCOMPARE(f.Rows().size(), 2);
         QVERIFY2(f.Rows()[1].startsWith("Вторая   [из \\Папка А, удалено "),
                  qPrintable(f.Rows()[1]));
-        QCOMPARE(f.w->lblDirChain->text(), QString("\\Корзина"));
-        QCOMPARE(f.w->lblCount->text(), QString("Кол-во: 1"));
+        QCOMPARE(f.w->Bars.lblDirChain->text(), QString("\\Корзина"));
+        QCOMPARE(f.w->Bars.lblCount->text(), QString("Кол-во: 1"));
         f.FocusRow(f.Rows()[1]);
         f.w->ActionListUpdate();
         for (const char* disabled : {"actEdit", "actNew", "actNewFolder", "actMoveUp", "actCut",
@@ -215,7 +215,7 @@ private slots:
         for (const char* enabled : {"actRestore", "actDelete", "actEmptyBin"})
             QVERIFY2(f.Action(enabled)->isEnabled() && f.Action(enabled)->isVisible(), enabled);
         f.Key(Qt::Key_Backspace);
-        QCOMPARE(f.w->FFolderId, 0);
+        QCOMPARE(f.w->Folder().FolderId(), 0);
         QCOMPARE(f.Focused(), QString("Корзина (1)"));
         f.w->ActionListUpdate();
         QVERIFY(!f.Action("actRestore")->isVisible());
@@ -328,9 +328,9 @@ private slots:
         // Escape clears the mark; with a filter, the filter first.
         f.Type("ит");
         f.Key(Qt::Key_Escape);
-        QCOMPARE(f.w->FCutId, folderA);
+        QCOMPARE(f.w->Editor().CutId(), folderA);
         f.Key(Qt::Key_Escape);
-        QCOMPARE(f.w->FCutId, 0);
+        QCOMPARE(f.w->Editor().CutId(), 0);
     }
 
     void dragAndDrop() {
@@ -466,7 +466,7 @@ private slots:
         QCOMPARE(ParentOf(entry2), folderA);
         f.Key(Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(Snapshot(), inBin);
-        QCOMPARE(f.w->FFolderId, folderA);
+        QCOMPARE(f.w->Folder().FolderId(), folderA);
     }
 
     void undoRefusedAfterAChangeBehindTheWindow() {

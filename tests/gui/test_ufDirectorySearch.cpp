@@ -24,7 +24,7 @@ class TestDirectorySearch : public QObject {
     TfDirectorySearch* Panel() const { return f.w->findChild<TfDirectorySearch*>(); }
     QLineEdit* Field() const { return Panel()->Field(); }
     QListView* Results() const { return Panel()->Results(); }
-    QLabel* Count() const { return f.w->lblCount; }
+    QLabel* Count() const { return f.w->Bars.lblCount; }
 
     // \Математика\Алгебра holds two entries, \Математика\Анализ one, the top level one more.
     void Fill() {
@@ -154,9 +154,9 @@ private slots:
         PressInField(Qt::Key_Return);
         QVERIFY(!Panel()->isVisible());
         QVERIFY(f.List()->isVisible());
-        QCOMPARE(f.w->FFolderId, algebra);
+        QCOMPARE(f.w->Folder().FolderId(), algebra);
         QCOMPARE(f.Focused(), QStringLiteral("Решение уравнений"));
-        QCOMPARE(f.w->lblDirChain->text(), QStringLiteral("\\Математика\\Алгебра"));
+        QCOMPARE(f.w->Bars.lblDirChain->text(), QStringLiteral("\\Математика\\Алгебра"));
         QVERIFY(f.Bar("tbDirChain")->isVisible());
         QCOMPARE(Count()->text(), QStringLiteral("Кол-во: 2"));
         // The list has the keyboard again: Enter on the parent entry's place works as ever.
@@ -170,7 +170,7 @@ private slots:
         QTest::mouseClick(Results()->viewport(), Qt::LeftButton, {}, row.center());
         QTest::mouseDClick(Results()->viewport(), Qt::LeftButton, {}, row.center());
         QVERIFY(!Panel()->isVisible());
-        QCOMPARE(f.w->FFolderId, 0);
+        QCOMPARE(f.w->Folder().FolderId(), 0);
         QCOMPARE(f.Focused(), QStringLiteral("Урок решения задач"));
         QVERIFY(!f.Bar("tbDirChain")->isVisible());
     }
@@ -181,7 +181,7 @@ private slots:
         PressInField(Qt::Key_Down);
         PressInField(Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Решение уравнений"));
-        QCOMPARE(f.w->lblFilter->text(), QStringLiteral("Скопировано: Решение уравнений"));
+        QCOMPARE(f.w->Bars.lblFilter->text(), QStringLiteral("Скопировано: Решение уравнений"));
         QVERIFY(f.w->tmrCopy->isActive());
         QVERIFY(Panel()->isVisible());
         QCOMPARE(Field()->text(), QStringLiteral("решени"));
@@ -192,7 +192,7 @@ private slots:
         QVERIFY(Panel()->isVisible());
         // The copy message goes as it does in the folder's list; the count stays.
         f.w->tmrCopyTimer();
-        QCOMPARE(f.w->lblFilter->text(), QString());
+        QCOMPARE(f.w->Bars.lblFilter->text(), QString());
         QCOMPARE(Count()->text(), QStringLiteral("Найдено: 3"));
     }
 
@@ -218,9 +218,9 @@ private slots:
         QCOMPARE(f.boxes, QStringList{});
         PressInField(Qt::Key_Escape);
         QVERIFY(!Panel()->isVisible());
-        QCOMPARE(f.w->FFolderId, maths);
+        QCOMPARE(f.w->Folder().FolderId(), maths);
         QCOMPARE(f.Focused(), QStringLiteral("Анализ (1)"));
-        QCOMPARE(f.w->lblDirChain->text(), QStringLiteral("\\Математика"));
+        QCOMPARE(f.w->Bars.lblDirChain->text(), QStringLiteral("\\Математика"));
         QCOMPARE(Count()->text(), QStringLiteral("Кол-во: 2"));
         QVERIFY(f.List()->hasFocus());
     }

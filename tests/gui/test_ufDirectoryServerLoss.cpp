@@ -151,9 +151,9 @@ private slots:
             q.ExecSQL();
             tr.Commit();
         }
-        TfDirectory window(&module.trDirectoryRead);
+        TfDirectory window(std::make_unique<TDirectoryFolder>(module.DB, &module.trDirectoryRead));
         QVERIFY(TfDirectory::OpenDirectory());
-        window.ListenForChanges(module.DB);
+        window.ListenForChanges();
         QVERIFY(window.windowTitle().contains(QStringLiteral("team.fdb")));
 
         StopServer();
@@ -175,8 +175,8 @@ private slots:
         // The next failure offers to reconnect; yes brings the directory back.
         QVERIFY(!window.ReloadFolder(0, 0));
         QVERIFY2(boxes.size() == 1, qPrintable(boxes.join("\n---\n")));
-        QCOMPARE(window.FItems->Count(), 1);
-        QCOMPARE(window.FItems->Items(0)->Title, std::string("Kept"));
+        QCOMPARE(window.Folder().Items().Count(), 1);
+        QCOMPARE(window.Folder().Items().Items(0)->Title, std::string("Kept"));
         // News of other users' changes come again after the reconnect.
         fb::Attachment another;
         QString ignored;
@@ -191,7 +191,7 @@ private slots:
             q.ExecSQL();
             tr.Commit();
         }
-        QTRY_COMPARE_WITH_TIMEOUT(window.FItems->Items(0)->Title, std::string("Changed"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.Folder().Items().Items(0)->Title, std::string("Changed"), 2000);
         another.Close();
         window.StopListening();
         msg::SetAnswerHook(nullptr);

@@ -23,7 +23,7 @@ class TestDirectoryTeam : public QObject {
 
     void OpenListening() {
         f.Open();
-        f.w->ListenForChanges(f.db->DB());
+        f.w->ListenForChanges();
         other = f.db->Connect();
     }
     std::string Title(int id) {
@@ -196,12 +196,12 @@ private slots:
         f.db->AddRecord(inner, W("Лист"), false, 0);
         OpenListening();
         f.w->ReloadFolder(inner, 0);
-        QCOMPARE(f.w->FFolderId, inner);
+        QCOMPARE(f.w->Folder().FolderId(), inner);
         // The middle folder goes, with everything below it.
         TestDatabase::Run(*other, "DELETE FROM directory WHERE idd IN (" + std::to_string(inner) +
                                       ", " + std::to_string(middle) +
                                       ") OR id_parent = " + std::to_string(inner));
-        QTRY_COMPARE_WITH_TIMEOUT(f.w->FFolderId, top, NewsTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->Folder().FolderId(), top, NewsTimeout);
         QCOMPARE(f.boxes.size(), 1);
         QVERIFY2(f.boxes[0].contains(QStringLiteral("«Низ» удалена другим пользователем")),
                  qPrintable(f.boxes[0]));

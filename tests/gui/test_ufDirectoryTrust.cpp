@@ -38,7 +38,8 @@ class TestDirectoryTrust : public QObject {
     bool OpenAsTheProgram() {
         f.read = std::make_unique<fb::Transaction>(&f.db->DB());
         f.read->Params() = {"read_committed", "rec_version", "nowait"};
-        f.w = std::make_unique<TfDirectory>(f.read.get());
+        f.w = std::make_unique<TfDirectory>(
+            std::make_unique<TDirectoryFolder>(f.db->DB(), f.read.get()));
         return TfDirectory::OpenDirectory();
     }
 
@@ -118,8 +119,8 @@ private slots:
                        QVERIFY(box->text().contains(Markup));
                    });
         f.Action("actCopyToClipboard")->trigger();
-        QCOMPARE(f.w->lblFilter->textFormat(), Qt::PlainText);
-        QCOMPARE(f.w->lblFilter->text(), "Скопировано: " + Markup);
+        QCOMPARE(f.w->Bars.lblFilter->textFormat(), Qt::PlainText);
+        QCOMPARE(f.w->Bars.lblFilter->text(), "Скопировано: " + Markup);
     }
 
     // The record dialog and the About window are kept above the directory window, which stays

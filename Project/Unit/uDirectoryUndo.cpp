@@ -3,7 +3,6 @@
 #include "codec/Win1251.h"
 #include "uDBDirectory.h"
 
-#include <unordered_set>
 
 namespace {
 
@@ -110,17 +109,12 @@ public:
     }
     bool Redo(TUndoPlace& place) override {
         place = {FFolderId, 0};
-        std::vector<int> before;
-        if (!SubtreeIds(FFolderId, before)) return false;
-        std::string error;
-        if (!TDBDirectoryImportCmd::Run(FLines, FFolderId, nullptr, &error)) {
-            SetLastCommandError(error);
+        // The same text imported before: only the storage can fail it now.
+        std::vector<int> made;
+        if (!TDBDirectoryImportCmd::Run(FLines, FFolderId, nullptr, nullptr, nullptr, {}, &made))
             return false;
-        }
         // The records come back with new Ids: the next undo takes back these.
-        std::vector<int> after;
-        if (!SubtreeIds(FFolderId, after)) return false;
-        FIds = IdsNotIn(before, after);
+        FIds = std::move(made);
         if (!FIds.empty()) place.FocusId = FIds.front();
         return true;
     }
@@ -157,22 +151,6 @@ std::unique_ptr<TUndoStep> MakeRestoreStep(const std::string& title, int id, int
 std::unique_ptr<TUndoStep> MakeImportStep(std::vector<std::string> lines, int folderId,
                                           std::vector<int> ids) {
     return std::make_unique<TImportStep>(std::move(lines), folderId, std::move(ids));
-}
-
-bool SubtreeIds(int folderId, std::vector<int>& ids) {
-    int count = 0;
-    if (!TDBDirectorySubtreeCountCmd::Run(folderId, count, nullptr, &ids)) return false;
-    // The list starts with the folder's own Id.
-    ids.erase(ids.begin());
-    return true;
-}
-
-std::vector<int> IdsNotIn(const std::vector<int>& before, const std::vector<int>& after) {
-    const std::unordered_set<int> old(before.begin(), before.end());
-    std::vector<int> made;
-    for (const int id : after)
-        if (!old.contains(id)) made.push_back(id);
-    return made;
 }
 
 void TDirectoryUndoStack::Push(std::unique_ptr<TUndoStep> step) {

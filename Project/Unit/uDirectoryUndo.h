@@ -4,6 +4,7 @@
 // the database no longer allows it (the record was changed or moved since); the window then says
 // so and the step stays where it was.
 #include "uDBDirectoryBin.h"
+#include "uDBDirectoryMove.h"
 #include "uDirectory.h"
 
 #include <memory>
@@ -22,7 +23,7 @@ public:
     virtual ~TUndoStep() = default;
     // What the status bar names (Windows-1251): the record's title or the step in a few words.
     virtual std::string Description() const = 0;
-    // False when refused or failed; LastCommandError() tells why.
+    // False when refused or failed; LastCommandFailure() tells why.
     virtual bool Undo(TUndoPlace& place) = 0;
     virtual bool Redo(TUndoPlace& place) = 0;
 };
@@ -39,16 +40,11 @@ std::unique_ptr<TUndoStep> MakeMoveStep(const std::string& title, const TDirecto
 std::unique_ptr<TUndoStep> MakeDeleteStep(const std::string& title, int id, int folderId);
 // A record restored from the bin into the folder `folderId`.
 std::unique_ptr<TUndoStep> MakeRestoreStep(const std::string& title, int id, int folderId);
-// An import into `folderId`: `lines` are the imported text, `ids` every record it made. Taken back
-// as a whole; made again by importing the same text, which gives new Ids.
+// An import into `folderId`: `lines` are the imported text, `ids` the records it made (drawn by
+// the import itself, so nobody else's record is among them). Taken back as a whole; made again
+// by importing the same text, which gives new Ids.
 std::unique_ptr<TUndoStep> MakeImportStep(std::vector<std::string> lines, int folderId,
                                           std::vector<int> ids);
-
-// The Ids of everything below the folder (0: the whole directory); what an import made is the
-// difference between this before and after it. False when it cannot be read.
-bool SubtreeIds(int folderId, std::vector<int>& ids);
-// The Ids of `after` that `before` does not hold.
-std::vector<int> IdsNotIn(const std::vector<int>& before, const std::vector<int>& after);
 
 class TDirectoryUndoStack {
 public:

@@ -1,0 +1,90 @@
+#include "uDirectoryRows.h"
+
+#include "codec/Win1251.h"
+#include "udmRes.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QPalette>
+
+namespace {
+
+const QColor StripeColor(255, 251, 240);
+const QColor BinColor(255, 228, 225);
+const QColor CutColor(222, 222, 222);
+
+// Where a record of the bin came from, and when it was deleted.
+std::string BinOrigin(const TDirectoryBinItem& item) {
+    std::string from;
+    if (item.FormerFolderLost)
+        from = win1251::FromUtf8("прежней папки больше нет");
+    else if (item.FormerPath.empty())
+        from = win1251::FromUtf8("из верхнего уровня");
+    else
+        from = win1251::FromUtf8("из ") + item.FormerPath;
+    return "   [" + from + win1251::FromUtf8(", удалено ") + item.DeletedAt + "]";
+}
+
+// Spaces and control characters off both ends.
+std::string Trim(const std::string& text) {
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && static_cast<unsigned char>(text[first]) <= ' ')
+        ++first;
+    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ')
+        --last;
+    return text.substr(first, last - first);
+}
+
+} // namespace
+
+QString RowText(const TDirectoryFolder& folder, const TDirectory& record) {
+    std::string text = record.Title + CountSuffix(record, folder.KindOf(&record));
+    if (const TDirectoryBinItem* item = folder.BinItem(&record)) text += BinOrigin(*item);
+    return win1251::ToUnicode(text);
+}
+
+QString RowHint(TDirectoryFolder& folder, TDirectory& record) {
+    // Read with the folder only when the hint asks for it; unread, the title alone is shown.
+    TCommandFailure ignored;
+    if (record.DescriptionPending) folder.ReadDescription(record, ignored);
+    return win1251::ToUnicode(Trim(record.Title + "\r\n" + record.Description))
+        .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+void RowFont(const TDirectory& record, int cutId, QFont& font) {
+    if (record.IsFolder) font.setBold(true);
+    if (cutId != 0 && record.Id == cutId) font.setItalic(true);
+}
+
+void PaintRowBackground(QPainter& painter, const TDirectoryFolder& folder,
+                        const TDirectory& record, int cutId, int rowIndex, const QRect& cellRect,
+                        const QPalette& palette) {
+    const bool binRow = folder.KindOf(&record) == TRowKind::BinRow;
+    QColor background = rowIndex % 2 == 1 ? StripeColor : QColor(Qt::white);
+    if (binRow) background = BinColor;
+    if (cutId != 0 && record.Id == cutId) background = CutColor;
+    painter.fillRect(cellRect, background);
+    painter.setPen(palette.color(QPalette::Button));
+    painter.drawLine(cellRect.topLeft(), cellRect.topRight());
+    // The bin is told from the folders by its picture at the row's right end.
+    if (binRow) {
+        const int side = std::min(cellRect.height() - 2, 16);
+        const QRect picture(cellRect.right() - side - 4, cellRect.center().y() - side / 2, side,
+                            side);
+        dmRes->Picture(2).paint(&painter, picture);
+    }
+}
+
+QString RecordCountText(int count) {
+    const int lastTwo = count % 100;
+    const int last = count % 10;
+    const char* word = "записей";
+    if (lastTwo < 11 || lastTwo > 14) {
+        if (last == 1)
+            word = "запись";
+        else if (last >= 2 && last <= 4)
+            word = "записи";
+    }
+    return QStringLiteral("%1 ").arg(count) + QString::fromUtf8(word);
+}

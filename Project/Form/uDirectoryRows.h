@@ -1,0 +1,24 @@
+#pragma once
+// How the directory window's list shows a row of the shown folder: its text, its hint, its font
+// and its background.
+#include "uDirectoryFolder.h"
+
+#include <QString>
+
+class QFont;
+class QPainter;
+class QPalette;
+class QRect;
+
+// The title, a folder's number of records, and in the bin where the record came from.
+QString RowText(const TDirectoryFolder& folder, const TDirectory& record);
+// The title and the description, read now when the folder was read without it.
+QString RowHint(TDirectoryFolder& folder, TDirectory& record);
+// Folders bold, the record marked to be moved (`cutId`) italic.
+void RowFont(const TDirectory& record, int cutId, QFont& font);
+// Stripes, the bin's row with its picture, the record marked to be moved.
+void PaintRowBackground(QPainter& painter, const TDirectoryFolder& folder,
+                        const TDirectory& record, int cutId, int rowIndex, const QRect& cellRect,
+                        const QPalette& palette);
+// "1 запись", "3 записи", "5 записей".
+QString RecordCountText(int count);

@@ -1,0 +1,447 @@
+// The directory window's record commands: each asks what it must (a dialog, a confirmation),
+// hands the change to the editor and shows its outcome.
+#include "codec/Win1251.h"
+#include "gui/MessageBox.h"
+#include "gui/WaitCursor.h"
+#include "uDBDirectory.h"
+#include "uDirectoryDrop.h"
+#include "uDirectoryRows.h"
+#include "uKvCSV.h"
+#include "uVTVUtils.h"
+#include "ufDirectory.h"
+#include "ufDirectoryParams.h"
+#include "ui_ufDirectory.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+namespace {
+
+QString ShowText(const std::string& text) {
+    return win1251::ToUnicode(text);
+}
+
+QString Quoted(const std::string& title) {
+    return QStringLiteral("\"") + ShowText(title) + QStringLiteral("\"");
+}
+
+} // namespace
+
+// ---- Create and edit ----
+
+int TfDirectory::PlaceAfterFocused(bool binRowLast) const {
+    const TDirectory* focused = FocusedDirectory();
+    if (!focused) return DirectoryPlaceFirst;
+    switch (FFolder->KindOf(focused)) {
+    case TRowKind::Record:
+        return focused->Id;
+    case TRowKind::BinRow:
+        return binRowLast ? DirectoryPlaceLast : DirectoryPlaceFirst;
+    case TRowKind::ParentEntry:
+        break;
+    }
+    return DirectoryPlaceFirst;
+}
+
+void TfDirectory::actEditExecute(QAction* sender) {
+    const int tag = sender->data().toInt();
+    std::unique_ptr<TDirectory> created;
+    TDirectory* record = nullptr;
+    if (tag > 0) {
+        TCommandFailure failure;
+        created = FEditor.NewRecord(FFolder->FolderId(), tag == 1, failure);
+        if (!created) {
+            ReportFailure(QStringLiteral("Не удалось получить номер для новой записи из базы "
+                                         "данных.\r\nЗапись не создана."),
+                          failure);
+            return;
+        }
+        record = created.get();
+    } else {
+        record = FocusedDirectory();
+        if (!record) return;
+        // The dialog shows, and the save writes, the description as stored.
+        TCommandFailure failure;
+        if (record->DescriptionPending && !FFolder->ReadDescription(*record, failure)) {
+            const int id = record->Id;
+            ReportFailure(QStringLiteral("Не удалось прочитать запись из базы данных."), failure);
+            ReloadFolder(FFolder->FolderId(), id);
+            return;
+        }
+    }
+    const TDirectory opened = *record;
+    // Made without an owner, so that it is centred on the screen; it is kept above this window,
+    // which stays on top.
+    auto dialog = std::make_unique<TfDirectoryParams>();
+    KeepAbove(dialog.get(), this);
+    TDirectory edited = opened;
+    dialog->SetDirectory(&edited);
+    const int result = dialog->exec();
+    // The dialog has no owner to hand the keyboard back to.
+    activateWindow();
+    if (result != QDialog::Accepted) return;
+    if (created) {
+        StoreNewRecord(edited);
+        return;
+    }
+    // Only the texts are written, and not over someone else's change unasked.
+    const TEditOutcome outcome = FEditor.Edit(opened, edited, [this](const TDirectory& theirs) {
+        msg::Box box;
+        box.caption = QStringLiteral("Confirm");
+        box.icon = msg::Icon::Confirmation;
+        box.buttons = msg::Buttons::OkCancel;
+        box.text = QStringLiteral("Пока вы редактировали запись, другой пользователь изменил "
+                                  "ее. Его вариант:\r\n\r\n") +
+                   ShowText(theirs.Title) +
+                   (theirs.Description.empty()
+                        ? QString()
+                        : QStringLiteral("\r\n") + ShowText(theirs.Description)) +
+                   QStringLiteral("\r\n\r\nЗаписать ваш вариант вместо него?");
+        box.okText = QStringLiteral("Записать мой");
+        box.cancelText = QStringLiteral("Оставить его");
+        return msg::Show(this, box) == msg::Result::Ok;
+    });
+    // The window shows what the database holds, also after a failed write.
+    ReloadFolder(outcome.FolderId, outcome.FocusId);
+    switch (outcome.Save) {
+    case TSaveResult::Saved:
+    case TSaveResult::KeptTheirs:
+        break;
+    case TSaveResult::Gone:
+        ReportFailure(QStringLiteral("Пока вы редактировали запись, другой пользователь "
+                                     "удалил ее.\r\nИзменения не сохранены."),
+                      {});
+        break;
+    case TSaveResult::ChangedAgain:
+        ReportFailure(QStringLiteral("Запись снова изменена или удалена другим пользователем.\r\n"
+                                     "Изменения не сохранены."),
+                      {});
+        break;
+    case TSaveResult::Failed:
+        ReportFailure(QStringLiteral("Не удалось сохранить запись в базе данных.\r\n"
+                                     "Изменения не сохранены."),
+                      outcome.Failure);
+        break;
+    }
+}
+
+void TfDirectory::StoreNewRecord(const TDirectory& created) {
+    const TEditOutcome outcome = FEditor.Create(created, PlaceAfterFocused(true));
+    ShowOutcome(outcome, QStringLiteral("Не удалось сохранить запись в базе данных.\r\n"
+                                        "Запись не создана."));
+    if (outcome.Unplaced)
+        ReportFailure(QStringLiteral("Запись сохранена, но ее место в папке записать в базу данных "
+                                     "не удалось.\r\nЗапись показана там, где она хранится."),
+                      outcome.Failure);
+}
+
+void TfDirectory::DoMoveDirectory(QAction* sender) {
+    const TDirectory* record = FocusedDirectory();
+    if (!record) return;
+    TVirtualNode* node = ui->vst->FocusedNode();
+    const int index = FFolder->Items().IndexOf(record);
+    const int direction = sender->data().toInt();
+    const TEditOutcome outcome = FEditor.Reorder(*FFolder, index, direction);
+    if (outcome.Done) {
+        // The model's rows moved already: the list's row follows them.
+        TVirtualNode* neighbour =
+            direction < 0 ? ui->vst->GetPrevious(node) : ui->vst->GetNext(node);
+        ui->vst->MoveTo(node, neighbour,
+                        direction < 0 ? TVTNodeAttachMode::Before : TVTNodeAttachMode::After);
+        ui->vst->ScrollIntoView(node);
+        return;
+    }
+    // No place to go is no failure.
+    if (outcome.Failure.Kind == TFailureKind::None) return;
+    // Nothing of the new order was stored: the list goes back to the stored one.
+    ReloadFolder(FFolder->FolderId(), outcome.FocusId);
+    ReportFailure(QStringLiteral("Не удалось сохранить новый порядок записей в базе данных.\r\n"
+                                 "Записи показаны в прежнем порядке."),
+                  outcome.Failure);
+}
+
+// ---- The clipboard exchange ----
+
+void TfDirectory::actExportClipboardExecute() {
+    const TDirectory* record = FocusedDirectory();
+    if (!record) return;
+    std::vector<std::string> lines;
+    bool exported = false;
+    {
+        const TWaitCursor wait;
+        const QString doing = QStringLiteral("Экспорт раздела...");
+        ShowProgress(doing);
+        exported = TDBDirectoryExportCmd::Run(*record, 0, lines, nullptr, [&](int records) {
+            ShowProgress(QStringLiteral("%1 %2").arg(doing).arg(records));
+        });
+        UpdateStatus();
+    }
+    // A section that cannot be read whole is not put on the clipboard as if it were.
+    if (!exported) {
+        ReportFailure(QStringLiteral("Не удалось прочитать раздел из базы данных. Раздел не "
+                                     "экспортирован."),
+                      LastCommandFailure());
+        return;
+    }
+    lines.insert(lines.begin(), DirectoryExchangeHeader);
+    QGuiApplication::clipboard()->setText(win1251::ToUnicode(JoinLines(lines)));
+    msg::Information(this, win1251::ToUnicode(ExchangeExportedMessage(record->Title)));
+}
+
+void TfDirectory::actImportClipboardExecute() {
+    const QString clipboard = QGuiApplication::clipboard()->text();
+    const std::vector<std::string> lines = SplitLines(win1251::FromUnicodeLossy(clipboard));
+    if (clipboard.isEmpty() || !IsDirectoryExchangeText(lines)) {
+        msg::Information(this, win1251::ToUnicode(ExchangeNoDataMessage()));
+        return;
+    }
+    if (!msg::InformationOkCancel(this, win1251::ToUnicode(ExchangeImportConfirmMessage()))) return;
+    std::string text;
+    if (!win1251::FromUnicode(clipboard, text)) {
+        msg::Error(this, win1251::ToUnicode(ExchangeImportFailedMessage(win1251::FromUtf8(
+                             "В тексте есть символы, которые справочник не может сохранить."))));
+        return;
+    }
+    const TDirectory* focused = FocusedDirectory();
+    const int focusId = focused ? focused->Id : 0;
+    const int folderId = FFolder->FolderId();
+    const std::string folderTitle = FFolder->Folder().Title;
+    TEditOutcome outcome;
+    {
+        const TWaitCursor wait;
+        const QString doing = QStringLiteral("Импорт записей...");
+        ShowProgress(doing);
+        outcome = FEditor.Import(SplitLines(text), folderId, [&](int records) {
+            ShowProgress(QStringLiteral("%1 %2").arg(doing).arg(records));
+        });
+    }
+    // Also after a failure: the window shows what the database holds.
+    ReloadFolder(folderId, focusId);
+    if (!outcome.Done) {
+        // The engine's reason, when the storage failed, goes below the import's own.
+        TCommandFailure below = outcome.Failure;
+        if (below.Text == outcome.ImportError) below = {};
+        ReportFailure(win1251::ToUnicode(ExchangeImportFailedMessage(outcome.ImportError)), below);
+        return;
+    }
+    msg::Information(this, win1251::ToUnicode(ExchangeImportedMessage(folderId, folderTitle,
+                                                                      outcome.RecordCount)));
+}
+
+// ---- The bin ----
+
+int TfDirectory::NeighbourId() const {
+    TVirtualNode* focused = ui->vst->FocusedNode();
+    if (!focused) return 0;
+    for (TVirtualNode* node = ui->vst->GetNext(focused); node; node = ui->vst->GetNext(node))
+        if (ui->vst->IsVisible(node)) return GetNodeObject(ui->vst, node)->Id;
+    for (TVirtualNode* node = ui->vst->GetPrevious(focused); node;
+         node = ui->vst->GetPrevious(node))
+        if (ui->vst->IsVisible(node)) return GetNodeObject(ui->vst, node)->Id;
+    return 0;
+}
+
+void TfDirectory::actDeleteExecute() {
+    const TDirectory* record = FocusedDirectory();
+    if (!record) return;
+    const std::string title = record->Title;
+    const int id = record->Id;
+    const QString quoted = Quoted(title);
+    if (InBin()) {
+        if (!msg::Confirm(this, QStringLiteral("Удалить запись %1 навсегда?\r\nВосстановить ее "
+                                               "будет нельзя.")
+                                    .arg(quoted)))
+            return;
+        ShowOutcome(FEditor.Purge(id, NeighbourId()), QStringLiteral("Не удалось удалить запись."));
+        return;
+    }
+    QString question = QStringLiteral("Удалить запись %1?").arg(quoted);
+    if (record->IsFolder) {
+        int below = 0;
+        TCommandFailure failure;
+        if (!FFolder->CountBelow(id, below, failure)) {
+            ReportFailure(QStringLiteral("Не удалось прочитать папку из базы данных."), failure);
+            return;
+        }
+        question = below == 0 ? QStringLiteral("Удалить пустую папку %1?").arg(quoted)
+                              : QStringLiteral("Удалить папку %1 и все, что в ней (%2)?")
+                                    .arg(quoted, RecordCountText(below));
+    }
+    question += QStringLiteral("\r\nУдаленное попадает в корзину, откуда его можно восстановить.");
+    if (!msg::Confirm(this, question)) return;
+    ShowOutcome(FEditor.Delete(id, title, FFolder->FolderId(), NeighbourId()),
+                QStringLiteral("Не удалось удалить запись."));
+    // The mark of a record moved into the bin is gone with it.
+    ui->vst->viewport()->update();
+}
+
+void TfDirectory::actRestoreExecute() {
+    const TDirectory* record = FocusedDirectory();
+    if (!record) return;
+    const std::string title = record->Title;
+    const TEditOutcome outcome = FEditor.Restore(record->Id, title, NeighbourId());
+    ShowOutcome(outcome, QStringLiteral("Не удалось восстановить запись."));
+    if (!outcome.Done) return;
+    if (outcome.FormerFolderLost)
+        msg::Information(this, ShowText(DirectoryRestoredToTopMessage(title)));
+    else
+        ShowStatusMessage(QStringLiteral("Восстановлено: ") + ShowText(title));
+}
+
+void TfDirectory::actEmptyBinExecute() {
+    int count = 0;
+    TCommandFailure failure;
+    if (!FFolder->CountBin(count, failure)) {
+        ReportFailure(QStringLiteral("Не удалось прочитать корзину из базы данных."), failure);
+        return;
+    }
+    if (!msg::Confirm(this, QStringLiteral("Очистить корзину?\r\nВсе, что в ней (%1), будет "
+                                           "удалено навсегда.")
+                                .arg(RecordCountText(count))))
+        return;
+    ShowOutcome(FEditor.EmptyBin(FFolder->FolderId(), NeighbourId()),
+                QStringLiteral("Не удалось очистить корзину."));
+}
+
+// ---- Cut and paste, drag and drop ----
+
+void TfDirectory::actCutExecute() {
+    const TDirectory* record = FocusedDirectory();
+    if (!record) return;
+    FEditor.Cut(record->Id, record->Title);
+    ui->vst->viewport()->update();
+    ShowStatusMessage(QStringLiteral("Вырезано: ") + ShowText(FEditor.CutTitle()));
+}
+
+void TfDirectory::ClearCut() {
+    FEditor.ClearCut();
+    ui->vst->viewport()->update();
+}
+
+void TfDirectory::actPasteExecute() {
+    const int afterId = PlaceAfterFocused(false);
+    if (afterId == FEditor.CutId()) {
+        ClearCut();
+        return;
+    }
+    const TDirectory* focused = FocusedDirectory();
+    ShowOutcome(FEditor.Paste(FFolder->FolderId(), afterId, focused ? focused->Id : 0),
+                QStringLiteral("Запись не перенесена."));
+}
+
+bool TfDirectory::DropTarget(const TDirectory& from, const TDirectory& to, TVTDropPosition position,
+                             int& parentId, int& afterId) const {
+    if (&from == &to || !FFolder->IsRecord(&from)) return false;
+    switch (FFolder->KindOf(&to)) {
+    case TRowKind::ParentEntry:
+        parentId = FFolder->Folder().ParentId;
+        afterId = DirectoryPlaceLast;
+        return true;
+    case TRowKind::BinRow:
+        return false;
+    case TRowKind::Record:
+        break;
+    }
+    if (to.IsFolder && position == TVTDropPosition::On) {
+        parentId = to.Id;
+        afterId = DirectoryPlaceLast;
+        return true;
+    }
+    // Between rows: a reorder among its own kind, as Ctrl+Up and Ctrl+Down do.
+    if (to.IsFolder != from.IsFolder) return false;
+    parentId = FFolder->FolderId();
+    afterId = position == TVTDropPosition::Above
+                  ? FFolder->PreviousOfKind(FFolder->Items().IndexOf(&to), from.IsFolder)
+                  : to.Id;
+    return afterId != from.Id;
+}
+
+bool TfDirectory::vstDragOver(const QMimeData& data, TVirtualNode* source, TVirtualNode* target,
+                              TVTDropPosition position) const {
+    if (InBin()) return false;
+    if (!source) return data.hasText();
+    const TDirectory* from = GetNodeObject(ui->vst, source);
+    const TDirectory* to = GetNodeObject(ui->vst, target);
+    int parentId = 0;
+    int afterId = 0;
+    return from && to && DropTarget(*from, *to, position, parentId, afterId);
+}
+
+void TfDirectory::vstDragDrop(const QMimeData& data, TVirtualNode* source, TVirtualNode* target,
+                              TVTDropPosition position) {
+    if (InBin()) return;
+    if (!source) {
+        DropText(data.text());
+        return;
+    }
+    const TDirectory* from = GetNodeObject(ui->vst, source);
+    const TDirectory* to = GetNodeObject(ui->vst, target);
+    int parentId = 0;
+    int afterId = 0;
+    if (!from || !to || !DropTarget(*from, *to, position, parentId, afterId)) return;
+    const int shown = FFolder->FolderId();
+    // A record moved into another folder leaves the list: the row it was dropped on keeps the
+    // focus.
+    TEditOutcome outcome = FEditor.Move(from->Id, parentId, afterId, from->Title, shown,
+                                        parentId == shown ? from->Id : to->Id);
+    if (!outcome.Done) {
+        const TDirectory* focused = FocusedDirectory();
+        outcome.FocusId = focused ? focused->Id : 0;
+    }
+    ShowOutcome(outcome, QStringLiteral("Запись не перенесена."));
+}
+
+void TfDirectory::DropText(const QString& text) {
+    TDirectory dropped;
+    QString refusal;
+    if (!RecordFromDroppedText(text, dropped, refusal)) {
+        msg::Error(this, refusal + QStringLiteral("\r\nЗапись не создана."));
+        return;
+    }
+    if (!msg::Confirm(this, QStringLiteral("Создать запись \"%1\" из перетащенного текста?")
+                                .arg(ShowText(dropped.Title))))
+        return;
+    TCommandFailure failure;
+    std::unique_ptr<TDirectory> created = FEditor.NewRecord(FFolder->FolderId(), false, failure);
+    if (!created) {
+        ReportFailure(QStringLiteral("Не удалось получить номер для новой записи из базы "
+                                     "данных.\r\nЗапись не создана."),
+                      failure);
+        return;
+    }
+    created->Title = dropped.Title;
+    created->Description = dropped.Description;
+    StoreNewRecord(*created);
+}
+
+// ---- Undo ----
+
+void TfDirectory::actUndoExecute() {
+    UndoStep(false);
+}
+
+void TfDirectory::actRedoExecute() {
+    UndoStep(true);
+}
+
+void TfDirectory::UndoStep(bool redo) {
+    const TEditOutcome outcome = redo ? FEditor.Redo() : FEditor.Undo();
+    if (outcome.Done) {
+        ReloadFolder(outcome.FolderId, outcome.FocusId);
+        ShowStatusMessage((redo ? QStringLiteral("Повторено: ") : QStringLiteral("Отменено: ")) +
+                          ShowText(outcome.Description));
+        return;
+    }
+    const TDirectory* focused = FocusedDirectory();
+    ReloadFolder(FFolder->FolderId(), focused ? focused->Id : 0);
+    const QString what = redo ? QStringLiteral("Повторить") : QStringLiteral("Отменить");
+    // A refusal means the directory no longer allows it; anything else is the storage's failure.
+    if (outcome.Failure.Kind == TFailureKind::Refused)
+        ReportFailure(what + QStringLiteral(" это изменение нельзя: с тех пор запись изменилась.\r\n"
+                                            "Ничего не изменено."),
+                      outcome.Failure);
+    else
+        ReportFailure(what + QStringLiteral(" это изменение не удалось.\r\nНичего не изменено."),
+                      outcome.Failure);
+}

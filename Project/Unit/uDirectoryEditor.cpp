@@ -1,0 +1,239 @@
+#include "uDirectoryEditor.h"
+
+#include "uDBDirectory.h"
+#include "uDBDirectoryBin.h"
+#include "uDBDirectoryMove.h"
+#include "uDirectoryFolder.h"
+
+namespace {
+
+// What the user wrote into a record; its place (parent, position) is not his edit.
+bool SameContent(const TDirectory& a, const TDirectory& b) {
+    return a.Title == b.Title && a.Description == b.Description && a.IsFolder == b.IsFolder &&
+           a.Flags == b.Flags;
+}
+
+} // namespace
+
+TDirectoryEditor::TDirectoryEditor() : FUndo(std::make_unique<TDirectoryUndoStack>()) {}
+
+TDirectoryEditor::~TDirectoryEditor() = default;
+
+void TDirectoryEditor::DatabaseChanged() {
+    FUndo->Clear();
+    ClearCut();
+}
+
+TEditOutcome TDirectoryEditor::Finish(bool done, int folderId, int focusId) {
+    TEditOutcome outcome;
+    outcome.Done = done;
+    if (!done) outcome.Failure = LastCommandFailure();
+    outcome.FolderId = folderId;
+    outcome.FocusId = focusId;
+    if (OnChanged) OnChanged();
+    return outcome;
+}
+
+std::unique_ptr<TDirectory> TDirectoryEditor::NewRecord(int folderId, bool isFolder,
+                                                        TCommandFailure& failure) {
+    const int id = NewDirectoryId();
+    // No record is ever stored under the failed draw's -1.
+    if (id <= 0) {
+        failure = LastCommandFailure();
+        return nullptr;
+    }
+    auto created = std::make_unique<TDirectory>();
+    created->Id = id;
+    created->ParentId = folderId;
+    created->IsFolder = isFolder;
+    return created;
+}
+
+TEditOutcome TDirectoryEditor::Create(const TDirectory& record, int afterId) {
+    TDirectory stored = record;
+    // A new record that could not be stored takes no place among the others.
+    if (!TDBDirectoryInsertCmd::Run(stored)) return Finish(false, record.ParentId, record.Id);
+    // Stored, it stays even where its place cannot be written: it shows where it is stored.
+    const bool placed = TDBDirectoryPlaceCmd::Run(stored.Id, afterId);
+    TEditOutcome outcome = Finish(true, record.ParentId, record.Id);
+    if (!placed) {
+        outcome.Failure = LastCommandFailure();
+        outcome.Unplaced = true;
+    }
+    // Made again, it takes the place it has now.
+    FUndo->Push(MakeCreateStep(stored));
+    return outcome;
+}
+
+TEditOutcome TDirectoryEditor::Edit(const TDirectory& opened, const TDirectory& edited,
+                                    const TConflictQuestion& ask) {
+    TEditOutcome outcome;
+    outcome.FolderId = opened.ParentId;
+    outcome.FocusId = opened.Id;
+    outcome.Save = SaveEdited(opened, edited, ask, outcome.Failure);
+    outcome.Done = outcome.Save == TSaveResult::Saved;
+    if (OnChanged) OnChanged();
+    return outcome;
+}
+
+TSaveResult TDirectoryEditor::SaveEdited(const TDirectory& opened, const TDirectory& edited,
+                                         const TConflictQuestion& ask, TCommandFailure& failure) {
+    TDirectory stored;
+    stored.Id = edited.Id;
+    bool found = false;
+    if (!TDBDirectoryReadCmd::Run(stored, found)) {
+        failure = LastCommandFailure();
+        return TSaveResult::Failed;
+    }
+    if (!found || stored.ParentId == DirectoryBinId) return TSaveResult::Gone;
+    if (!SameContent(stored, opened) && !SameContent(stored, edited) && !ask(stored))
+        return TSaveResult::KeptTheirs;
+    // Only while the row still holds what was compared: a change in between is not overwritten.
+    if (TDBDirectoryCheckedUpdateCmd::Run(stored, edited)) {
+        // Undone, the row gets back what this write replaced, wherever it is by then.
+        TDirectory written = edited;
+        written.ParentId = stored.ParentId;
+        FUndo->Push(MakeEditStep(stored, written));
+        return TSaveResult::Saved;
+    }
+    failure = LastCommandFailure();
+    TDirectory now;
+    now.Id = edited.Id;
+    bool stillThere = false;
+    const bool changedAgain =
+        TDBDirectoryReadCmd::Run(now, stillThere) &&
+        (!stillThere || !SameContent(now, stored) || now.ParentId != stored.ParentId);
+    return changedAgain ? TSaveResult::ChangedAgain : TSaveResult::Failed;
+}
+
+TEditOutcome TDirectoryEditor::Delete(int id, const std::string& title, int folderId,
+                                      int neighbourId) {
+    const bool done = TDBDirectoryDeleteCmd::Run(id);
+    TEditOutcome outcome = Finish(done, folderId, done ? neighbourId : id);
+    if (done) {
+        FUndo->Push(MakeDeleteStep(title, id, folderId));
+        if (id == FCutId) ClearCut();
+    }
+    return outcome;
+}
+
+TEditOutcome TDirectoryEditor::Restore(int id, const std::string& title, int neighbourId) {
+    TDirectoryRestore restored;
+    const bool done = TDBDirectoryRestoreCmd::Run(id, restored);
+    TEditOutcome outcome = Finish(done, DirectoryBinId, done ? neighbourId : id);
+    if (done) {
+        FUndo->Push(MakeRestoreStep(title, id, restored.ParentId));
+        outcome.FormerFolderLost = restored.FormerFolderLost;
+    }
+    return outcome;
+}
+
+TEditOutcome TDirectoryEditor::Purge(int id, int neighbourId) {
+    const bool done = TDBDirectoryPurgeCmd::Run(id);
+    return Finish(done, DirectoryBinId, done ? neighbourId : id);
+}
+
+TEditOutcome TDirectoryEditor::EmptyBin(int shownFolderId, int neighbourId) {
+    const bool done = TDBDirectoryBinEmptyCmd::Run();
+    // The bin itself is gone from sight once empty.
+    const bool inBin = shownFolderId == DirectoryBinId;
+    return Finish(done, inBin ? 0 : shownFolderId, inBin ? 0 : neighbourId);
+}
+
+TEditOutcome TDirectoryEditor::Move(int id, int parentId, int afterId, const std::string& title,
+                                    int shownFolderId, int focusId) {
+    TDirectoryMoveUndo undo;
+    const bool done = TDBDirectoryMoveCmd::Run(id, parentId, afterId, nullptr, &undo);
+    TEditOutcome outcome = Finish(done, shownFolderId, focusId);
+    if (done) FUndo->Push(MakeMoveStep(title, {id, parentId, afterId}, undo));
+    return outcome;
+}
+
+TEditOutcome TDirectoryEditor::Reorder(TDirectoryFolder& folder, int index, int direction) {
+    TDirectoryList& items = folder.Items();
+    TEditOutcome outcome;
+    outcome.FolderId = folder.FolderId();
+    const int target = index + direction;
+    if (index < 0 || index >= items.Count() || target < 0 || target >= items.Count() ||
+        (direction != -1 && direction != 1))
+        return outcome;
+    const TDirectory* record = items.Items(index);
+    const TDirectory* neighbour = items.Items(target);
+    // Folders move among folders and entries among entries, never past the parent entry, and
+    // the bin's row is no neighbour to change places with.
+    if (!folder.IsRecord(record) || !folder.IsRecord(neighbour) ||
+        neighbour->IsFolder != record->IsFolder)
+        return outcome;
+    outcome.FocusId = record->Id;
+    // The record of its kind it follows afterwards, as a move names its place.
+    const int afterId =
+        direction < 0 ? folder.PreviousOfKind(target, record->IsFolder) : neighbour->Id;
+    const int id = record->Id;
+    outcome = Move(id, folder.FolderId(), afterId, record->Title, folder.FolderId(), id);
+    if (!outcome.Done) return outcome;
+    // The storage renumbered the folder as the rows now stand: the rows follow without a read.
+    items.Move(index, target);
+    items.Renumber();
+    folder.RowsMoved();
+    return outcome;
+}
+
+TEditOutcome TDirectoryEditor::Import(const std::vector<std::string>& lines, int folderId,
+                                      const TProgress& progress) {
+    std::string error;
+    int count = 0;
+    std::vector<int> made;
+    const bool done =
+        TDBDirectoryImportCmd::Run(lines, folderId, nullptr, &error, &count, progress, &made);
+    TEditOutcome outcome = Finish(done, folderId, 0);
+    outcome.RecordCount = count;
+    outcome.ImportError = error;
+    // What the import drew its Ids for is exactly what an undo takes back.
+    if (done) FUndo->Push(MakeImportStep(lines, folderId, std::move(made)));
+    return outcome;
+}
+
+TEditOutcome TDirectoryEditor::UndoStep(bool redo) {
+    TUndoPlace place;
+    std::string description;
+    const bool done = redo ? FUndo->Redo(place, description) : FUndo->Undo(place, description);
+    TEditOutcome outcome = Finish(done, place.FolderId, place.FocusId);
+    outcome.Description = description;
+    return outcome;
+}
+
+TEditOutcome TDirectoryEditor::Undo() {
+    return UndoStep(false);
+}
+
+TEditOutcome TDirectoryEditor::Redo() {
+    return UndoStep(true);
+}
+
+bool TDirectoryEditor::CanUndo() const {
+    return FUndo->CanUndo();
+}
+
+bool TDirectoryEditor::CanRedo() const {
+    return FUndo->CanRedo();
+}
+
+void TDirectoryEditor::Cut(int id, const std::string& title) {
+    FCutId = id;
+    FCutTitle = title;
+}
+
+void TDirectoryEditor::ClearCut() {
+    FCutId = 0;
+    FCutTitle.clear();
+}
+
+TEditOutcome TDirectoryEditor::Paste(int folderId, int afterId, int focusOnFailure) {
+    const int id = FCutId;
+    TEditOutcome outcome = Move(id, folderId, afterId, FCutTitle, folderId, id);
+    if (outcome.Done)
+        ClearCut();
+    else
+        outcome.FocusId = focusOnFailure;
+    return outcome;
+}

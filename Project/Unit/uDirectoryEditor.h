@@ -1,0 +1,118 @@
+#pragma once
+// Every change the user makes to the directory: a storage command, the step that takes it back,
+// and the news that the directory changed, in one call that tells what happened, why it failed
+// and which folder and record to show afterwards. The undo steps and the record marked to be
+// moved belong to one database and end when it changes.
+#include "uDB.h"
+#include "uDirectory.h"
+#include "uDirectoryUndo.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TDirectoryFolder;
+
+// How a save of an edited record ended.
+enum class TSaveResult {
+    Saved,
+    // The storage failed; Failure says why.
+    Failed,
+    // Someone else deleted the record, or put it into the bin, meanwhile.
+    Gone,
+    // Someone else changed it meanwhile and the user kept their version.
+    KeptTheirs,
+    // Someone else changed it again between the question and the write.
+    ChangedAgain,
+};
+
+struct TEditOutcome {
+    bool Done = false;
+    // Why it was not done: a refusal (the directory no longer allows it) or the storage's error.
+    TCommandFailure Failure;
+    // Where the window shows the outcome: the folder to load and the record to focus there (0:
+    // none in particular).
+    int FolderId = 0;
+    int FocusId = 0;
+    // What an undo or a redo took back or made again (Windows-1251).
+    std::string Description;
+    TSaveResult Save = TSaveResult::Saved;
+    // A new record was stored, but its place among the others could not be written (Failure
+    // says why).
+    bool Unplaced = false;
+    // A restore whose former folder is gone put the record at the top level.
+    bool FormerFolderLost = false;
+    // An import: the records stored, and why the text was refused (Windows-1251).
+    int RecordCount = 0;
+    std::string ImportError;
+};
+
+class TDirectoryEditor {
+public:
+    TDirectoryEditor();
+    ~TDirectoryEditor();
+    TDirectoryEditor(const TDirectoryEditor&) = delete;
+    TDirectoryEditor& operator=(const TDirectoryEditor&) = delete;
+
+    // Told after every write, done or not: the directory may have changed.
+    std::function<void()> OnChanged;
+    // Asked when someone else changed a record the user edited: true to write the user's version
+    // over `theirs`.
+    using TConflictQuestion = std::function<bool(const TDirectory& theirs)>;
+    // Told how many records a long import has handled so far.
+    using TProgress = std::function<void(int records)>;
+
+    // Another database is open: nothing of the earlier one may be undone or moved in this one.
+    void DatabaseChanged();
+
+    // A new record of the folder with a fresh Id; null when no Id could be drawn.
+    std::unique_ptr<TDirectory> NewRecord(int folderId, bool isFolder, TCommandFailure& failure);
+    // Stores a new record in its folder right after the record `afterId`, whatever its kind (or
+    // first or last of all: DirectoryPlaceFirst, DirectoryPlaceLast).
+    TEditOutcome Create(const TDirectory& record, int afterId);
+    // Writes the texts, kind and flags of `edited` over the stored row, which held `opened` when
+    // the dialog opened; a move or a delete by someone else stays, and a change by someone else
+    // is overwritten only when `ask` says so.
+    TEditOutcome Edit(const TDirectory& opened, const TDirectory& edited,
+                      const TConflictQuestion& ask);
+    // Puts the record with its subtree into the bin; `neighbourId` takes the focus when it is
+    // gone.
+    TEditOutcome Delete(int id, const std::string& title, int folderId, int neighbourId);
+    TEditOutcome Restore(int id, const std::string& title, int neighbourId);
+    // Deletes a record of the bin for good.
+    TEditOutcome Purge(int id, int neighbourId);
+    TEditOutcome EmptyBin(int shownFolderId, int neighbourId);
+    // Moves the record into `parentId` after `afterId`; `focusId` is focused in the shown folder
+    // afterwards.
+    TEditOutcome Move(int id, int parentId, int afterId, const std::string& title,
+                      int shownFolderId, int focusId);
+    // Moves the shown folder's row `index` one place up (-1) or down (1) among its own kind; the
+    // folder's rows follow at once. Not done, with no failure, where there is no place to go.
+    TEditOutcome Reorder(TDirectoryFolder& folder, int index, int direction);
+    // Imports an exchange text into the folder.
+    TEditOutcome Import(const std::vector<std::string>& lines, int folderId,
+                        const TProgress& progress = {});
+    TEditOutcome Undo();
+    TEditOutcome Redo();
+    bool CanUndo() const;
+    bool CanRedo() const;
+
+    // ---- The record marked to be moved (cut, then pasted) ----
+    void Cut(int id, const std::string& title);
+    void ClearCut();
+    int CutId() const { return FCutId; }
+    const std::string& CutTitle() const { return FCutTitle; }
+    // Moves the marked record into the folder after `afterId`; the mark ends when it moved.
+    TEditOutcome Paste(int folderId, int afterId, int focusOnFailure);
+
+private:
+    TEditOutcome Finish(bool done, int folderId, int focusId);
+    TSaveResult SaveEdited(const TDirectory& opened, const TDirectory& edited,
+                           const TConflictQuestion& ask, TCommandFailure& failure);
+    TEditOutcome UndoStep(bool redo);
+
+    std::unique_ptr<TDirectoryUndoStack> FUndo;
+    int FCutId = 0;
+    std::string FCutTitle;
+};

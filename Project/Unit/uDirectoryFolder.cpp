@@ -1,0 +1,202 @@
+#include "uDirectoryFolder.h"
+
+#include "codec/Win1251.h"
+#include "firebird/Events.h"
+#include "uDBDirectory.h"
+#include "uDBEvents.h"
+
+TDirectoryChangeListener::TDirectoryChangeListener(fb::Attachment& database,
+                                                   std::function<void()> changed)
+    : FListener(std::make_unique<fb::EventListener>(
+          database, std::vector<std::string>{DirectoryChangedEvent},
+          [changed = std::move(changed)](const std::vector<std::string>&) { changed(); })) {}
+
+TDirectoryChangeListener::~TDirectoryChangeListener() = default;
+
+std::string CountSuffix(const TDirectory& record, TRowKind kind) {
+    if (!record.IsFolder || kind == TRowKind::ParentEntry) return {};
+    return " (" + std::to_string(record.ChildCount) + ")";
+}
+
+TDirectoryFolder::TDirectoryFolder(fb::Attachment& database, fb::Transaction* readTransaction)
+    : FDatabase(database), FReadTransaction(readTransaction) {}
+
+TDirectoryFolder::~TDirectoryFolder() = default;
+
+void TDirectoryFolder::Clear() {
+    FFolderId = 0;
+    FFolder.Clear();
+    FItems.Clear();
+    FChain.Clear();
+    FBinItems.clear();
+    FFilter.clear();
+    FWanted.clear();
+    RowsMoved();
+}
+
+bool TDirectoryFolder::Load(int folderId, TCommandFailure& failure) {
+    Clear();
+    if (folderId == DirectoryBinId ? LoadBin() : LoadRecords(folderId)) {
+        FFolderId = folderId;
+        return true;
+    }
+    failure = LastCommandFailure();
+    Clear();
+    return false;
+}
+
+bool TDirectoryFolder::LoadRecords(int folderId) {
+    if (folderId > 0) {
+        auto parentEntry = TDirectory::CreateFolder(folderId);
+        parentEntry->Title = ParentEntryTitle;
+        FItems.Add(std::move(parentEntry));
+    }
+    if (!TDBDirectoryFolderReadCmd::Run(FItems, folderId, FReadTransaction)) return false;
+    if (folderId == 0) {
+        int binCount = 0;
+        if (!TDBDirectoryBinCountCmd::Run(binCount, FReadTransaction)) return false;
+        if (binCount > 0) {
+            auto bin = TDirectory::CreateFolder(DirectoryBinId);
+            bin->Title = DirectoryBinTitle();
+            bin->ChildCount = binCount;
+            FItems.Add(std::move(bin));
+        }
+        return true;
+    }
+    // The chain starts with the folder's own record: one read gives both.
+    if (!TDBDirectoryReadChainCmd::Run(FChain, folderId, FReadTransaction)) return false;
+    if (FChain.Count() > 0 && FChain.Items(0)->Id == folderId)
+        FFolder = *FChain.Items(0);
+    else
+        FFolder.Id = folderId;
+    return true;
+}
+
+bool TDirectoryFolder::LoadBin() {
+    if (!TDBDirectoryBinReadCmd::Run(FBinItems, FReadTransaction)) return false;
+    auto parentEntry = TDirectory::CreateFolder(DirectoryBinId);
+    parentEntry->Title = ParentEntryTitle;
+    FItems.Add(std::move(parentEntry));
+    for (const TDirectoryBinItem& item : FBinItems)
+        FItems.Add(std::make_unique<TDirectory>(item.Record));
+    FFolder.Id = DirectoryBinId;
+    FFolder.IsFolder = true;
+    FFolder.Title = DirectoryBinTitle();
+    FChain.Add(std::make_unique<TDirectory>(FFolder));
+    return true;
+}
+
+bool TDirectoryFolder::HasBinRow() const {
+    return FFolderId == 0 && FItems.Count() > 0 &&
+           FItems.Items(FItems.Count() - 1)->Id == DirectoryBinId;
+}
+
+TRowKind TDirectoryFolder::KindOf(const TDirectory* record) const {
+    // A stored record titled as the way back up acts as it does: the title is what the user sees.
+    if (record->Title == ParentEntryTitle) return TRowKind::ParentEntry;
+    if (record->Id == DirectoryBinId) return TRowKind::BinRow;
+    return TRowKind::Record;
+}
+
+int TDirectoryFolder::RecordCount() const {
+    return FItems.Count() - (FFolderId != 0 ? 1 : 0) - (HasBinRow() ? 1 : 0);
+}
+
+const TDirectoryBinItem* TDirectoryFolder::BinItem(const TDirectory* record) const {
+    if (!InBin() || !IsRecord(record)) return nullptr;
+    // The bin's rows follow the parent entry in the notes' order.
+    const int index = FItems.IndexOf(record) - 1;
+    return index >= 0 && size_t(index) < FBinItems.size() ? &FBinItems[size_t(index)] : nullptr;
+}
+
+int TDirectoryFolder::PreviousOfKind(int index, bool isFolder) const {
+    const TDirectory* previous = index > 0 ? FItems.Items(index - 1) : nullptr;
+    return IsRecord(previous) && previous->IsFolder == isFolder ? previous->Id
+                                                                : DirectoryPlaceFirst;
+}
+
+// ---- The filter ----
+
+void TDirectoryFolder::SetFilter(std::string filter) {
+    FFilter = std::move(filter);
+    FWanted.clear();
+    win1251::AppendUpperClasses(FWanted, FFilter);
+}
+
+void TDirectoryFolder::BuildIndex() const {
+    FIndexTexts.clear();
+    FIndexStarts.clear();
+    FIndexStarts.reserve(size_t(FItems.Count()) + 1);
+    for (int i = 0; i < FItems.Count(); ++i) {
+        const TDirectory* record = FItems.Items(i);
+        FIndexStarts.push_back(FIndexTexts.size());
+        win1251::AppendUpperClasses(FIndexTexts, record->Title);
+        win1251::AppendUpperClasses(FIndexTexts, CountSuffix(*record, KindOf(record)));
+    }
+    FIndexStarts.push_back(FIndexTexts.size());
+}
+
+bool TDirectoryFolder::RowMatches(int index) const {
+    if (FWanted.empty() || KindOf(FItems.Items(index)) == TRowKind::ParentEntry) return true;
+    // Made when first needed after a load, so that the first typed character costs no more
+    // than the next.
+    if (FIndexStarts.size() != size_t(FItems.Count()) + 1) BuildIndex();
+    const size_t row = size_t(index);
+    const std::string_view shown(FIndexTexts.data() + FIndexStarts[row],
+                                 FIndexStarts[row + 1] - FIndexStarts[row]);
+    return shown.find(FWanted) != std::string_view::npos;
+}
+
+// ---- Reads for the window's questions ----
+
+namespace {
+
+bool Outcome(bool read, TCommandFailure& failure) {
+    if (!read) failure = LastCommandFailure();
+    return read;
+}
+
+} // namespace
+
+bool TDirectoryFolder::ReadDescription(TDirectory& record, TCommandFailure& failure) {
+    return Outcome(TDBDirectoryDescriptionReadCmd::Run(record, FReadTransaction), failure);
+}
+
+bool TDirectoryFolder::ParentOf(int id, int& parentId, TCommandFailure& failure) {
+    return Outcome(TDBDirectoryParentIdCmd::Run(id, parentId, FReadTransaction), failure);
+}
+
+bool TDirectoryFolder::CountBelow(int id, int& count, TCommandFailure& failure) {
+    return Outcome(TDBDirectorySubtreeCountCmd::Run(id, count, FReadTransaction), failure);
+}
+
+bool TDirectoryFolder::CountBin(int& count, TCommandFailure& failure) {
+    return Outcome(TDBDirectoryBinCountCmd::Run(count, FReadTransaction), failure);
+}
+
+bool TDirectoryFolder::FolderExists(int folderId) {
+    TDirectoryList chain;
+    if (!TDBDirectoryReadChainCmd::Run(chain, folderId, FReadTransaction)) return true;
+    // Reached from the top level: the chain ends at a record whose parent is the top level.
+    return chain.Count() > 0 && chain.Items(0)->Id == folderId && chain.Items(0)->IsFolder &&
+           chain.Items(chain.Count() - 1)->ParentId == 0;
+}
+
+int TDirectoryFolder::NearestExistingFolder() {
+    // The top level and the bin are always there.
+    if (FFolderId <= 0 || FolderExists(FFolderId)) return FFolderId;
+    // The chain read at the last load: the shown folder first, then the folders above it.
+    for (int i = 1; i < FChain.Count(); ++i)
+        if (FolderExists(FChain.Items(i)->Id)) return FChain.Items(i)->Id;
+    return 0;
+}
+
+std::unique_ptr<TDirectoryChangeListener> TDirectoryFolder::Listen(std::function<void()> changed) {
+    try {
+        return std::make_unique<TDirectoryChangeListener>(FDatabase, std::move(changed));
+    } catch (const std::exception&) {
+        // Without news the window still shows what it reads; the user sees others' changes at
+        // the next reload.
+        return nullptr;
+    }
+}

@@ -1,0 +1,129 @@
+#pragma once
+// The folder the directory window shows: its own record, its records in row order, the chain of
+// folders above it, the bin's notes when it is the bin, what kind each row is, and the byte index
+// that typing into the filter compares against. Everything is read through one read transaction;
+// nothing here writes.
+#include "uDB.h"
+#include "uDBDirectoryBin.h"
+#include "uDirectory.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fb {
+class EventListener;
+}
+
+// Another connection committed a change to the directory (the change trigger's news). `changed`
+// runs on the listener's thread: it must only hand the news over to its own.
+class TDirectoryChangeListener {
+public:
+    TDirectoryChangeListener(fb::Attachment& database, std::function<void()> changed);
+    ~TDirectoryChangeListener();
+    TDirectoryChangeListener(const TDirectoryChangeListener&) = delete;
+    TDirectoryChangeListener& operator=(const TDirectoryChangeListener&) = delete;
+
+private:
+    std::unique_ptr<fb::EventListener> FListener;
+};
+
+// What a row of the shown folder stands for.
+enum class TRowKind {
+    // A record of the folder.
+    Record,
+    // The way back up, "..." first inside a folder (and the bin).
+    ParentEntry,
+    // "Корзина", last at the top level while the bin holds anything.
+    BinRow,
+};
+
+class TDirectoryFolder {
+public:
+    // Reads through `readTransaction` on `database`; the transaction is never ended here.
+    TDirectoryFolder(fb::Attachment& database, fb::Transaction* readTransaction);
+    ~TDirectoryFolder();
+    TDirectoryFolder(const TDirectoryFolder&) = delete;
+    TDirectoryFolder& operator=(const TDirectoryFolder&) = delete;
+
+    // Reads the folder (0: the top level, DirectoryBinId: the bin) with its chain, replacing what
+    // was shown; the filter is cleared. On failure nothing stays shown and `failure` says why.
+    bool Load(int folderId, TCommandFailure& failure);
+    // Nothing shown: no rows, no chain, no filter.
+    void Clear();
+
+    int FolderId() const { return FFolderId; }
+    // The shown folder's own record; Id 0 at the top level.
+    const TDirectory& Folder() const { return FFolder; }
+    // The rows' records in row order.
+    TDirectoryList& Items() { return FItems; }
+    const TDirectoryList& Items() const { return FItems; }
+    // The shown folder first, then the folders above it up to the top level.
+    const TDirectoryList& Chain() const { return FChain; }
+    bool InBin() const { return FFolderId == DirectoryBinId; }
+    bool HasBinRow() const;
+    // What the bin keeps about one of its records; null for a row that is not one.
+    const TDirectoryBinItem* BinItem(const TDirectory* record) const;
+
+    TRowKind KindOf(const TDirectory* record) const;
+    // A record of the folder: neither the parent entry nor the bin's row.
+    bool IsRecord(const TDirectory* record) const {
+        return record && KindOf(record) == TRowKind::Record;
+    }
+    // The folder's own records, without the parent entry and the bin's row.
+    int RecordCount() const;
+    // The Id of the record of the same kind right before the row `index`, or DirectoryPlaceFirst:
+    // the place a record at that row follows.
+    int PreviousOfKind(int index, bool isFolder) const;
+
+    // ---- The filter ----
+    // The filter as typed (Windows-1251); empty when none is active.
+    const std::string& Filter() const { return FFilter; }
+    void SetFilter(std::string filter);
+    // Whether row `index` (in row order) shows the filter's text; the parent entry always does.
+    bool RowMatches(int index) const;
+    // The rows' order changed: the index is made again at the next use.
+    void RowsMoved() { FIndexStarts.clear(); }
+
+    // ---- Reads for the window's questions ----
+    // The description of a record read without it.
+    bool ReadDescription(TDirectory& record, TCommandFailure& failure);
+    // The folder that holds the record (0 at the top level).
+    bool ParentOf(int id, int& parentId, TCommandFailure& failure);
+    // The number of records below the record.
+    bool CountBelow(int id, int& count, TCommandFailure& failure);
+    bool CountBin(int& count, TCommandFailure& failure);
+    // Whether the folder is still reachable from the top level (not deleted, not in the bin).
+    // A folder that cannot be checked counts as there.
+    bool FolderExists(int folderId);
+    // The shown folder, or the nearest folder above it that still exists (0: the top level).
+    int NearestExistingFolder();
+    // Told of every change another connection commits to the directory, on a thread of the
+    // listener's. Null when the database cannot post the news.
+    std::unique_ptr<TDirectoryChangeListener> Listen(std::function<void()> changed);
+
+private:
+    bool LoadRecords(int folderId);
+    bool LoadBin();
+    void BuildIndex() const;
+
+    fb::Attachment& FDatabase;
+    fb::Transaction* FReadTransaction;
+    int FFolderId = 0;
+    TDirectory FFolder;
+    TDirectoryList FItems;
+    TDirectoryList FChain;
+    std::vector<TDirectoryBinItem> FBinItems;
+    std::string FFilter;
+    std::string FWanted;
+    // The rows' texts in the representatives of their upper-case forms, one after the other in
+    // row order; row i's text starts at FIndexStarts[i], and one more start closes the last.
+    // Typing into the filter then compares bytes only.
+    mutable std::string FIndexTexts;
+    mutable std::vector<size_t> FIndexStarts;
+};
+
+// What follows a row's title: a folder's number of records.
+std::string CountSuffix(const TDirectory& record, TRowKind kind);
