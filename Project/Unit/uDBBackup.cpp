@@ -162,6 +162,10 @@ std::string BackupFileName(std::time_t made) {
     return Stamp(made) + Extension;
 }
 
+std::string BackupTimeText(std::time_t made) {
+    return Format(made, "%d.%m.%Y %H:%M:%S");
+}
+
 std::optional<std::time_t> BackupTime(const std::string& fileName) {
     if (fileName.size() != StampLength + 4 || !fileName.ends_with(Extension)) return {};
     for (size_t i = 0; i < StampLength; ++i)

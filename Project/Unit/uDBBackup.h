@@ -34,6 +34,9 @@ std::string BackupFileName(std::time_t made);
 // The time a backup's file name tells; none for a name that is not a backup's.
 std::optional<std::time_t> BackupTime(const std::string& fileName);
 
+// "dd.mm.yyyy hh:nn:ss": when a backup was made, as the user reads it.
+std::string BackupTimeText(std::time_t made);
+
 // Of backups made at `made`, those that stay at `now` (in the order given).
 std::vector<std::time_t> BackupsToKeep(const std::vector<std::time_t>& made, std::time_t now);
 
