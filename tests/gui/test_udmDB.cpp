@@ -111,6 +111,8 @@ private slots:
 
     void fileHeldByAnotherProcess() {
         QVERIFY(TestDatabase::Create(DBPath()));
+        // A file held by another copy is not damaged: its backups are not offered.
+        MakeBackup(DBPath());
         // isql keeps the file open for as long as its input stays open.
         QProcess holder;
         holder.start("isql-fb", {Path()});
@@ -277,22 +279,6 @@ private slots:
                                                     "резервной копии.")),
                  qPrintable(boxes[1]));
         QCOMPARE(ReadAll(DBPath()), std::string(5000, 'x'));
-    }
-
-    // A file held by another copy is not damaged: no backup is offered for it.
-    void fileInUseOffersNoBackup() {
-        QVERIFY(TestDatabase::Create(DBPath()));
-        MakeBackup(DBPath());
-        QProcess holder;
-        holder.start("isql-fb", {Path()});
-        QVERIFY(holder.waitForStarted());
-        holder.write("SELECT COUNT(*) FROM directory;\n");
-        QVERIFY(holder.waitForReadyRead(10000));
-        TdmDB db;
-        QVERIFY(!db.Connect());
-        QCOMPARE(boxes, QStringList{HeldByAnother()});
-        holder.closeWriteChannel();
-        QVERIFY(holder.waitForFinished(10000));
     }
 
     // The module's own restore while the directory is open: the connection comes back on the
