@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils firebird3.0-server
-  libgtest-dev libbenchmark-dev libsecret-1-dev
+  libgtest-dev libbenchmark-dev libsecret-1-dev libdw-dev
   xvfb xdotool xclip x11-utils imagemagick openbox
   fonts-dejavu-core fonts-liberation
 )

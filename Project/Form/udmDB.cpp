@@ -3,6 +3,7 @@
 #include "codec/Win1251.h"
 #include "gui/MessageBox.h"
 #include "secret/Keyring.h"
+#include "uDBBackup.h"
 #include "uDBDirectory.h"
 #include "uDBEvents.h"
 #include "uGlobals.h"
@@ -20,11 +21,15 @@ const QString Missing = QStringLiteral("Отсутствет файл базы �
 const QString CannotOpen = QStringLiteral("Не удается открыть файл базы данных!");
 const QString CannotConnect = QStringLiteral("Не удается подключиться к базе данных!");
 
+void WriteToErrorStream(const QString& text) {
+    std::cerr << QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toStdString()
+              << std::endl;
+}
+
 // The box, and the same text on the error stream for whoever started the program from a
 // terminal or a script: the program ends without a window after it.
 void Report(const QString& text) {
-    std::cerr << QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toStdString()
-              << std::endl;
+    WriteToErrorStream(text);
     msg::Error(nullptr, text);
 }
 
@@ -103,7 +108,8 @@ TdmDB::~TdmDB() {
 }
 
 bool TdmDB::OpenDirectory(fb::Attachment& db, const std::string& database, const std::string& user,
-                          const std::string& password, const std::string& role, QString& error) {
+                          const std::string& password, const std::string& role, QString& error,
+                          std::optional<fb::OpenFailure>* cause) {
     const bool onServer = !database.empty();
     const std::string& address = onServer ? database : globals::DBPath;
     const QString where = QString::fromLocal8Bit(address.c_str());
@@ -115,6 +121,7 @@ bool TdmDB::OpenDirectory(fb::Attachment& db, const std::string& database, const
     try {
         db.Open(address, user, password, "WIN1251", onServer ? role : std::string());
     } catch (const fb::OpenError& e) {
+        if (cause) *cause = e.Cause();
         if (e.Cause() == fb::OpenFailure::Missing && !onServer)
             error = Missing + "\r\n" + where;
         else if (e.Cause() == fb::OpenFailure::InUse)
@@ -153,7 +160,14 @@ bool TdmDB::Connect() {
     if (globals::Database.empty()) {
         // The embedded engine needs no login; Firebird's own settings are passed on all the same.
         const char* password = std::getenv("ISC_PASSWORD");
-        if (Open({}, user, password ? password : "", {}, error)) return true;
+        std::optional<fb::OpenFailure> cause;
+        FUser = user;
+        FPassword = password ? password : "";
+        FDatabase.clear();
+        FRole.clear();
+        if (OpenDirectory(DB, {}, FUser, FPassword, {}, error, &cause)) return true;
+        if (cause == fb::OpenFailure::Damaged || cause == fb::OpenFailure::NotDatabase)
+            return OfferRestore(error);
         Report(error);
         return false;
     }
@@ -177,6 +191,66 @@ bool TdmDB::Open(const std::string& database, const std::string& user, const std
 bool TdmDB::Reconnect(QString& error) {
     DB.Drop();
     return OpenDirectory(DB, FDatabase, FUser, FPassword, FRole, error);
+}
+
+bool TdmDB::OfferRestore(const QString& error) {
+    if (ListBackups(globals::DBPath).empty()) {
+        Report(error);
+        return false;
+    }
+    WriteToErrorStream(error);
+    msg::Box box;
+    box.caption = QStringLiteral("Error");
+    box.icon = msg::Icon::Error;
+    box.buttons = msg::Buttons::OkCancel;
+    box.okText = QStringLiteral("Да");
+    box.cancelText = QStringLiteral("Нет");
+    box.text = error + QStringLiteral("\r\n\r\nВосстановить справочник из последней исправной "
+                                      "резервной копии? Этот файл останется в папке резервных "
+                                      "копий.");
+    if (msg::Show(nullptr, box) != msg::Result::Ok) return false;
+    TDBBackupInfo used;
+    try {
+        used = RestoreNewestBackup(globals::DBPath);
+    } catch (const fb::Error& e) {
+        Report(QStringLiteral("Не удалось восстановить справочник из резервной копии.\r\n") +
+               QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+    QString reopened;
+    if (!Reconnect(reopened)) {
+        Report(reopened);
+        return false;
+    }
+    msg::Information(nullptr, QStringLiteral("Справочник восстановлен из резервной копии от ") +
+                                  QString::fromLatin1(BackupTimeText(used.Made)) + QStringLiteral("."));
+    return true;
+}
+
+bool TdmDB::RestoreBackup(const std::string& backupPath, QString& error) {
+    std::string restored;
+    try {
+        restored = PrepareRestore(backupPath, globals::DBPath);
+    } catch (const fb::Error& e) {
+        error = QStringLiteral("Не удалось восстановить справочник из резервной копии.\r\n") +
+                QString::fromLocal8Bit(e.what());
+        return false;
+    }
+    DB.Drop();
+    bool replaced = true;
+    try {
+        ReplaceDatabase(restored, globals::DBPath);
+    } catch (const fb::Error& e) {
+        replaced = false;
+        error = QStringLiteral("Не удалось заменить файл базы данных восстановленным.\r\n") +
+                QString::fromLocal8Bit(e.what());
+    }
+    QString reopened;
+    if (!Reconnect(reopened)) {
+        error = replaced ? reopened : error + QStringLiteral("\r\n") + reopened;
+        return false;
+    }
+    return replaced;
 }
 
 bool TdmDB::ChooseDatabase(QWidget* parent, const QString& failure) {

@@ -6,6 +6,7 @@
 #include "uDB.h"
 
 #include <QString>
+#include <optional>
 #include <string>
 
 class QWidget;
@@ -27,15 +28,23 @@ public:
     // Opens the directory at `database` (empty: the local file) on `db`, readied for work. On
     // false nothing stays open and `error` holds what the user is told: what failed, where, why,
     // and the engine's own message.
+    // `cause`, when given, receives why the engine could not open it (unchanged otherwise).
     static bool OpenDirectory(fb::Attachment& db, const std::string& database,
                               const std::string& user, const std::string& password,
-                              const std::string& role, QString& error);
+                              const std::string& role, QString& error,
+                              std::optional<fb::OpenFailure>* cause = nullptr);
     // The module's connection on another directory (or the same one anew): the connection and
     // the read transaction before are dropped first. `error` as OpenDirectory's.
     bool Open(const std::string& database, const std::string& user, const std::string& password,
               const std::string& role, QString& error);
     // Opens what was open before again: after a server went away and came back.
     bool Reconnect(QString& error);
+    // Puts a backup of the local file in its place: the current file is backed up first and the
+    // backup restored beside it while the connection stays; then the connection (and the read
+    // transaction) goes for the moment the file is replaced, and the file is opened again. False,
+    // with `error` saying why, when the restore failed (the file is then as it was, and open) or
+    // the restored file could not be opened.
+    bool RestoreBackup(const std::string& backupPath, QString& error);
     // The connection dialog, until the user connects (true) or gives up. `failure` tells why it
     // opened, when it opened by itself.
     bool ChooseDatabase(QWidget* parent, const QString& failure);
@@ -54,6 +63,11 @@ public:
     fb::Transaction trDirectoryRead;
 
 private:
+    // The local file could not be opened at start: when the engine found it damaged and a
+    // backup is there, the error box offers to restore the newest backup that restores. True
+    // when one was restored and opened; false when the user declined or it failed (told).
+    bool OfferRestore(const QString& error);
+
     std::string FDatabase;
     std::string FUser;
     // Kept in memory only, for a reconnect; never written anywhere.

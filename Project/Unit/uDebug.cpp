@@ -11,14 +11,17 @@
 #include <QThread>
 
 #include <cxxabi.h>
-#include <execinfo.h>
+#include <elfutils/libdwfl.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <set>
+#include <sstream>
 #include <vector>
 
 std::string ExceptionLogPath;
@@ -45,23 +48,77 @@ bool ForceFolderOf(const std::string& fileName) {
     return std::filesystem::is_directory(folder, ec);
 }
 
-// One frame as glibc writes it, "module(symbol+offset) [address]", with the symbol demangled so
-// that support staff can read it.
-std::string FrameLine(const char* raw) {
-    std::string line(raw);
-    const auto open = line.find('(');
-    const auto plus = line.find('+', open);
-    const auto close = line.find(')', open);
-    if (open == std::string::npos || plus == std::string::npos || close == std::string::npos ||
-        plus > close || plus == open + 1)
-        return line;
-    int status = -1;
-    char* name = abi::__cxa_demangle(line.substr(open + 1, plus - open - 1).c_str(), nullptr,
-                                     nullptr, &status);
-    if (status == 0 && name) line.replace(open + 1, plus - open - 1, name);
-    std::free(name);
-    return line;
-}
+// The program's modules and their debug information, read once and kept: looking a frame up
+// is then cheap. Modules loaded later (plugins) are added when a frame lies in one of them.
+class TSymbolizer {
+public:
+    TSymbolizer() : FSession(dwfl_begin(&Callbacks)) { Report(); }
+    ~TSymbolizer() {
+        if (FSession) dwfl_end(FSession);
+    }
+    TSymbolizer(const TSymbolizer&) = delete;
+    TSymbolizer& operator=(const TSymbolizer&) = delete;
+
+    // "module(function+0xoffset) file:line [0xaddress]", as far as the debug information tells.
+    std::string Line(void* frame) {
+        const auto address = reinterpret_cast<Dwarf_Addr>(frame);
+        // A return address: the call that made the frame is the byte before it.
+        const Dwarf_Addr call = address - 1;
+        Dwfl_Module* module = FSession ? dwfl_addrmodule(FSession, call) : nullptr;
+        if (!module && FSession) {
+            Report();
+            module = dwfl_addrmodule(FSession, call);
+        }
+        std::ostringstream line;
+        const char* moduleName =
+            module ? dwfl_module_info(module, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr)
+                   : nullptr;
+        line << (moduleName ? moduleName : "??");
+        GElf_Off offset = 0;
+        GElf_Sym symbol;
+        const char* name =
+            module ? dwfl_module_addrinfo(module, call, &offset, &symbol, nullptr, nullptr, nullptr)
+                   : nullptr;
+        if (name) line << "(" << Demangled(name) << "+0x" << std::hex << offset + 1 << std::dec
+                       << ")";
+        if (Dwfl_Line* source = module ? dwfl_module_getsrc(module, call) : nullptr) {
+            int number = 0;
+            if (const char* file =
+                    dwfl_lineinfo(source, nullptr, &number, nullptr, nullptr, nullptr)) {
+                // Compilers given relative paths (as ccache hands them on) record the folder
+                // they ran in beside them.
+                std::filesystem::path path(file);
+                if (const char* folder = dwfl_line_comp_dir(source); folder && path.is_relative())
+                    path = (std::filesystem::path(folder) / path).lexically_normal();
+                line << " " << path.string() << ":" << number;
+            }
+        }
+        line << " [0x" << std::hex << address << "]";
+        return line.str();
+    }
+
+private:
+    static std::string Demangled(const char* name) {
+        int status = -1;
+        char* plain = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+        std::string text = status == 0 && plain ? plain : name;
+        std::free(plain);
+        return text;
+    }
+    void Report() {
+        if (!FSession) return;
+        dwfl_report_begin(FSession);
+        dwfl_linux_proc_report(FSession, getpid());
+        dwfl_report_end(FSession, nullptr, nullptr);
+    }
+
+    // Split debug files are looked for where Debian puts them (by build id).
+    static inline char* DebugInfoPath = nullptr;
+    static inline const Dwfl_Callbacks Callbacks = {
+        dwfl_linux_proc_find_elf, dwfl_standard_find_debuginfo, nullptr, &DebugInfoPath};
+    Dwfl* FSession;
+};
 
 // The stack listing of the calling thread's last raise, one line per frame.
 std::vector<std::string> StackListing() {
@@ -69,11 +126,12 @@ std::vector<std::string> StackListing() {
     const int count = throwhook::LastStack(frames, MaxFrames);
     std::vector<std::string> lines;
     if (count == 0) return lines;
-    char** symbols = backtrace_symbols(frames, count);
-    if (!symbols) return lines;
+    // Threads may raise at once; the session is one.
+    static std::mutex lock;
+    const std::lock_guard guard(lock);
+    static TSymbolizer symbolizer;
     for (int i = 0; i < count; ++i)
-        lines.push_back(FrameLine(symbols[i]));
-    std::free(symbols);
+        lines.push_back(symbolizer.Line(frames[i]));
     return lines;
 }
 

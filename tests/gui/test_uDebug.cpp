@@ -29,6 +29,13 @@ const char* const Secret = "message that must not reach the listing";
     }
 }
 
+// The line of the throw below, for the listing to point at.
+const int ThrowLine = __LINE__ + 3;
+[[gnu::noinline]] void RaiseFromAKnownPlace(int value) {
+    if (value > 0)
+        throw std::invalid_argument("known place");
+}
+
 int notified = 0;
 void CountAndThrow() {
     ++notified;
@@ -100,6 +107,28 @@ private slots:
             QVERIFY(!line.contains(Secret));
             QVERIFY(!line.contains("runtime_error"));
         }
+    }
+
+    void listingNamesFunctionFileAndLineOfOwnFrames() {
+        try {
+            RaiseFromAKnownPlace(1);
+        } catch (const std::invalid_argument&) {
+        }
+        const QStringList files = Files();
+        QCOMPARE(files.size(), 2);
+        QFile log(LogFolder() + files.filter(".log").front());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromLocal8Bit(log.readAll()).split("\r\n");
+        // The first frame is the code that threw, by name, file and line; the test's own slot
+        // that called it follows.
+        const QString thrower = lines.front();
+        QVERIFY2(thrower.contains("RaiseFromAKnownPlace(int)+0x"), qPrintable(thrower));
+        QVERIFY2(thrower.contains(QStringLiteral("test_uDebug.cpp:%1 [0x").arg(ThrowLine)),
+                 qPrintable(thrower));
+        const QRegularExpression caller(
+            "\\(TestExceptionLog::listingNamesFunctionFileAndLineOfOwnFrames\\(\\)\\+0x[0-9a-f]+\\) "
+            "/\\S*/tests/gui/test_uDebug\\.cpp:\\d+ \\[0x");
+        QVERIFY2(lines.size() > 1 && caller.match(lines[1]).hasMatch(), qPrintable(lines[1]));
     }
 
     void onlyTheNewestPairsAreKept() {

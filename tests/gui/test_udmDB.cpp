@@ -2,6 +2,7 @@
 #include "QtTestMain.h"
 #include "TestDatabase.h"
 #include "gui/MessageBox.h"
+#include "uDBBackup.h"
 #include "uDebug.h"
 #include "uGlobals.h"
 #include "udmDB.h"
@@ -110,6 +111,8 @@ private slots:
 
     void fileHeldByAnotherProcess() {
         QVERIFY(TestDatabase::Create(DBPath()));
+        // A file held by another copy is not damaged: its backups are not offered.
+        MakeBackup(DBPath());
         // isql keeps the file open for as long as its input stays open.
         QProcess holder;
         holder.start("isql-fb", {Path()});
@@ -200,6 +203,114 @@ private slots:
         DoneExceptionLog();
         QVERIFY(quiet);
         QVERIFY(logged);
+    }
+
+    // A damaged file at start with backups beside it: the error box offers the newest backup
+    // that restores; "Нет" keeps the refusal, "Да" opens the restored directory.
+    void damagedFileOffersABackup_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("newestBroken");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("no") << "Нет" << false << false;
+        QTest::newRow("yes") << "Да" << false << true;
+        QTest::newRow("yes, the newest backup is cut short") << "Да" << true << true;
+    }
+    void damagedFileOffersABackup() {
+        QFETCH(QString, answer);
+        QFETCH(bool, newestBroken);
+        QFETCH(bool, opened);
+        QVERIFY(TestDatabase::Create(DBPath()));
+        const std::time_t yesterday = std::time(nullptr) - 24 * 3600;
+        {
+            fb::Attachment raw;
+            raw.Open(DBPath(), "", "", "WIN1251");
+            TestDatabase::Run(raw, "INSERT INTO directory (idd, id_parent, title) VALUES (5, 0, 'a')");
+            MakeBackup(DBPath(), yesterday - 60);
+            TestDatabase::Run(raw, "INSERT INTO directory (idd, id_parent, title) VALUES (6, 0, 'b')");
+            const TDBBackupInfo newest = MakeBackup(DBPath(), yesterday);
+            if (newestBroken) std::filesystem::resize_file(newest.Path, newest.Size / 2);
+        }
+        std::filesystem::resize_file(DBPath(), 8192);
+        const std::string damaged = ReadAll(DBPath());
+
+        QList<msg::Box> shown;
+        msg::SetAnswerHook([&](const msg::Box& box) {
+            shown << box;
+            return box.cancelText == answer ? msg::Result::Cancel : msg::Result::Ok;
+        });
+        TdmDB db;
+        QCOMPARE(db.Connect(), opened);
+        QCOMPARE(db.DB.Connected(), opened);
+        QVERIFY(!shown.isEmpty());
+        const msg::Box& offer = shown.front();
+        QCOMPARE(offer.caption, QStringLiteral("Error"));
+        QCOMPARE(offer.okText, QStringLiteral("Да"));
+        QCOMPARE(offer.cancelText, QStringLiteral("Нет"));
+        QVERIFY2(offer.text.startsWith(CannotOpen + "\r\n" + Path() +
+                                       "\r\nФайл базы данных повреждён или обрезан."),
+                 qPrintable(offer.text));
+        QVERIFY(offer.text.contains(QStringLiteral("Восстановить справочник из последней "
+                                                   "исправной резервной копии?")));
+        if (!opened) {
+            QCOMPARE(shown.size(), 1);
+            QCOMPARE(ReadAll(DBPath()), damaged);
+            return;
+        }
+        QCOMPARE(shown.size(), 2);
+        const time_t used = newestBroken ? yesterday - 60 : yesterday;
+        QCOMPARE(shown[1].text, QStringLiteral("Справочник восстановлен из резервной копии от ") +
+                                    QString::fromStdString(BackupTimeText(used)) + ".");
+        fb::Query q(&db.DB, &db.trDirectoryRead);
+        q.SetSQL("SELECT COUNT(*) AS n FROM directory");
+        db.trDirectoryRead.StartTransaction();
+        q.Open();
+        QCOMPARE(q.Field("N").AsInteger(), newestBroken ? 1 : 2);
+    }
+
+    void noUsableBackupKeepsTheRefusal() {
+        std::ofstream(DBPath(), std::ios::binary) << std::string(5000, 'x');
+        std::filesystem::create_directories(BackupFolder(DBPath()));
+        std::ofstream(BackupFolder(DBPath()) + "2024.01.01-12.00.00.fbk") << "not a backup";
+        TdmDB db;
+        QVERIFY(!db.Connect());
+        QCOMPARE(boxes.size(), 2);
+        QVERIFY(boxes[0].contains(QStringLiteral("Восстановить справочник")));
+        QVERIFY2(boxes[1].startsWith(QStringLiteral("Error|Не удалось восстановить справочник из "
+                                                    "резервной копии.")),
+                 qPrintable(boxes[1]));
+        QCOMPARE(ReadAll(DBPath()), std::string(5000, 'x'));
+    }
+
+    // The module's own restore while the directory is open: the connection comes back on the
+    // restored file, and the state before is kept as the newest backup.
+    void restoreWhileOpen() {
+        QVERIFY(TestDatabase::Create(DBPath()));
+        TdmDB db;
+        QVERIFY(db.Connect());
+        TestDatabase::Run(db.DB, "INSERT INTO directory (idd, id_parent, title) VALUES (5, 0, 'a')");
+        const TDBBackupInfo made = MakeBackup(DBPath(), std::time(nullptr) - 3600);
+        TestDatabase::Run(db.DB, "DELETE FROM directory");
+        db.trDirectoryRead.StartTransaction();
+        QString error;
+        QVERIFY2(db.RestoreBackup(made.Path, error), qPrintable(error));
+        QVERIFY(db.DB.Connected());
+        QVERIFY(!db.trDirectoryRead.InTransaction());
+        fb::Query q(&db.DB, &db.trDirectoryRead);
+        q.SetSQL("SELECT COUNT(*) AS n FROM directory");
+        db.trDirectoryRead.StartTransaction();
+        q.Open();
+        QCOMPARE(q.Field("N").AsInteger(), 1);
+        const std::vector<TDBBackupInfo> backups = ListBackups(DBPath());
+        QCOMPARE(backups.size(), size_t(2));
+        QCOMPARE(backups[0].Records, 0);
+        q.Close();
+        db.trDirectoryRead.Commit();
+
+        // A backup that does not restore changes nothing, and the connection stays.
+        std::ofstream(made.Path, std::ios::binary | std::ios::trunc) << "broken";
+        QVERIFY(!db.RestoreBackup(made.Path, error));
+        QVERIFY(error.startsWith(QStringLiteral("Не удалось восстановить справочник")));
+        QVERIFY(db.DB.Connected());
     }
 
     void serverNameGoesToTheRemoteClient() {

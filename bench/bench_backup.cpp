@@ -1,0 +1,112 @@
+// The program's backup against the engine's own command-line tool on the same file of 100,000
+// records: the program's backup through the embedded engine's backup service, and `gbak -b` in a
+// process of its own. Each iteration of the comparison runs both, one after the other, so that
+// a busy machine weighs on both alike; its counter `ratio` is the program's time over gbak's.
+// The restore of the same backup is timed too.
+#include "BigFolder.h"
+#include "TestDatabase.h"
+#include "uDBBackup.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <functional>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+
+namespace {
+
+constexpr int Records = 100000;
+
+struct Setup {
+    TestDatabase db;
+    std::string gbakFile;
+    Setup() {
+        AddBigFolder(db, Records - 1);
+        // gbak opens the file in a process of its own: the embedded engine lets only one process
+        // have it, so this one lets it go between runs (the program's backup opens it itself).
+        db.DB().Close();
+        gbakFile = db.Folder() + "/gbak.fbk";
+    }
+};
+
+Setup& Shared() {
+    static Setup setup;
+    return setup;
+}
+
+void RunGbak(const Setup& s) {
+    std::filesystem::remove(s.gbakFile);
+    const char* argv[] = {"/usr/bin/gbak", "-b", "-user", "SYSDBA", s.db.Path().c_str(),
+                          s.gbakFile.c_str(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+        throw std::runtime_error("gbak could not be started");
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("gbak failed");
+}
+
+double Seconds(const std::function<void()>& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void RemoveBackups(const Setup& s) {
+    std::filesystem::remove_all(BackupFolder(s.db.Path()));
+}
+
+void BM_BackupAgainstGbak(benchmark::State& state) {
+    Setup& s = Shared();
+    double ours = 0;
+    double gbak = 0;
+    for (auto _ : state) {
+        RemoveBackups(s);
+        ours += Seconds([&] {
+            const TDBBackupInfo made = MakeBackup(s.db.Path());
+            if (made.Records != Records) throw std::runtime_error("a backup lost records");
+        });
+        gbak += Seconds([&] { RunGbak(s); });
+    }
+    state.counters["ours_s"] = ours / double(state.iterations());
+    state.counters["gbak_s"] = gbak / double(state.iterations());
+    state.counters["ratio"] = ours / gbak;
+}
+BENCHMARK(BM_BackupAgainstGbak)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Online, as the program makes it: its own connection stays open, and so does a reader's
+// transaction.
+void BM_BackupWhileOpen(benchmark::State& state) {
+    Setup& s = Shared();
+    auto db = s.db.Connect();
+    for (auto _ : state) {
+        state.PauseTiming();
+        RemoveBackups(s);
+        state.ResumeTiming();
+        MakeBackup(s.db.Path());
+    }
+}
+BENCHMARK(BM_BackupWhileOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_RestoreIntoNewFile(benchmark::State& state) {
+    Setup& s = Shared();
+    RemoveBackups(s);
+    const TDBBackupInfo made = MakeBackup(s.db.Path());
+    const std::string other = s.db.Folder() + "/other/DB.fdb";
+    std::filesystem::create_directories(s.db.Folder() + "/other");
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove_all(s.db.Folder() + "/other/Backups");
+        std::filesystem::copy_file(s.db.Path(), other,
+                                   std::filesystem::copy_options::overwrite_existing);
+        state.ResumeTiming();
+        ReplaceDatabase(PrepareRestore(made.Path, other), other);
+    }
+}
+BENCHMARK(BM_RestoreIntoNewFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();

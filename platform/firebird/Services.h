@@ -1,0 +1,21 @@
+#pragma once
+// The engine's own backup and restore, run through its service manager: the embedded engine's
+// for a file of this machine. The engine reads the database inside a snapshot transaction of its
+// own while others go on working, which no copy of an open file could do. Failures are raised
+// as fb::Error with the engine's message.
+#include "Firebird.h"
+
+#include <string>
+#include <vector>
+
+namespace fb {
+
+// Writes a backup of the database file `database` into `backupFile` (replaced when it exists).
+// Returns the engine's account of the run, one line each (what it wrote, table by table).
+std::vector<std::string> BackupDatabase(const std::string& database,
+                                        const std::string& backupFile);
+
+// Makes the database file `database`, which must not exist yet, from `backupFile`.
+void RestoreDatabase(const std::string& backupFile, const std::string& database);
+
+} // namespace fb
