@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
     // changes as they are committed.
     if (dmDB.HasOtherUsers()) window->ListenForChanges();
     window->show();
+    window->KeepBackups();
     // Read while the user looks around, so that the first search does not wait for it.
     window->PrepareSearch();
     const int result = app.exec();

@@ -5,6 +5,7 @@
 #include "gui/MessageBox.h"
 #include "gui/Shell.h"
 #include "gui/WaitCursor.h"
+#include "uBackupScheduler.h"
 #include "uDirectoryRows.h"
 #include "uDirectoryWatcher.h"
 #include "uGlobals.h"
@@ -450,6 +451,8 @@ void TfDirectory::ActionListUpdate() {
     const bool recordFocused = focused && focusedKind == TRowKind::Record;
     // A record the filter hides is not acted on unseen.
     const bool focusedShown = recordFocused && ui->vst->IsVisible(ui->vst->FocusedNode());
+    // A change waiting for its backup comes first: no other one deletes in between.
+    const bool backingUp = FBackups && FBackups->Busy();
     // Each action is set once, to its final state: an action switched back and forth would be
     // repainted at every idle moment.
     const auto set = [onRows](QAction* action, bool enabled) {
@@ -469,9 +472,9 @@ void TfDirectory::ActionListUpdate() {
     set(ui->actCut, focusedShown && !inBin);
     set(ui->actPaste, FEditor.CutId() != 0 && !inBin);
     set(ui->actRestore, inBin && recordFocused);
-    set(ui->actEmptyBin, binRowFocused || (inBin && FFolder->Items().Count() > 1));
-    set(ui->actUndo, FEditor.CanUndo());
-    set(ui->actRedo, FEditor.CanRedo());
+    set(ui->actEmptyBin, !backingUp && (binRowFocused || (inBin && FFolder->Items().Count() > 1)));
+    set(ui->actUndo, !backingUp && FEditor.CanUndo());
+    set(ui->actRedo, !backingUp && FEditor.CanRedo());
     // In the bin, Restore takes the toolbar place of the commands that do not apply there.
     ui->actRestore->setVisible(inBin);
     ui->actNew->setVisible(!inBin);

@@ -8,6 +8,7 @@
 #include "uDirectoryFolder.h"
 #include "ufSimpleForm.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,7 @@ class QMimeData;
 class QTimer;
 class TVirtualNode;
 class TfDirectorySearch;
+class TBackupScheduler;
 class TDirectoryWatcher;
 enum class TVTDropPosition;
 
@@ -105,6 +107,12 @@ public:
     // folder; false, the user told why, when it still cannot be reached.
     bool ReconnectDatabase();
     QAction* actDatabaseConnection;
+    // Keeps backups of the local file (the one of the day at once, if due); none for a server's
+    // directory, whose backups are its administrator's.
+    void KeepBackups();
+    // The backups' window; a restored backup is shown from the top level.
+    void actBackupsExecute();
+    QAction* actBackups;
 
     // ---- Actions of other units (help, about, clipboard exchange) ----
     void actUserGuideExecute();
@@ -170,6 +178,8 @@ private:
     // A short message in the status bar, until the status is shown anew after two seconds.
     void ShowStatusMessage(const QString& text);
     void UndoStep(bool redo);
+    // Runs a change that deletes records for good once a backup of the local file is made.
+    void AfterBackup(std::function<void()> change);
     // The title on the clipboard and the copy message in the status bar.
     void CopyTitle(const std::string& title);
     // Opens the help page of the code above this window.
@@ -203,6 +213,7 @@ private:
     std::unique_ptr<TDirectoryFolder> FFolder;
     TDirectoryEditor FEditor;
     TDirectoryWatcher* FWatcher;
+    TBackupScheduler* FBackups = nullptr;
 };
 
 // The program's directory window while it exists.

@@ -300,8 +300,11 @@ void TfDirectory::actEmptyBinExecute() {
                                            "удалено навсегда.")
                                 .arg(RecordCountText(count))))
         return;
-    ShowOutcome(FEditor.EmptyBin(FFolder->FolderId(), NeighbourId()),
-                QStringLiteral("Не удалось очистить корзину."));
+    const int neighbourId = NeighbourId();
+    AfterBackup([this, neighbourId] {
+        ShowOutcome(FEditor.EmptyBin(FFolder->FolderId(), neighbourId),
+                    QStringLiteral("Не удалось очистить корзину."));
+    });
 }
 
 // ---- Cut and paste, drag and drop ----
@@ -418,7 +421,10 @@ void TfDirectory::DropText(const QString& text) {
 // ---- Undo ----
 
 void TfDirectory::actUndoExecute() {
-    UndoStep(false);
+    if (FEditor.UndoDeletesForGood())
+        AfterBackup([this] { UndoStep(false); });
+    else
+        UndoStep(false);
 }
 
 void TfDirectory::actRedoExecute() {

@@ -1,14 +1,17 @@
-// The directory window on a team's directory: the connection command and the caption, other
-// users' changes shown as they are committed, and a server that goes away.
+// The directory window and its database: the connection command and the caption, other users'
+// changes shown as they are committed, a server that goes away, and the local file's backups.
 #include "codec/Win1251.h"
 #include "gui/MessageBox.h"
+#include "uBackupScheduler.h"
 #include "uDBConnection.h"
 #include "uDirectoryWatcher.h"
 #include "uGlobals.h"
 #include "udmDB.h"
+#include "ufBackups.h"
 #include "ufDirectory.h"
 #include "ui_ufDirectory.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QScrollBar>
 
@@ -26,8 +29,14 @@ void TfDirectory::SetupTeam() {
         QStringLiteral("Выбрать базу данных справочника: локальный файл или сервер"));
     addAction(actDatabaseConnection);
     Bind(actDatabaseConnection, &TfDirectory::actDatabaseConnectionExecute);
+    actBackups = new QAction(QStringLiteral("Резервные копии..."), this);
+    actBackups->setToolTip(
+        QStringLiteral("Резервные копии справочника: посмотреть, восстановить, создать"));
+    addAction(actBackups);
+    Bind(actBackups, &TfDirectory::actBackupsExecute);
     Bars.mnuHelp->addSeparator();
     Bars.mnuHelp->addAction(actDatabaseConnection);
+    Bars.mnuHelp->addAction(actBackups);
     // The search learns of another program's change at once; the rows may have to wait.
     connect(FWatcher, &TDirectoryWatcher::Changed, this, &TfDirectory::DirectoryChanged);
     connect(FWatcher, &TDirectoryWatcher::ShowChanges, this, &TfDirectory::RefreshShownFolder);
@@ -98,6 +107,7 @@ void TfDirectory::actDatabaseConnectionExecute() {
         FEditor.DatabaseChanged();
         DirectoryChanged();
         UpdateCaption();
+        KeepBackups();
         if (dmDB->HasOtherUsers()) ListenForChanges();
         ReloadFolder(0, 0);
         return;
@@ -142,4 +152,36 @@ bool TfDirectory::ReconnectDatabase() {
     // finds the nearest folder still there.
     RefreshShownFolder();
     return true;
+}
+
+// ---- Backups of the local file ----
+
+void TfDirectory::KeepBackups() {
+    delete FBackups;
+    FBackups = nullptr;
+    if (!dmDB || dmDB->HasOtherUsers()) return;
+    FBackups = new TBackupScheduler(globals::DBPath, this);
+    // Said once, and left in the status bar until the next status.
+    connect(FBackups, &TBackupScheduler::Failed, this,
+            [this](const QString& text) { Bars.lblFilter->setText(text); });
+    FBackups->StartDaily();
+}
+
+void TfDirectory::AfterBackup(std::function<void()> change) {
+    if (FBackups)
+        FBackups->BackupThen(std::move(change));
+    else
+        change();
+}
+
+void TfDirectory::actBackupsExecute() {
+    TfBackups dialog;
+    KeepAbove(&dialog, this);
+    dialog.exec();
+    activateWindow();
+    if (!dialog.FRestored) return;
+    // Another directory took the place of the one shown: nothing of it can be undone or moved.
+    FEditor.DatabaseChanged();
+    DirectoryChanged();
+    ReloadFolder(0, 0);
 }

@@ -218,6 +218,10 @@ bool TDirectoryEditor::CanRedo() const {
     return FUndo->CanRedo();
 }
 
+bool TDirectoryEditor::UndoDeletesForGood() const {
+    return FUndo->UndoDeletesForGood();
+}
+
 void TDirectoryEditor::Cut(int id, const std::string& title) {
     FCutId = id;
     FCutTitle = title;

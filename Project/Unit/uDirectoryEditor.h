@@ -97,6 +97,8 @@ public:
     TEditOutcome Redo();
     bool CanUndo() const;
     bool CanRedo() const;
+    // The next undo deletes records for good (it takes back an import).
+    bool UndoDeletesForGood() const;
 
     // ---- The record marked to be moved (cut, then pasted) ----
     void Cut(int id, const std::string& title);

@@ -107,6 +107,7 @@ public:
         place = {FFolderId, 0};
         return TDBDirectoryPurgeSetCmd::Run(FIds);
     }
+    bool UndoDeletesForGood() const override { return true; }
     bool Redo(TUndoPlace& place) override {
         place = {FFolderId, 0};
         // The same text imported before: only the storage can fail it now.

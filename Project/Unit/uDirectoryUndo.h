@@ -25,6 +25,8 @@ public:
     virtual std::string Description() const = 0;
     // False when refused or failed; LastCommandFailure() tells why.
     virtual bool Undo(TUndoPlace& place) = 0;
+    // Taking it back deletes records for good (an import's): worth a backup first.
+    virtual bool UndoDeletesForGood() const { return false; }
     virtual bool Redo(TUndoPlace& place) = 0;
 };
 
@@ -52,6 +54,8 @@ public:
     void Push(std::unique_ptr<TUndoStep> step);
     bool CanUndo() const { return FDone > 0; }
     bool CanRedo() const { return FDone < FSteps.size(); }
+    // The next undo deletes records for good.
+    bool UndoDeletesForGood() const { return CanUndo() && FSteps[FDone - 1]->UndoDeletesForGood(); }
     // Takes back the latest change; on success the step moves to the redo side. `description`
     // receives the step's name either way.
     bool Undo(TUndoPlace& place, std::string& description);

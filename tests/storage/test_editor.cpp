@@ -1,0 +1,221 @@
+// The directory's changes as the window asks for them, through the shown-folder model and the
+// editor, against a real database: no window needed.
+#include "BinFixture.h"
+#include "uDBDirectoryMove.h"
+#include "uDirectoryEditor.h"
+#include "uDirectoryFolder.h"
+
+#include <functional>
+
+namespace {
+
+// Public, so that the tables of cases can work on it.
+class Editor : public BinFixture {
+public:
+    fb::Transaction read{&db.DB()};
+    TDirectoryFolder folder{db.DB(), &read};
+    TDirectoryEditor editor;
+    int changes = 0;
+
+    void SetUp() override {
+        read.Params() = ReadTransactionParams();
+        editor.OnChanged = [this] { ++changes; };
+    }
+
+    void Show(int folderId) {
+        TCommandFailure failure;
+        ASSERT_TRUE(folder.Load(folderId, failure)) << failure.Text;
+    }
+    // The shown folder's rows by title, as the window lists them.
+    std::vector<std::string> Shown() {
+        std::vector<std::string> titles;
+        for (int i = 0; i < folder.Items().Count(); ++i)
+            titles.push_back(folder.Items().Items(i)->Title);
+        return titles;
+    }
+    int Row(const std::string& title) {
+        for (int i = 0; i < folder.Items().Count(); ++i)
+            if (folder.Items().Items(i)->Title == title) return i;
+        ADD_FAILURE() << "no row " << title;
+        return -1;
+    }
+    // A folder's titles as stored, in the window's order.
+    std::vector<std::string> Stored(int folderId) {
+        std::vector<std::string> titles;
+        for (const std::string& row : Folder(folderId))
+            titles.push_back(row.substr(0, row.find('|')));
+        return titles;
+    }
+};
+
+using Titles = std::vector<std::string>;
+
+} // namespace
+
+// The bin's row and the entry back up are no records: they never move and are never the
+// neighbour a record changes places with. Nothing is stored, and no undo step is left behind.
+TEST_F(Editor, ReorderNeverMovesTheBinRowOrTheParentEntry) {
+    const Tree t = Build();
+    ASSERT_TRUE(TDBDirectoryDeleteCmd::Run(t.G));
+    db.AddRecord(0, "H", true, 200);
+    struct TCase {
+        const char* name;
+        int folderId;
+        const char* row;
+        int direction;
+    };
+    const TCase cases[] = {
+        {"the bin's row up", 0, nullptr, -1},
+        {"the last folder down onto the bin's row", 0, "H", 1},
+        {"the entry back up down", t.F, "...", 1},
+        {"the first record up onto the entry back up", t.F, "A", -1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Show(c.folderId);
+        const std::vector<std::string> before = Snapshot();
+        const Titles shown = Shown();
+        const int index = c.row ? Row(c.row) : folder.Items().Count() - 1;
+        const TEditOutcome outcome = editor.Reorder(folder, index, c.direction);
+        EXPECT_FALSE(outcome.Done);
+        EXPECT_EQ(outcome.Failure.Kind, TFailureKind::None);
+        EXPECT_EQ(Snapshot(), before);
+        EXPECT_EQ(Shown(), shown);
+        EXPECT_FALSE(editor.CanUndo());
+    }
+}
+
+// After a new record or a reorder in its former folder, a restore still puts the record back
+// right after the neighbour it followed.
+TEST_F(Editor, RestoreFindsItsNeighbourAfterNewRecordsAndReorders) {
+    struct TCase {
+        const char* name;
+        std::function<void(Editor&, int two, int four)> between;
+        Titles expected;
+    };
+    const TCase cases[] = {
+        {"a new record first",
+         [](Editor& e, int, int) {
+             TCommandFailure failure;
+             auto created = e.editor.NewRecord(e.folder.FolderId(), false, failure);
+             created->Title = W("Новая");
+             ASSERT_TRUE(e.editor.Create(*created, DirectoryPlaceFirst).Done);
+         },
+         {W("Новая"), "2", "3", "4"}},
+        {"a new record last",
+         [](Editor& e, int, int four) {
+             TCommandFailure failure;
+             auto created = e.editor.NewRecord(e.folder.FolderId(), false, failure);
+             created->Title = W("Новая");
+             ASSERT_TRUE(e.editor.Create(*created, four).Done);
+         },
+         {"2", "3", "4", W("Новая")}},
+        {"4 moved above 2",
+         [](Editor& e, int, int) {
+             ASSERT_TRUE(e.editor.Reorder(e.folder, e.Row("4"), -1).Done);
+         },
+         {"4", "2", "3"}},
+        {"2 moved below 4",
+         [](Editor& e, int, int) {
+             ASSERT_TRUE(e.editor.Reorder(e.folder, e.Row("2"), 1).Done);
+         },
+         {"4", "2", "3"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int parent = db.AddRecord(0, "P", true, 0);
+        const int two = db.AddRecord(parent, "2", false, 100);
+        const int three = db.AddRecord(parent, "3", false, 200);
+        const int four = db.AddRecord(parent, "4", false, 300);
+        Show(parent);
+        ASSERT_TRUE(editor.Delete(three, "3", parent, four).Done);
+        Show(parent);
+        c.between(*this, two, four);
+        ASSERT_TRUE(editor.Restore(three, "3", 0).Done);
+        EXPECT_EQ(Stored(parent), c.expected);
+        ASSERT_TRUE(TDBDirectoryDeleteCmd::Run(parent));
+        ASSERT_TRUE(TDBDirectoryBinEmptyCmd::Run());
+    }
+}
+
+// An import's undo takes back what the import made and nothing that someone else added meanwhile,
+// beside it or inside it.
+TEST_F(Editor, UndoOfAnImportLeavesOtherUsersRecords) {
+    const Tree t = Build();
+    const std::vector<std::string> lines = {DirectoryExchangeHeader, "Imported\t0\t0\t1\t\"\"",
+                                            "\tInside\t0\t0\t0\t\"\""};
+    const TEditOutcome imported = editor.Import(lines, t.G);
+    ASSERT_TRUE(imported.Done) << imported.ImportError;
+    const int top = db.QueryInt("SELECT idd FROM directory WHERE title = 'Imported'");
+    auto other = db.Connect();
+    TestDatabase::Run(*other, "INSERT INTO directory (idd, id_parent, order_position, title, kind, "
+                              "flags) VALUES (GEN_ID(gen_directory_id, 1), " +
+                                  std::to_string(t.G) + ", 500, 'Beside', 0, 0)");
+    const TEditOutcome undone = editor.Undo();
+    EXPECT_TRUE(undone.Done) << undone.Failure.Text;
+    EXPECT_EQ(Stored(t.G), Titles{"Beside"});
+    EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM directory WHERE title = 'Inside'"), 0);
+
+    // Made again, then someone adds a record inside what it made: the undo is refused whole.
+    ASSERT_TRUE(editor.Redo().Done);
+    const int again = db.QueryInt("SELECT idd FROM directory WHERE title = 'Imported'");
+    ASSERT_NE(again, top);
+    TestDatabase::Run(*other, "INSERT INTO directory (idd, id_parent, order_position, title, kind, "
+                              "flags) VALUES (GEN_ID(gen_directory_id, 1), " +
+                                  std::to_string(again) + ", 500, 'Theirs', 0, 0)");
+    const TEditOutcome refused = editor.Undo();
+    EXPECT_FALSE(refused.Done);
+    EXPECT_EQ(refused.Failure.Kind, TFailureKind::Refused);
+    EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM directory WHERE title IN ('Imported', 'Inside', "
+                          "'Theirs', 'Beside')"),
+              4);
+}
+
+// A refused undo says the directory changed; a failed one says what the storage met.
+TEST_F(Editor, AFailedUndoTellsARefusalFromTheStoragesFailure) {
+    const Tree t = Build();
+    Show(t.F);
+    ASSERT_TRUE(editor.Move(t.Y, t.G, DirectoryPlaceLast, "Y", t.F, 0).Done);
+    ASSERT_TRUE(editor.Move(t.X, t.G, DirectoryPlaceLast, "X", t.F, 0).Done);
+    // The folder it came back to is gone into the bin: refused.
+    ASSERT_TRUE(TDBDirectoryDeleteCmd::Run(t.F));
+    TEditOutcome outcome = editor.Undo();
+    EXPECT_FALSE(outcome.Done);
+    EXPECT_EQ(outcome.Failure.Kind, TFailureKind::Refused);
+    EXPECT_TRUE(editor.CanUndo());
+    // The engine refuses the write: a failure of the storage, with its message.
+    TDirectoryRestore restored;
+    ASSERT_TRUE(TDBDirectoryRestoreCmd::Run(t.F, restored));
+    FailWrites("directory", "UPDATE", "1 = 1");
+    outcome = editor.Undo();
+    EXPECT_FALSE(outcome.Done);
+    EXPECT_EQ(outcome.Failure.Kind, TFailureKind::Engine);
+    EXPECT_NE(outcome.Failure.Text.find("refused by the test"), std::string::npos)
+        << outcome.Failure.Text;
+}
+
+// Undo steps and the mark of a record to be moved belong to the database they were made in.
+TEST_F(Editor, AnotherDatabaseEndsTheUndoStepsAndTheCutMark) {
+    const Tree t = Build();
+    Show(t.F);
+    ASSERT_TRUE(editor.Move(t.Y, t.G, DirectoryPlaceLast, "Y", t.F, 0).Done);
+    editor.Cut(t.X, "X");
+    ASSERT_TRUE(editor.CanUndo());
+    editor.DatabaseChanged();
+    EXPECT_FALSE(editor.CanUndo());
+    EXPECT_FALSE(editor.CanRedo());
+    EXPECT_EQ(editor.CutId(), 0);
+    EXPECT_TRUE(editor.CutTitle().empty());
+}
+
+// Every write tells that the directory changed, done or not; reads tell nothing.
+TEST_F(Editor, EveryWriteTellsTheDirectoryChanged) {
+    const Tree t = Build();
+    Show(t.F);
+    ASSERT_TRUE(editor.Delete(t.Y, "Y", t.F, 0).Done);
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(editor.Delete(t.Y, "Y", t.F, 0).Done);
+    EXPECT_EQ(changes, 2);
+    Show(0);
+    EXPECT_EQ(changes, 2);
+}
