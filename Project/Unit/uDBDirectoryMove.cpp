@@ -98,11 +98,13 @@ bool TDBDirectoryCheckedUpdateCmd::Execute() {
 
 // ---- The place of a record just made ----
 
-bool TDBDirectoryPlaceCmd::Run(int id, int afterId, fb::Transaction* transaction) {
+bool TDBDirectoryPlaceCmd::Run(int id, int afterId, int& position, fb::Transaction* transaction) {
     TDBDirectoryPlaceCmd cmd(transaction);
     cmd.FId = id;
     cmd.FAfterId = afterId;
-    return cmd.Execute();
+    const bool placed = cmd.Execute();
+    if (placed) position = cmd.FPosition;
+    return placed;
 }
 
 bool TDBDirectoryPlaceCmd::Execute() {
@@ -120,7 +122,7 @@ bool TDBDirectoryPlaceCmd::Execute() {
             at = size_t(after - rows.begin()) + 1;
         }
         rows.insert(rows.begin() + std::ptrdiff_t(at), {FId, row->IsFolder, row->OrderPosition});
-        tree.Renumber(row->ParentId, rows, FId);
+        FPosition = tree.Renumber(row->ParentId, rows, FId);
         return Commit();
     });
 }

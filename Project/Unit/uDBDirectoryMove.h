@@ -62,14 +62,15 @@ protected:
 // renumbers the folder in steps of 100 in that order, the bin's notes kept in step: how a record
 // just made takes the place after the row the user had focused. The folder still shows folders
 // first; only the positions follow the rows. Refused, with nothing changed, for a record that does
-// not exist or an AfterId that is not in its folder.
+// not exist or an AfterId that is not in its folder. `position` receives the position it got.
 class TDBDirectoryPlaceCmd : public TDBWriteCmd {
 public:
-    static bool Run(int id, int afterId, fb::Transaction* transaction = nullptr);
+    static bool Run(int id, int afterId, int& position, fb::Transaction* transaction = nullptr);
 
 protected:
     using TDBWriteCmd::TDBWriteCmd;
     bool Execute() override;
     int FId = 0;
     int FAfterId = 0;
+    int FPosition = 0;
 };

@@ -181,33 +181,42 @@ void DoneExceptionLog() {
     ExceptionLogPath.clear();
 }
 
-void SaveScreenShot(const std::string& fileName) {
-    if (!ForceFolderOf(fileName)) return;
+bool SaveScreenShot(const std::string& fileName) {
+    if (!ForceFolderOf(fileName)) return false;
     // Screens belong to the application's thread; before the application object exists and
     // while it goes away there is no screen to take.
     const QCoreApplication* app = QCoreApplication::instance();
     if (!app || QCoreApplication::closingDown() || !qobject_cast<const QGuiApplication*>(app) ||
         QThread::currentThread() != app->thread())
-        return;
+        return true;
     QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return;
+    if (!screen) return true;
     const QImage picture = screen->grabWindow(0).toImage();
     QImageWriter writer(QFile::decodeName(fileName.c_str()), "png");
     // Quality 0 is zlib's strongest level; Qt's own "compression" setting of 9 would store the
     // picture uncompressed.
     writer.setQuality(0);
-    writer.write(picture);
+    return writer.write(picture);
 }
 
 void LogException() {
     const std::string base = ExceptionLogPath + Stamp();
-    SaveScreenShot(base + ".png");
+    bool whole = SaveScreenShot(base + ".png");
     const std::vector<std::string> lines = StackListing();
     if (!ForceFolderOf(base)) return;
-    {
+    if (whole) {
         std::ofstream log(base + ".log", std::ios::binary | std::ios::trunc);
         for (const std::string& line : lines)
             log << line << "\r\n";
+        log.flush();
+        whole = log.good();
+    }
+    // A full disk leaves no empty or cut pair behind: half a report tells nothing.
+    if (!whole) {
+        std::error_code ec;
+        for (const char* extension : {".png", ".log"})
+            std::filesystem::remove(base + extension, ec);
+        return;
     }
     PruneLogFolder();
 }

@@ -25,8 +25,9 @@ void InitLogFolder();
 void LogException();
 // Writes a PNG of the primary screen, at the strongest compression, to `fileName`; writes
 // nothing when the folder cannot be made or there is no screen to take (no application object,
-// or a thread other than the application's).
-void SaveScreenShot(const std::string& fileName);
+// or a thread other than the application's). False when the picture was due and is not whole on
+// disk (the folder could not be made, the disk is full).
+bool SaveScreenShot(const std::string& fileName);
 
 // Start and stop tied to a scope (the program's main).
 class TExceptionLogScope {

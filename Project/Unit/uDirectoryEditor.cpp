@@ -54,7 +54,7 @@ TEditOutcome TDirectoryEditor::Create(const TDirectory& record, int afterId) {
     // A new record that could not be stored takes no place among the others.
     if (!TDBDirectoryInsertCmd::Run(stored)) return Finish(false, record.ParentId, record.Id);
     // Stored, it stays even where its place cannot be written: it shows where it is stored.
-    const bool placed = TDBDirectoryPlaceCmd::Run(stored.Id, afterId);
+    const bool placed = TDBDirectoryPlaceCmd::Run(stored.Id, afterId, stored.OrderPosition);
     TEditOutcome outcome = Finish(true, record.ParentId, record.Id);
     if (!placed) {
         outcome.Failure = LastCommandFailure();

@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -107,6 +110,28 @@ private slots:
             QVERIFY(!line.contains(Secret));
             QVERIFY(!line.contains("runtime_error"));
         }
+    }
+
+    // A disk that fills up while a pair is written leaves no part of the pair behind: neither an
+    // empty listing nor a cut picture.
+    void fullDiskLeavesNoHalfPair() {
+        ThrowAndCatch();
+        QCOMPARE(Files().size(), 2);
+        QDir(LogFolder()).removeRecursively();
+        QVERIFY(QDir().mkpath(LogFolder()));
+        struct sigaction ignore = {}, saved = {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &ignore, &saved);
+        rlimit limit, savedLimit;
+        getrlimit(RLIMIT_FSIZE, &savedLimit);
+        limit = savedLimit;
+        // Room for a listing, not for a picture of the screen.
+        limit.rlim_cur = 64;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        ThrowAndCatch();
+        setrlimit(RLIMIT_FSIZE, &savedLimit);
+        sigaction(SIGXFSZ, &saved, nullptr);
+        QCOMPARE(Files(), QStringList());
     }
 
     void listingNamesFunctionFileAndLineOfOwnFrames() {

@@ -174,6 +174,11 @@ TEST_F(Editor, UndoOfAnImportLeavesOtherUsersRecords) {
 // A refused undo says the directory changed; a failed one says what the storage met.
 TEST_F(Editor, AFailedUndoTellsARefusalFromTheStoragesFailure) {
     const Tree t = Build();
+    // Made before any statement is prepared, so that every connection's statements meet it: the
+    // engine refuses only the way back from G to F.
+    FailWrites("directory", "UPDATE",
+               "OLD.id_parent = " + std::to_string(t.G) + " AND NEW.id_parent = " +
+                   std::to_string(t.F));
     Show(t.F);
     ASSERT_TRUE(editor.Move(t.Y, t.G, DirectoryPlaceLast, "Y", t.F, 0).Done);
     ASSERT_TRUE(editor.Move(t.X, t.G, DirectoryPlaceLast, "X", t.F, 0).Done);
@@ -186,7 +191,6 @@ TEST_F(Editor, AFailedUndoTellsARefusalFromTheStoragesFailure) {
     // The engine refuses the write: a failure of the storage, with its message.
     TDirectoryRestore restored;
     ASSERT_TRUE(TDBDirectoryRestoreCmd::Run(t.F, restored));
-    FailWrites("directory", "UPDATE", "1 = 1");
     outcome = editor.Undo();
     EXPECT_FALSE(outcome.Done);
     EXPECT_EQ(outcome.Failure.Kind, TFailureKind::Engine);
