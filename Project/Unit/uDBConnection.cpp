@@ -6,9 +6,16 @@
 
 std::string ConnectionString(const TDatabaseLocation& location) {
     if (!location.IsServer()) return {};
+    // Appended piece by piece: g++ 12 misreads `"/" + std::to_string(...)` when optimizing
+    // and warns of an overlapping copy (-Wrestrict).
     std::string text = location.Host;
-    if (location.Port > 0) text += "/" + std::to_string(location.Port);
-    return text + ":" + location.Path;
+    if (location.Port > 0) {
+        text += '/';
+        text += std::to_string(location.Port);
+    }
+    text += ':';
+    text += location.Path;
+    return text;
 }
 
 TDatabaseLocation ParseConnectionString(const std::string& database) {

@@ -8,7 +8,7 @@
 
 namespace {
 
-// A record's row and every note of the bin about it go at once, in the caller's transaction.
+// Deletes the rows of the table with the Ids, one prepared statement for them all.
 void DeleteEach(fb::Transaction& transaction, const std::string& table,
                 const std::vector<int>& ids) {
     fb::Query q(CommandDatabase, &transaction);

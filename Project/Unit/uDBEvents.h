@@ -6,7 +6,8 @@
 
 inline constexpr const char* DirectoryChangedEvent = "DIRECTORY_CHANGED";
 
-// Whether the database has the change trigger.
+// Whether the database has the change trigger; false also when that cannot be read
+// (LastCommandFailure tells why).
 bool HasDirectoryEvents(fb::Attachment& database);
 // Creates the trigger on a file made before it existed, in a transaction of its own. True when
 // the database has it afterwards; false when it is missing and could not be made (a user

@@ -24,30 +24,6 @@ std::string Setting(const char* name) {
     return value;
 }
 
-// Runs a program without a shell, with `extra` added to the environment, so that a password
-// never shows on a command line; true when it ended with 0.
-bool RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& extra) {
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& e : extra)
-        envp.push_back(const_cast<char*>(e.c_str()));
-    for (char** e = environ; *e; ++e)
-        envp.push_back(*e);
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0) return false;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 std::string MakeFolder(const std::string& under, const std::string& prefix) {
     std::string pattern = under + "/" + prefix + "-XXXXXX";
@@ -72,7 +48,7 @@ const std::string& TemplateDatabase() {
         const std::string file = MakeFolder(Workspace(), "kavrel-template") + "/template.fdb";
         const bool made =
             TestDatabase::OnServer()
-                ? RunProgram(
+                ? TestDatabase::RunProgram(
                       {KAVREL_SERVER_DB, "create", AddressOf(file), Setting("KAVREL_TEST_USER")},
                       {"ISC_USER=SYSDBA", "ISC_PASSWORD=" + Setting("KAVREL_TEST_SYSDBA_PASSWORD")})
                 : TestDatabase::Create(file);
@@ -84,6 +60,30 @@ const std::string& TemplateDatabase() {
 }
 
 } // namespace
+
+bool TestDatabase::RunProgram(const std::vector<std::string>& args,
+                              const std::vector<std::string>& extra) {
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& e : extra)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    for (char** e = environ; *e; ++e)
+        envp.push_back(*e);
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) return false;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 bool TestDatabase::OnServer() {
     const char* on = std::getenv("KAVREL_TEST_ON_SERVER");

@@ -53,6 +53,10 @@ public:
     static bool OnServer();
     // Runs one statement on the connection in a transaction of its own and commits it.
     static void Run(fb::Attachment& db, const std::string& sql);
+    // Runs a program without a shell, with `extra` ("NAME=value") added to its environment, so
+    // that a password never shows on a command line; true when it ended with 0.
+    static bool RunProgram(const std::vector<std::string>& args,
+                           const std::vector<std::string>& extra = {});
 
 private:
     std::string FFolder;

@@ -1,0 +1,270 @@
+// Where records land and what travels with them: a new record placed in its folder, a restored
+// record back behind the record it followed after inserts and moves, the export writing records
+// as stored, the import naming exactly the records it made, the read telling a missing record.
+#include "BinFixture.h"
+
+#include <functional>
+#include <map>
+
+namespace {
+
+using Places = BinFixture;
+using Lines = std::vector<std::string>;
+
+// A folder's titles as the folder read gives them (the window's order).
+Lines Titles(int folderId) {
+    TDirectoryList list;
+    EXPECT_TRUE(TDBDirectoryFolderReadCmd::Run(list, folderId)) << LastCommandError();
+    Lines titles;
+    for (int i = 0; i < list.Count(); ++i)
+        titles.push_back(list.Items(i)->Title);
+    return titles;
+}
+
+TDirectory NewRecord(int parentId, const std::string& title, bool isFolder) {
+    TDirectory record;
+    record.Id = NewDirectoryId();
+    record.ParentId = parentId;
+    record.Title = title;
+    record.IsFolder = isFolder;
+    return record;
+}
+
+} // namespace
+
+// F holds the folders A, X and the entry Y; the top level the folders F, G.
+TEST_F(Places, ANewRecordTakesItsPlaceAsAMoveWouldPlaceIt) {
+    const struct {
+        const char* name;
+        bool isFolder;
+        char after; // 'f' first, 'l' last, or the record to go after
+        Lines folder;
+    } cases[] = {
+        {"entry first", false, 'f', {"A|100|", "X|200|", "N|300|", "Y|400|"}},
+        {"entry last", false, 'l', {"A|100|", "X|200|", "Y|300|", "N|400|"}},
+        {"entry after an entry", false, 'Y', {"A|100|", "X|200|", "Y|300|", "N|400|"}},
+        {"entry after a folder", false, 'A', {"A|100|", "X|200|", "N|300|", "Y|400|"}},
+        {"folder first", true, 'f', {"N|100|", "A|200|", "X|300|", "Y|400|"}},
+        {"folder last", true, 'l', {"A|100|", "X|200|", "N|300|", "Y|400|"}},
+        {"folder after a folder", true, 'A', {"A|100|", "N|200|", "X|300|", "Y|400|"}},
+        {"folder after an entry", true, 'Y', {"A|100|", "X|200|", "N|300|", "Y|400|"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.ExecSQL("DELETE FROM directory");
+        const Tree t = Build();
+        std::map<char, int> ids{{'A', t.A},
+                                {'X', t.X},
+                                {'Y', t.Y},
+                                {'f', DirectoryPlaceFirst},
+                                {'l', DirectoryPlaceLast}};
+        TDirectory record = NewRecord(t.F, "N", c.isFolder);
+        record.OrderPosition = 12345;
+        ASSERT_TRUE(TDBDirectoryInsertCmd::Run(record, ids[c.after])) << LastCommandError();
+        EXPECT_EQ(Folder(t.F), c.folder);
+        EXPECT_EQ(Parent(record.Id), t.F);
+        const std::string placed = "N|" + std::to_string(record.OrderPosition) + "|";
+        EXPECT_NE(std::find(c.folder.begin(), c.folder.end(), placed), c.folder.end())
+            << "the record is told the position it got: " << record.OrderPosition;
+    }
+}
+
+TEST_F(Places, ANewRecordThatCannotBePlacedIsNotStored) {
+    const Tree t = Build();
+    ASSERT_TRUE(TDBDirectoryDeleteCmd::Run(t.G));
+    const Lines before = Snapshot();
+    const struct {
+        const char* name;
+        int parentId, afterId;
+        const char* reason;
+    } cases[] = {
+        {"missing folder", 99999, DirectoryPlaceLast, "не найдена"},
+        {"folder in the bin", t.G, DirectoryPlaceLast, "в корзине"},
+        {"an entry as the folder", t.E, DirectoryPlaceFirst, "не найдена"},
+        {"after a record of another folder", t.F, t.C, "не найдена в папке"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDirectory record = NewRecord(c.parentId, "N", false);
+        EXPECT_FALSE(TDBDirectoryInsertCmd::Run(record, c.afterId));
+        EXPECT_EQ(LastCommandFailure().Kind, TFailureKind::Refused);
+        EXPECT_NE(LastCommandError().find(W(c.reason)), std::string::npos) << LastCommandError();
+        EXPECT_EQ(Snapshot(), before);
+    }
+}
+
+// 2, 3, 4 in a folder, 3 deleted into the bin, then the folder changes: the restore puts 3 back
+// behind 2, the record it followed, wherever 2 has gone in the folder.
+TEST_F(Places, ARestoredRecordReturnsBehindTheRecordItFollowed) {
+    const struct {
+        const char* name;
+        std::function<bool(const std::map<std::string, int>&)> change;
+        Lines after;
+    } cases[] = {
+        {"a new record first",
+         [](const auto& ids) {
+             TDirectory record = NewRecord(ids.at("P"), W("Новая"), false);
+             return TDBDirectoryInsertCmd::Run(record, DirectoryPlaceFirst);
+         },
+         {W("Новая"), "2", "3", "4"}},
+        {"a new record last",
+         [](const auto& ids) {
+             TDirectory record = NewRecord(ids.at("P"), W("Новая"), false);
+             return TDBDirectoryInsertCmd::Run(record, DirectoryPlaceLast);
+         },
+         {"2", "3", "4", W("Новая")}},
+        {"a new record after 2",
+         [](const auto& ids) {
+             TDirectory record = NewRecord(ids.at("P"), W("Новая"), false);
+             return TDBDirectoryInsertCmd::Run(record, ids.at("2"));
+         },
+         {"2", "3", W("Новая"), "4"}},
+        {"4 moved above 2",
+         [](const auto& ids) {
+             return TDBDirectoryMoveCmd::Run(ids.at("4"), ids.at("P"), DirectoryPlaceFirst);
+         },
+         {"4", "2", "3"}},
+        {"2 moved below 4",
+         [](const auto& ids) {
+             return TDBDirectoryMoveCmd::Run(ids.at("2"), ids.at("P"), ids.at("4"));
+         },
+         {"4", "2", "3"}},
+        {"2 moved to another folder",
+         [](const auto& ids) {
+             return TDBDirectoryMoveCmd::Run(ids.at("2"), ids.at("Q"), DirectoryPlaceLast);
+         },
+         {"3", "4"}},
+        {"a record moved in first from another folder",
+         [](const auto& ids) {
+             return TDBDirectoryMoveCmd::Run(ids.at("5"), ids.at("P"), DirectoryPlaceFirst);
+         },
+         {"5", "2", "3", "4"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.ExecSQL("DELETE FROM directory");
+        std::map<std::string, int> ids;
+        ids["P"] = db.AddRecord(0, "P", true, 0);
+        ids["Q"] = db.AddRecord(0, "Q", true, 100);
+        for (const char* title : {"2", "3", "4"})
+            ids[title] = db.AddRecord(ids["P"], title, false, 100 * std::stoi(title) - 100);
+        ids["5"] = db.AddRecord(ids["Q"], "5", false, 50);
+        ASSERT_TRUE(TDBDirectoryDeleteCmd::Run(ids["3"])) << LastCommandError();
+        ASSERT_TRUE(c.change(ids)) << LastCommandError();
+        TDirectoryRestore result;
+        ASSERT_TRUE(TDBDirectoryRestoreCmd::Run(ids["3"], result)) << LastCommandError();
+        EXPECT_EQ(result.ParentId, ids["P"]);
+        EXPECT_EQ(Titles(ids["P"]), c.after);
+        ASSERT_TRUE(TDBDirectoryBinEmptyCmd::Run());
+    }
+}
+
+// However the record was read (with its folder, without its description, or changed in memory
+// and not saved), the exported line is the record as stored.
+TEST_F(Places, TheExportWritesEveryRecordAsStored) {
+    const Tree t = Build();
+    const Lines stored = {"A\t100\t3\t1\t" + W("папка А"), "\tB\t100\t0\t1\t\"\"",
+                          "\t\tC\t100\t5\t0\t\"line 1\r\nline 2\"", "\t\tD\t200\t0\t0\t\"\"",
+                          "\tE\t200\t0\t0\t\"\""};
+    TDirectoryList folder;
+    ASSERT_TRUE(TDBDirectoryFolderReadCmd::Run(folder, t.F));
+    ASSERT_EQ(folder.Items(0)->Id, t.A);
+    ASSERT_TRUE(folder.Items(0)->DescriptionPending);
+    TDirectory full;
+    full.Id = t.A;
+    ASSERT_TRUE(TDBDirectoryReadCmd::Run(full));
+    TDirectory edited = full;
+    edited.Title = "A edited";
+    edited.Description = "not saved";
+    edited.Flags = 9;
+    const struct {
+        const char* name;
+        const TDirectory& given;
+    } cases[] = {
+        {"read with its folder", *folder.Items(0)},
+        {"read whole", full},
+        {"changed and not saved", edited},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Lines lines;
+        ASSERT_TRUE(TDBDirectoryExportCmd::Run(c.given, 0, lines)) << LastCommandError();
+        EXPECT_EQ(lines, stored);
+    }
+    TDirectory gone;
+    gone.Id = 99999;
+    gone.Title = "gone";
+    Lines lines = {"kept"};
+    EXPECT_FALSE(TDBDirectoryExportCmd::Run(gone, 0, lines));
+    EXPECT_EQ(lines, Lines{"kept"});
+}
+
+// What another user adds to the receiving folder, before the import ends or after it, is never
+// among the records the import names as made: an undo over them leaves it alone.
+TEST_F(Places, TheImportNamesExactlyTheRecordsItMade) {
+    const Lines text = {DirectoryExchangeHeader, "S\t0\t0\t1\t\"\"",       "\tS1\t100\t0\t0\t\"\"",
+                        "\tS2\t200\t0\t1\t\"\"", "\t\tS21\t0\t0\t0\t\"\"", "T\t0\t0\t0\t\"\""};
+    const struct {
+        const char* name;
+        bool beforeTheImportEnds;
+    } cases[] = {{"added while the import runs", true}, {"added after the import", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.ExecSQL("DELETE FROM directory");
+        const int target = db.AddRecord(0, "Target", true, 0);
+        const std::unique_ptr<fb::Attachment> other = db.Connect();
+        const auto addByOther = [&] {
+            TestDatabase::Run(*other, "INSERT INTO directory (idd, id_parent, title, kind) "
+                                      "VALUES (GEN_ID(gen_directory_id, 1), " +
+                                          std::to_string(target) + ", 'other', 0)");
+        };
+        std::vector<int> made;
+        fb::Transaction tr(&db.DB());
+        tr.Params() = WriteTransactionParams();
+        ASSERT_TRUE(TDBDirectoryImportCmd::Run(text, target, &tr, nullptr, nullptr, {}, &made))
+            << LastCommandError();
+        if (c.beforeTheImportEnds) addByOther();
+        tr.Commit();
+        if (!c.beforeTheImportEnds) addByOther();
+
+        Lines titles;
+        for (const int id : made) {
+            TDirectory record;
+            record.Id = id;
+            ASSERT_TRUE(TDBDirectoryReadCmd::Run(record));
+            titles.push_back(record.Title);
+        }
+        EXPECT_EQ(titles, (Lines{"S", "S1", "S2", "S21", "T"})) << "in the order of the lines";
+        ASSERT_TRUE(TDBDirectoryPurgeSetCmd::Run(made)) << LastCommandError();
+        EXPECT_EQ(Folder(target), Lines{"other|0|"});
+        other->Close();
+    }
+}
+
+TEST_F(Places, TheReadTellsARecordThatIsNotThere) {
+    const Tree t = Build();
+    const struct {
+        int id;
+        bool found;
+        const char* title;
+    } cases[] = {{t.C, true, "C"},
+                 {99999, false, "as it was"},
+                 {0, false, "as it was"},
+                 {DirectoryBinId, false, "as it was"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        TDirectory record;
+        record.Id = c.id;
+        record.Title = "as it was";
+        bool found = !c.found;
+        ASSERT_TRUE(TDBDirectoryReadCmd::Run(record, found)) << LastCommandError();
+        EXPECT_EQ(found, c.found);
+        EXPECT_EQ(record.Title, c.title);
+    }
+    db.DB().Drop();
+    TDirectory record;
+    record.Id = t.C;
+    bool found = true;
+    EXPECT_FALSE(TDBDirectoryReadCmd::Run(record, found)) << "a failure is no missing record";
+    EXPECT_FALSE(found);
+}
