@@ -197,7 +197,10 @@ void TQuickPaste::Open(x11::TWindow target, unsigned long time) {
 }
 
 void TQuickPaste::Chosen(int id, const std::string& text) {
-    QGuiApplication::clipboard()->setText(win1251::ToUnicode(text));
+    // Stored text breaks lines with CR LF; programs here paste one line feed per break.
+    QGuiApplication::clipboard()->setText(win1251::ToUnicode(text)
+                                              .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                                              .replace(QLatin1Char('\r'), QLatin1Char('\n')));
     FRecent.erase(std::remove(FRecent.begin(), FRecent.end(), id), FRecent.end());
     FRecent.insert(FRecent.begin(), id);
     if (FRecent.size() > RecentCount) FRecent.resize(RecentCount);
