@@ -154,19 +154,17 @@ std::string TQuickPaste::TakeShortcut(QString& sentence) {
     case x11::TDesktop::TGrab::Busy:
         sentence = QStringLiteral("Сочетание клавиш %1 для быстрой вставки занято другой "
                                   "программой. Другое сочетание можно указать в файле "
-                                  "kavrel.ini (ключ QuickPasteShortcut).")
-                       .arg(shortcut) +
-                   instead;
-        return "busy " + globals::QuickPasteShortcut;
+                                  "kavrel.ini (ключ QuickPasteShortcut).");
+        break;
     case x11::TDesktop::TGrab::NoKey:
+        sentence = QStringLiteral("Сочетание клавиш «%1» для быстрой вставки (ключ "
+                                  "QuickPasteShortcut в файле kavrel.ini) не распознано. Пример "
+                                  "записи: Ctrl+Alt+Space.");
         break;
     }
-    sentence = QStringLiteral("Сочетание клавиш «%1» для быстрой вставки (ключ "
-                              "QuickPasteShortcut в файле kavrel.ini) не распознано. Пример "
-                              "записи: Ctrl+Alt+Space.")
-                   .arg(shortcut) +
-               instead;
-    return "unknown " + globals::QuickPasteShortcut;
+    sentence = sentence.arg(shortcut) + instead;
+    return (grab == x11::TDesktop::TGrab::Busy ? "busy " : "unknown ") +
+           globals::QuickPasteShortcut;
 }
 
 void TQuickPaste::Invalidate() {

@@ -36,13 +36,7 @@ receiver_holds() { # text what
   fail "$2: the receiver holds '$held', not '$1'; $(tail -3 "$work/kavrel.log")"
 }
 receiver_has_keyboard() { # what
-  local _ active=""
-  for _ in $(seq 50); do
-    active=$(xdotool getactivewindow 2>/dev/null || true)
-    [ "$active" = "$receiver_window" ] && return 0
-    sleep 0.1
-  done
-  fail "$1: the keyboard is with $active ($(xdotool getwindowname "$active" 2>/dev/null || true)), not with the receiver"
+  has_keyboard "$receiver_window" "the receiver ($1)"
 }
 give_receiver_keyboard() {
   xdotool windowactivate --sync "$receiver_window"
@@ -50,14 +44,9 @@ give_receiver_keyboard() {
 }
 # The quick paste window shows and has the keyboard; sets popup.
 popup_with_keyboard() { # what
-  local _
   appears "^Быстрая вставка\$" "the quick paste window ($1)"
   popup=$shown
-  for _ in $(seq 50); do
-    [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$popup" ] && return 0
-    sleep 0.1
-  done
-  fail "$1: the quick paste window does not have the keyboard"
+  has_keyboard "$popup" "the quick paste window ($1)"
 }
 popup_gone() { # what
   local _
