@@ -180,7 +180,6 @@ void TQuickPaste::Open(x11::TWindow target, unsigned long time) {
         FWindow->Invalidate();
     }
     const bool shown = FWindow->isVisible();
-    if (target == 0 && FDesktop) target = FDesktop->ActiveWindow();
     // Asked again while it shows: the keyboard still goes back to where it first came from.
     if (!shown || target != x11::TWindow(FWindow->winId())) FTarget = target;
     if (!shown) {

@@ -34,8 +34,8 @@ public:
 
     void Start();
     void Invalidate();
-    // Opens the quick paste window to paste into the window `target` (0: the one that has the
-    // keyboard now), asked for at the X server time `time` (0: now).
+    // Opens the quick paste window to paste into the window `target` (0: none known; the text
+    // then waits on the clipboard), asked for at the X server time `time` (0: now).
     void Open(x11::TWindow target = 0, unsigned long time = 0);
 
     TfQuickPaste* Window() const { return FWindow.get(); }
