@@ -5,9 +5,9 @@
 #include "uDB.h"
 #include "uDebug.h"
 #include "uGlobals.h"
+#include "uQuickPaste.h"
 #include "udmDB.h"
 #include "udmRes.h"
-#include "uQuickPaste.h"
 #include "ufDirectory.h"
 #include "ufRVHelp.h"
 

@@ -113,12 +113,14 @@ void TQuickPaste::Start() {
     // Told once: again only when what keeps the combination changes.
     globals::QuickPasteNotice = notice;
     if (!notice.empty())
-        QTimer::singleShot(0, FOwner, [owner = FOwner, sentence] { msg::Information(owner, sentence); });
+        QTimer::singleShot(0, FOwner,
+                           [owner = FOwner, sentence] { msg::Information(owner, sentence); });
 }
 
 std::string TQuickPaste::TakeShortcut(QString& sentence) {
     const QString shortcut = win1251::ToUnicode(globals::QuickPasteShortcut);
-    const QString command = QCoreApplication::applicationFilePath() + QStringLiteral(" --quick-paste");
+    const QString command =
+        QCoreApplication::applicationFilePath() + QStringLiteral(" --quick-paste");
     const QString instead =
         QStringLiteral("\r\n\r\nВместо него назначьте команду\r\n%1\r\nсочетанию клавиш в "
                        "настройках клавиатуры рабочего стола: она открывает то же окно быстрой "

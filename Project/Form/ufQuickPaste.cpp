@@ -138,8 +138,8 @@ void TfQuickPaste::Search() {
     }
     FShown = -1;
     // Assigning stops the search still running for an older text and waits for it.
-    FSearcher = std::jthread([this, index = FIndex, text, generation = FGeneration](
-                                 std::stop_token stop) {
+    FSearcher = std::jthread([this, index = FIndex, text,
+                              generation = FGeneration](std::stop_token stop) {
         TSearchHits hits = index->Search(text, stop);
         if (hits.Cancelled()) return;
         QMetaObject::invokeMethod(

@@ -514,8 +514,8 @@ TSearchHits TDirectorySearch::Listed(const std::vector<int>& ids) const {
     hits.FVersion = FVersion;
     for (const int id : ids) {
         const int64_t slot = FoundSlotOf(id);
-        if (slot >= 0 && std::find(hits.FSlots.begin(), hits.FSlots.end(), uint32_t(slot)) ==
-                             hits.FSlots.end())
+        if (slot >= 0 &&
+            std::find(hits.FSlots.begin(), hits.FSlots.end(), uint32_t(slot)) == hits.FSlots.end())
             hits.FSlots.push_back(uint32_t(slot));
     }
     return hits;

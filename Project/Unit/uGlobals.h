@@ -70,8 +70,8 @@ std::string ExecutablePath();
 // Reads the display settings from `iniPath` and the product description; true when at least one
 // of the two files was read.
 bool LoadSettings(const std::string& iniPath);
-// Writes the display and quick paste settings into an existing file; false, writing nothing, when the file
-// does not exist (or could not be written).
+// Writes the display and quick paste settings into an existing file; false, writing nothing, when
+// the file does not exist (or could not be written).
 bool SaveSettings(const std::string& iniPath);
 // Writes the three connection settings into the file, made when missing: a choice of database
 // must outlive the run. False when it could not be written.

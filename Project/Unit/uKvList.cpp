@@ -25,8 +25,7 @@ bool IsDigit(char c) {
 bool IsLetter(char c) {
     const auto b = uint8_t(c);
     // Latin, then Windows-1251's Cyrillic block, Ё and ё.
-    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b >= 0xC0 || b == 0xA8 ||
-           b == 0xB8;
+    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b >= 0xC0 || b == 0xA8 || b == 0xB8;
 }
 
 bool IsBullet(char c) {

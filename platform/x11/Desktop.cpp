@@ -177,8 +177,8 @@ bool TDesktop::HasWindowManager() {
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    const bool has = XGetWindowProperty(FDisplay, FRoot, check, 0, 1, False, AnyPropertyType,
-                                        &type, &format, &count, &after, &data) == Success &&
+    const bool has = XGetWindowProperty(FDisplay, FRoot, check, 0, 1, False, AnyPropertyType, &type,
+                                        &format, &count, &after, &data) == Success &&
                      count == 1;
     if (data) XFree(data);
     return has;
@@ -352,10 +352,9 @@ TDesktop::TGrab TDesktop::Grab(const TKeys& keys,
         const KeyCode code = XKeysymToKeycode(FDisplay, keys.KeySym);
         if (code == 0) return TGrab::NoKey;
         FGrabbedKeyCode = code;
-        FGrabbedModifiers = (keys.Control ? unsigned(ControlMask) : 0u) |
-                            (keys.Shift ? unsigned(ShiftMask) : 0u) |
-                            (keys.Alt ? ModifierMask(XK_Alt_L) : 0u) |
-                            (keys.Super ? ModifierMask(XK_Super_L) : 0u);
+        FGrabbedModifiers =
+            (keys.Control ? unsigned(ControlMask) : 0u) | (keys.Shift ? unsigned(ShiftMask) : 0u) |
+            (keys.Alt ? ModifierMask(XK_Alt_L) : 0u) | (keys.Super ? ModifierMask(XK_Super_L) : 0u);
         XSync(FDisplay, False);
         LastError = 0;
         TakeGrab(true);

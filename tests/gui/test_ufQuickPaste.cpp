@@ -236,7 +236,8 @@ private slots:
         QVERIFY(!Window()->isVisible());
 
         // The request runs as its own program would, waiting on the socket, beside this loop.
-        std::future<int> request = std::async(std::launch::async, [] { return TQuickPaste::Request(); });
+        std::future<int> request =
+            std::async(std::launch::async, [] { return TQuickPaste::Request(); });
         QTRY_VERIFY(Window()->isVisible());
         QTRY_VERIFY(request.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
         QCOMPARE(request.get(), 0);

@@ -70,13 +70,34 @@ TEST_F(ListImport, TopLinesGoAfterTheFocusedRowFoldersStayFirst) {
         int place;
         Titles shown;
     } cases[] = {
-        {"after an entry", "1", 0, {"A/", "B/", "новая папка/", "1", "новая 1", "новая 2", "2", "3"}},
-        {"after the last entry", "3", 0, {"A/", "B/", "новая папка/", "1", "2", "3", "новая 1", "новая 2"}},
-        {"after a folder", "A", 0, {"A/", "новая папка/", "B/", "новая 1", "новая 2", "1", "2", "3"}},
-        {"first", nullptr, DirectoryPlaceFirst, {"новая папка/", "A/", "B/", "новая 1", "новая 2", "1", "2", "3"}},
-        {"the parent row", nullptr, 1, {"новая папка/", "A/", "B/", "новая 1", "новая 2", "1", "2", "3"}},
-        {"last", nullptr, DirectoryPlaceLast, {"A/", "B/", "новая папка/", "1", "2", "3", "новая 1", "новая 2"}},
-        {"a row no longer there", nullptr, 999999, {"A/", "B/", "новая папка/", "1", "2", "3", "новая 1", "новая 2"}},
+        {"after an entry",
+         "1",
+         0,
+         {"A/", "B/", "новая папка/", "1", "новая 1", "новая 2", "2", "3"}},
+        {"after the last entry",
+         "3",
+         0,
+         {"A/", "B/", "новая папка/", "1", "2", "3", "новая 1", "новая 2"}},
+        {"after a folder",
+         "A",
+         0,
+         {"A/", "новая папка/", "B/", "новая 1", "новая 2", "1", "2", "3"}},
+        {"first",
+         nullptr,
+         DirectoryPlaceFirst,
+         {"новая папка/", "A/", "B/", "новая 1", "новая 2", "1", "2", "3"}},
+        {"the parent row",
+         nullptr,
+         1,
+         {"новая папка/", "A/", "B/", "новая 1", "новая 2", "1", "2", "3"}},
+        {"last",
+         nullptr,
+         DirectoryPlaceLast,
+         {"A/", "B/", "новая папка/", "1", "2", "3", "новая 1", "новая 2"}},
+        {"a row no longer there",
+         nullptr,
+         999999,
+         {"A/", "B/", "новая папка/", "1", "2", "3", "новая 1", "новая 2"}},
     };
     for (const auto& c : cases) {
         const int folder = Folder();
@@ -120,9 +141,10 @@ TEST_F(ListImport, AFailureLeavesTheFolderAsItWas) {
     list.Items[1].Title = std::string(DirectoryTitleLength + 1, 'x');
     std::string error;
     std::vector<std::string> lines{"old"};
-    EXPECT_FALSE(TDBDirectoryListImportCmd::Run(list, folder, IdOf(folder, "1"), nullptr, &error,
-                                                &lines));
-    EXPECT_EQ(win1251::ToUnicode(error).toStdString(), "Не удалось сохранить список в базе данных.");
+    EXPECT_FALSE(
+        TDBDirectoryListImportCmd::Run(list, folder, IdOf(folder, "1"), nullptr, &error, &lines));
+    EXPECT_EQ(win1251::ToUnicode(error).toStdString(),
+              "Не удалось сохранить список в базе данных.");
     EXPECT_FALSE(LastCommandError().empty());
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(db.Rows("SELECT idd, order_position FROM directory ORDER BY idd"), before);

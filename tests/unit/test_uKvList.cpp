@@ -37,9 +37,12 @@ TEST(KvList, TableOfListTexts) {
         std::string text;
         std::vector<TMade> made;
     } cases[] = {
-        {"plain lines, LF", "Первая\nВторая\nТретья\n",
+        {"plain lines, LF",
+         "Первая\nВторая\nТретья\n",
          {{"Первая", 0, false}, {"Вторая", 0, false}, {"Третья", 0, false}}},
-        {"CR LF and no final break", "Первая\r\nВторая", {{"Первая", 0, false}, {"Вторая", 0, false}}},
+        {"CR LF and no final break",
+         "Первая\r\nВторая",
+         {{"Первая", 0, false}, {"Вторая", 0, false}}},
         {"lone CR", "Первая\rВторая\r", {{"Первая", 0, false}, {"Вторая", 0, false}}},
         {"bullets with a blank or a tab after them",
          "• Один\n-\tДва\n* Три\n· Четыре\n– Пять\n— Шесть",
@@ -69,7 +72,8 @@ TEST(KvList, TableOfListTexts) {
           {"*важно*", 0, false},
           {"Я", 0, false},
           {"1.Слитно", 0, false}}},
-        {"one mark only, inner tabs and blanks at the ends", "1. - дефис \t\nА\tБ\xc2\xa0\n",
+        {"one mark only, inner tabs and blanks at the ends",
+         "1. - дефис \t\nА\tБ\xc2\xa0\n",
          {{"- дефис", 0, false}, {"А Б", 0, false}}},
         {"blank lines and marks alone are skipped and end no nesting",
          "\n  \nРаздел\n\n\t•\n\tПункт\n\n\t\t\nДругой\n-\n",
@@ -93,7 +97,8 @@ TEST(KvList, TableOfListTexts) {
         {"a first line indented is still the top; a tab is four columns",
          "  Начало\n\tПод ним\n    Рядом\n  Снова",
          {{"Начало", 0, true}, {"Под ним", 1, false}, {"Рядом", 1, false}, {"Снова", 0, false}}},
-        {"no-break spaces indent like spaces", "Раздел\n\xc2\xa0\xc2\xa0Пункт",
+        {"no-break spaces indent like spaces",
+         "Раздел\n\xc2\xa0\xc2\xa0Пункт",
          {{"Раздел", 0, true}, {"Пункт", 1, false}}},
     };
     for (const auto& c : cases) {
@@ -145,7 +150,8 @@ TEST(KvList, NestingDeeperThanTheExchangeTakesIsRefused) {
     EXPECT_EQ(list.Items.back().Level, DirectoryExchangeMaxLevel);
     text += std::string(DirectoryExchangeMaxLevel + 1, ' ') + "x\n";
     EXPECT_FALSE(ReadKvList(text, list, error));
-    EXPECT_EQ(win1251::ToUnicode(error).toStdString(), "Строка 102: уровень вложенности больше 100.");
+    EXPECT_EQ(win1251::ToUnicode(error).toStdString(),
+              "Строка 102: уровень вложенности больше 100.");
 }
 
 TEST(KvList, TenThousandLines) {
@@ -172,8 +178,8 @@ TEST(KvList, TenThousandLines) {
 TEST(KvList, ExchangeTextCarriesNestingPositionsAndTextsThatNeedQuoting) {
     TKvList list;
     std::string error;
-    ASSERT_TRUE(ReadKvList(win1251::FromUtf8("Раздел \"А\"\n\tПервый\n\tВторой\nКонец"), list,
-                           error));
+    ASSERT_TRUE(
+        ReadKvList(win1251::FromUtf8("Раздел \"А\"\n\tПервый\n\tВторой\nКонец"), list, error));
     list.Items[0].OrderPosition = 700;
     list.Items[3].OrderPosition = 900;
     const std::vector<std::string> expected = {
