@@ -5,16 +5,25 @@
 #include "uDB.h"
 #include "uDebug.h"
 #include "uGlobals.h"
+#include "uQuickPaste.h"
 #include "udmDB.h"
 #include "udmRes.h"
 #include "ufDirectory.h"
 #include "ufRVHelp.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 int main(int argc, char** argv) {
+    // Asked from a desktop's key binding: the running copy opens its quick paste window. Before
+    // the settings, which the running copy owns.
+    if (argc == 2 && std::string_view(argv[1]) == "--quick-paste") {
+        QCoreApplication request(argc, argv);
+        return TQuickPaste::Request();
+    }
     globals::TGlobalsScope settings;
     TExceptionLogScope exceptionLog;
     TApplication app(argc, argv);
@@ -39,6 +48,8 @@ int main(int argc, char** argv) {
     window->KeepBackups();
     // Read while the user looks around, so that the first search does not wait for it.
     window->PrepareSearch();
+    TQuickPaste quickPaste(window.get());
+    quickPaste.Start();
     const int result = app.exec();
     TfRVHelp::FreeHelp();
     return result;

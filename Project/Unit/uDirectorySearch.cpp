@@ -419,6 +419,13 @@ int64_t TDirectorySearch::SlotOf(int id) const {
     return at != FById.end() && FSlots[*at].Id == id ? int64_t(*at) : -1;
 }
 
+int64_t TDirectorySearch::FoundSlotOf(int id) const {
+    const int64_t slot = SlotOf(id);
+    return slot >= 0 && (FSlots[size_t(slot)].Flags & (DeadFlag | ReachableFlag)) == ReachableFlag
+               ? slot
+               : -1;
+}
+
 std::string_view TDirectorySearch::Folded(uint32_t offset, uint32_t length) const {
     return std::string_view(FText).substr(offset, length);
 }
@@ -500,6 +507,25 @@ TSearchHits TDirectorySearch::Search(std::string_view text, std::stop_token stop
     for (const uint32_t s : FOrder)
         if ((found[s / 64] >> (s % 64)) & 1) hits.FSlots.push_back(s);
     return hits;
+}
+
+TSearchHits TDirectorySearch::Listed(const std::vector<int>& ids) const {
+    TSearchHits hits;
+    hits.FVersion = FVersion;
+    for (const int id : ids) {
+        const int64_t slot = FoundSlotOf(id);
+        if (slot >= 0 &&
+            std::find(hits.FSlots.begin(), hits.FSlots.end(), uint32_t(slot)) == hits.FSlots.end())
+            hits.FSlots.push_back(uint32_t(slot));
+    }
+    return hits;
+}
+
+std::string TDirectorySearch::Description(int id) const {
+    const int64_t slot = FoundSlotOf(id);
+    if (slot < 0) return {};
+    const TSlot& found = FSlots[size_t(slot)];
+    return Original(DescriptionAt(found), found.DescriptionLength);
 }
 
 TSearchResult TDirectorySearch::Result(const TSearchHits& hits, int index) const {

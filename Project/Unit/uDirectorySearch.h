@@ -102,6 +102,11 @@ public:
     // Records in which every word of the text (split at blanks) occurs in the title or in the
     // description, case and Ё/ё ignored. A text without words finds nothing.
     TSearchHits Search(std::string_view text, std::stop_token stop = {}) const;
+    // The records with these Ids that a search can find, in the order given, each once: a list
+    // of the user's own (the records used lately) shown as found records, without marks.
+    TSearchHits Listed(const std::vector<int>& ids) const;
+    // The stored description of a record that a search can find; empty for any other Id.
+    std::string Description(int id) const;
     // Whether the hits were found in the index as it is now.
     bool IsCurrent(const TSearchHits& hits) const { return hits.FVersion == FVersion; }
     // The row `index` of current hits (asserted).
@@ -140,6 +145,8 @@ private:
     bool TitleLess(uint32_t a, uint32_t b) const;
     // The slot of a live record by Id, or -1.
     int64_t SlotOf(int id) const;
+    // The slot of a record that a search can find, by Id, or -1.
+    int64_t FoundSlotOf(int id) const;
     std::string_view Folded(uint32_t offset, uint32_t length) const;
     // The stored text of a stretch of FText, case and Ё given back.
     std::string Original(uint32_t offset, uint32_t length) const;

@@ -15,6 +15,7 @@ bool IsFirstStart;
 bool DirectoryWordWrap;
 bool ShowButtonCaptions;
 std::string Database, DatabaseUser, DatabaseRole;
+std::string QuickPasteShortcut, QuickPasteKeys, QuickPasteRecent, QuickPasteNotice;
 
 std::string Title, SmallTitle, Description, ID, URL, Type, Program;
 std::string SiteURL, ContactEmail, Credit1, Credit2;
@@ -35,6 +36,10 @@ void ResetSettings() {
     Database.clear();
     DatabaseUser.clear();
     DatabaseRole.clear();
+    QuickPasteShortcut = DefaultQuickPasteShortcut;
+    QuickPasteKeys = DefaultQuickPasteKeys;
+    QuickPasteRecent.clear();
+    QuickPasteNotice.clear();
     Title.clear();
     SmallTitle.clear();
     Description.clear();
@@ -84,6 +89,10 @@ bool LoadSettings(const std::string& iniPath) {
         Database = ini.ReadString(Main, "Database", Database);
         DatabaseUser = ini.ReadString(Main, "DatabaseUser", DatabaseUser);
         DatabaseRole = ini.ReadString(Main, "DatabaseRole", DatabaseRole);
+        QuickPasteShortcut = ini.ReadString(Main, "QuickPasteShortcut", QuickPasteShortcut);
+        QuickPasteKeys = ini.ReadString(Main, "QuickPasteKeys", QuickPasteKeys);
+        QuickPasteRecent = ini.ReadString(Main, "QuickPasteRecent", QuickPasteRecent);
+        QuickPasteNotice = ini.ReadString(Main, "QuickPasteNotice", QuickPasteNotice);
         read = true;
     }
     if (!std::filesystem::exists(GlobalIniPath)) GlobalIniPath = AppPath + "Project/Global.ini";
@@ -114,6 +123,10 @@ bool SaveSettings(const std::string& iniPath) {
     ini.WriteBool(Main, "IsFirstStart", IsFirstStart);
     ini.WriteBool(Main, "DirectoryWordWrap", DirectoryWordWrap);
     ini.WriteBool(Main, "ShowButtonCaptions", ShowButtonCaptions);
+    ini.WriteString(Main, "QuickPasteShortcut", QuickPasteShortcut);
+    ini.WriteString(Main, "QuickPasteKeys", QuickPasteKeys);
+    ini.WriteString(Main, "QuickPasteRecent", QuickPasteRecent);
+    ini.WriteString(Main, "QuickPasteNotice", QuickPasteNotice);
     return ini.UpdateFile();
 }
 

@@ -32,6 +32,17 @@ extern std::string DatabaseRole;
 // The role a server's users get when the settings name none.
 inline constexpr const char* DefaultDatabaseRole = "KAVREL_USER";
 
+// The quick paste (same file, section "Main"): the combination that opens it anywhere on the
+// desktop (empty: none), the keys that paste in the program the user came from, the Ids of the
+// records pasted lately (newest first, comma-separated) and what the user was last told of a
+// combination that could not be taken (so that it is told once).
+inline constexpr const char* DefaultQuickPasteShortcut = "Ctrl+Alt+Space";
+inline constexpr const char* DefaultQuickPasteKeys = "Ctrl+V";
+extern std::string QuickPasteShortcut;
+extern std::string QuickPasteKeys;
+extern std::string QuickPasteRecent;
+extern std::string QuickPasteNotice;
+
 // Product description: Global.ini, section "Main"; read only.
 extern std::string Title;
 extern std::string SmallTitle;
@@ -59,8 +70,8 @@ std::string ExecutablePath();
 // Reads the display settings from `iniPath` and the product description; true when at least one
 // of the two files was read.
 bool LoadSettings(const std::string& iniPath);
-// Writes the four display settings into an existing file; false, writing nothing, when the file
-// does not exist (or could not be written).
+// Writes the display and quick paste settings into an existing file; false, writing nothing, when
+// the file does not exist (or could not be written).
 bool SaveSettings(const std::string& iniPath);
 // Writes the three connection settings into the file, made when missing: a choice of database
 // must outlive the run. False when it could not be written.

@@ -40,14 +40,6 @@ press() { # keys...
   xdotool key "$@"
   sleep 0.4
 }
-has_keyboard() { # window what
-  local _
-  for _ in $(seq 50); do
-    [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$1" ] && return 0
-    sleep 0.1
-  done
-  fail "$2 does not have the keyboard"
-}
 # Answers the question box with Enter.
 confirm() { # what
   appears '^Confirm$' "$1"

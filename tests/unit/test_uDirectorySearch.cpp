@@ -164,6 +164,33 @@ TEST_F(Search, ResultCarriesPathLineAndMarks) {
     EXPECT_EQ(r.Path, win1251::FromUtf8("\\Математика"));
 }
 
+// The records used lately: in the order given, once each, only those a search could find; their
+// descriptions come back as stored.
+TEST_F(Search, ListedRecordsKeepTheirOrderAndDescriptionsComeBackWhole) {
+    // 7: in the bin, 8: under a missing parent, 10: in a cycle, 42: no such record.
+    const TSearchHits hits = index.Listed({5, 3, 7, 8, 10, 42, 5, 1});
+    ASSERT_TRUE(index.IsCurrent(hits));
+    std::vector<int> ids;
+    for (int i = 0; i < hits.Count(); ++i)
+        ids.push_back(index.Result(hits, i).Id);
+    EXPECT_EQ(ids, (std::vector<int>{5, 3, 1}));
+    const TSearchResult r = index.Result(hits, 1);
+    EXPECT_EQ(r.Title, win1251::FromUtf8("Решение уравнений"));
+    EXPECT_EQ(r.Path, win1251::FromUtf8("\\Математика\\Алгебра"));
+    EXPECT_TRUE(r.TitleMarks.empty());
+    EXPECT_TRUE(r.DescriptionLine.empty());
+    EXPECT_EQ(index.Listed({}).Count(), 0);
+
+    EXPECT_EQ(index.Description(3), win1251::FromUtf8("Линейные и квадратные\r\nСистемы уравнений ab-cd"));
+    EXPECT_EQ(index.Description(5), "mixed Case");
+    EXPECT_EQ(index.Description(4), "");
+    EXPECT_EQ(index.Description(6), "");
+    EXPECT_EQ(index.Description(42), "");
+    index.Remove(3);
+    EXPECT_EQ(index.Description(3), "");
+    EXPECT_FALSE(index.IsCurrent(hits));
+}
+
 TEST(SearchOrder, FoldersFirstThenByPathTitleAndId) {
     TDirectorySearch index;
     Load(index, {

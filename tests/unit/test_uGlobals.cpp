@@ -149,7 +149,31 @@ TEST_F(Globals, SettingsReadAndWrittenBack) {
     globals::IsFirstStart = false;
     globals::ShutDown();
     EXPECT_EQ(dir.Read("kavrel.ini"), "[Main]\r\nFontSize=10\r\nIsFirstStart=0\r\n"
-                                      "DirectoryWordWrap=0\r\nShowButtonCaptions=1\r\n");
+                                      "DirectoryWordWrap=0\r\nShowButtonCaptions=1\r\n"
+                                      "QuickPasteShortcut=Ctrl+Alt+Space\r\n"
+                                      "QuickPasteKeys=Ctrl+V\r\nQuickPasteRecent=\r\n"
+                                      "QuickPasteNotice=\r\n");
+}
+
+TEST_F(Globals, QuickPasteSettingsAnEmptyShortcutTurnsItOff) {
+    dir.Write("kavrel.ini", "[Main]\r\nQuickPasteShortcut=\r\nQuickPasteKeys=Ctrl+Shift+V\r\n"
+                            "QuickPasteRecent=7,3\r\n");
+    globals::ResetSettings();
+    globals::StartUp(dir.Path() + "kavrel");
+    EXPECT_EQ(globals::QuickPasteShortcut, "");
+    EXPECT_EQ(globals::QuickPasteKeys, "Ctrl+Shift+V");
+    EXPECT_EQ(globals::QuickPasteRecent, "7,3");
+    globals::QuickPasteRecent = "9,7,3";
+    globals::ShutDown();
+    const std::string written = dir.Read("kavrel.ini");
+    EXPECT_NE(written.find("QuickPasteShortcut=\r\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("QuickPasteRecent=9,7,3\r\n"), std::string::npos) << written;
+
+    dir.Write("kavrel.ini", "[Main]\r\n");
+    globals::ResetSettings();
+    globals::StartUp(dir.Path() + "kavrel");
+    EXPECT_EQ(globals::QuickPasteShortcut, "Ctrl+Alt+Space");
+    EXPECT_EQ(globals::QuickPasteKeys, "Ctrl+V");
 }
 
 TEST_F(Globals, SettingsFileIsNeverCreated) {

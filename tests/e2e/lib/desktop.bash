@@ -102,6 +102,16 @@ start_window_manager() {
   fail "no window manager: $(tail -3 "$work/openbox.log")"
 }
 
+# Waits for the window to have the keyboard (the window manager's active window).
+has_keyboard() { # window what
+  local _
+  for _ in $(seq 50); do
+    [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$1" ] && return 0
+    sleep 0.1
+  done
+  fail "$2 does not have the keyboard"
+}
+
 # Sets `shown` to the window that appears with the name.
 appears() { # name-pattern what
   shown=$(timeout 10 xdotool search --sync --onlyvisible --name "$1" | head -1) || true

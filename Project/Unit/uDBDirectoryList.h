@@ -1,0 +1,42 @@
+#pragma once
+// Storing a list read from a document (uKvList.h) as new records of a folder, placed where the
+// user stands.
+#include "uDB.h"
+#include "uKvList.h"
+
+#include <string>
+#include <vector>
+
+// Stores the list's items as new records in the folder ParentId (0: the top level), its top
+// lines right after the record AfterId of that folder, in the list's order, and everything
+// below them inside them. Folders stay before entries, as the move command places them
+// (uDBDirectoryBin.h): new folders follow AfterId when it is a folder and go last among the
+// folders otherwise; new entries follow AfterId when it is an entry and go first among the
+// entries otherwise. AfterId DirectoryPlaceFirst, or the folder's own Id (its "..." row), puts
+// them first of their kind; DirectoryPlaceLast, or an Id no longer in the folder, last. The
+// folder's records are renumbered in steps of 100 around them.
+// All or nothing, in one transaction (with a caller's transaction ending it is the caller's
+// part). On false, ErrorText (Windows-1251, for the user) tells why and LastCommandError() the
+// engine's reason. `Lines` receives the exchange text that was stored (an undo step's redo
+// stores it again in the same place), RecordCount the number of records made.
+class TDBDirectoryListImportCmd : public TDBWriteCmd {
+public:
+    static bool Run(const TKvList& list, int parentId, int afterId,
+                    fb::Transaction* transaction = nullptr, std::string* errorText = nullptr,
+                    std::vector<std::string>* lines = nullptr, int* recordCount = nullptr);
+
+protected:
+    using TDBWriteCmd::TDBWriteCmd;
+    bool Execute() override;
+    const TKvList* FList = nullptr;
+    int FParentId = 0;
+    int FAfterId = 0;
+    std::vector<std::string> FLines;
+    std::string FErrorText;
+    int FRecordCount = 0;
+
+private:
+    // Gives the list's top items and the folder's records their new order positions and writes
+    // those of the folder's records that changed.
+    bool Place(TKvList& placed);
+};

@@ -1,0 +1,50 @@
+#pragma once
+// A list of wording as documents hold it, taken as plain text (a word processor's copy of a
+// bulleted, numbered or outlined list, or lines typed by hand), read into records: one per
+// non-empty line, list marks dropped, nesting by indentation.
+//
+// How the window uses it: ReadKvList on the clipboard's text (Windows-1251; a character that
+// Windows-1251 cannot hold is refused before, as for any other text), the question
+// KvListConfirmMessage, then TDBDirectoryListImportCmd (uDBDirectoryList.h) stores it.
+#include <string>
+#include <vector>
+
+struct TKvListItem {
+    // Windows-1251, without indentation, list mark and blanks at the ends.
+    std::string Title;
+    // Depth below the folder that receives the list: 0 for the list's own top lines.
+    int Level = 0;
+    // The line below it is indented deeper: it holds the lines that follow at deeper levels.
+    bool IsFolder = false;
+    // Its place among its siblings: index x 100, as the window numbers them.
+    int OrderPosition = 0;
+    // The line of the text it came from, from 1.
+    int Line = 0;
+};
+
+struct TKvList {
+    // In the order of the text: every item's children follow it, as in an exchange text.
+    std::vector<TKvListItem> Items;
+    int Folders = 0;
+    int Entries = 0;
+};
+
+// Reads the list text. Lines end at CR LF, CR or LF. A line of blanks alone, or of a list mark
+// alone, is skipped and ends no nesting. Dropped at the start of a line after its indentation,
+// when a blank or the line's end follows: a bullet ("•", "·", "-", "–", "—", "*"), a number
+// with "." or ")" ("1.", "12)", outline numbers "1.2." and "1.2)"), one letter with ")" ("а)",
+// "b)"). Indentation counts spaces and no-break spaces as one column each and a tab as far as
+// the next multiple of 4 columns: a line indented deeper than the line above goes into it,
+// which becomes a folder; a line indented less goes back to the nearest line above indented no
+// deeper than itself. Inner tabs and other control characters become blanks.
+// False, `error` (Windows-1251, for the user) saying why, when there is no line to take, a title
+// is longer than a record's title may be, or the nesting is deeper than the exchange takes.
+bool ReadKvList(const std::string& text, TKvList& list, std::string& error);
+
+// The exchange text (header first) that stores the list's items as they are, their order
+// positions included: the import command (TDBDirectoryImportCmd) stores it in one transaction.
+std::vector<std::string> KvListExchangeLines(const TKvList& list);
+
+// The question asked before a list is stored, naming how many folders and entries it makes
+// (Windows-1251).
+std::string KvListConfirmMessage(const TKvList& list);
