@@ -48,8 +48,7 @@ int main(int argc, char** argv) {
     window->KeepBackups();
     // Read while the user looks around, so that the first search does not wait for it.
     window->PrepareSearch();
-    TQuickPaste quickPaste(window.get());
-    quickPaste.Start();
+    window->StartQuickPaste();
     const int result = app.exec();
     TfRVHelp::FreeHelp();
     return result;

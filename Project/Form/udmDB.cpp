@@ -75,18 +75,6 @@ QString EngineText(const std::string& message) {
 
 } // namespace
 
-bool IsConnectionLost(const TCommandFailure& failure) {
-    return failure.Kind == TFailureKind::ConnectionLost;
-}
-
-bool IsConnectionLost(const std::string& reason) {
-    for (const char* sign :
-         {"connection shutdown", "connection lost", "Error reading data", "Error writing data",
-          "Unable to complete network request", "Database is not connected"})
-        if (reason.find(sign) != std::string::npos) return true;
-    return false;
-}
-
 std::string ConnectUser(const std::string& user) {
     const char* env = std::getenv("ISC_USER");
     return env && *env ? env : user;

@@ -78,10 +78,6 @@ private:
 // The program's database module while it exists.
 extern TdmDB* dmDB;
 
-// Whether the failure is the loss of the connection to the server (the engine's codes tell it).
-bool IsConnectionLost(const TCommandFailure& failure);
-// The same told from the failure's text alone, for callers that kept only the text.
-bool IsConnectionLost(const std::string& reason);
 // The user name and password a connection to a server uses: Firebird's own ISC_USER and
 // ISC_PASSWORD when set, else the given user and the one the keyring holds for him (empty when
 // none).

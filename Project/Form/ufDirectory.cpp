@@ -14,6 +14,7 @@
 #include "uVTVUtils.h"
 #include "udmRes.h"
 #include "ufAboutZUL.h"
+#include "uQuickPaste.h"
 #include "ufDirectorySearch.h"
 #include "ufRVHelp.h"
 #include "ui_ufDirectory.h"
@@ -54,6 +55,7 @@ TfDirectory::TfDirectory(std::unique_ptr<TDirectoryFolder> folder, QWidget* pare
     FEditor.OnChanged = [this] { DirectoryChanged(); };
     SetupActions();
     Bars = TDirectoryBars::Build(this, *ui, actFind);
+    Bars.mnuExchange->addAction(actPasteList);
     connect(Bars.btnCopy, &QToolButton::clicked, this,
             [this] { ExecuteAction(ui->actCopyToClipboard); });
     connect(Bars.btnSite, &QToolButton::clicked, this, &TfDirectory::btnSiteClick);
@@ -65,6 +67,7 @@ TfDirectory::TfDirectory(std::unique_ptr<TDirectoryFolder> folder, QWidget* pare
 TfDirectory::~TfDirectory() {
     // No news of changes may arrive for a window that is going.
     StopListening();
+    FQuickPaste.reset();
     FormDestroy();
 }
 
@@ -80,6 +83,10 @@ void TfDirectory::SetupActions() {
     actFind = new QAction(QStringLiteral("Найти"), this);
     actFind->setObjectName(QStringLiteral("actFind"));
     actFind->setToolTip(QStringLiteral("Найти запись во всем справочнике"));
+    actPasteList = new QAction(QStringLiteral("Вставить список"), this);
+    actPasteList->setObjectName(QStringLiteral("actPasteList"));
+    actPasteList->setToolTip(QStringLiteral(
+        "Вставить список из буфера обмена: каждая строка - запись, отступ - вложенная папка"));
     // The keypad's Enter counts as Enter.
     const TActionDesign design[] = {
         {ui->actEdit, 1, 0, {Qt::Key_F2, Qt::Key_F4}},
@@ -104,6 +111,7 @@ void TfDirectory::SetupActions() {
         {actFind, 7, 0, {Qt::CTRL | Qt::Key_F}},
         {ui->actCut, -1, 0, {Qt::CTRL | Qt::Key_X}},
         {ui->actPaste, 6, 0, {Qt::CTRL | Qt::Key_V}},
+        {actPasteList, 6, 0, {Qt::CTRL | Qt::SHIFT | Qt::Key_V}},
         {ui->actRestore, 36, 0, {Qt::CTRL | Qt::Key_R}},
         {ui->actEmptyBin, 2, 0, {}},
         {ui->actUndo, -1, 0, {Qt::CTRL | Qt::Key_Z}},
@@ -132,6 +140,7 @@ void TfDirectory::SetupActions() {
     Bind(ui->actAbout, &TfDirectory::actAboutExecute);
     Bind(ui->actExportClipboard, &TfDirectory::actExportClipboardExecute);
     Bind(ui->actImportClipboard, &TfDirectory::actImportClipboardExecute);
+    Bind(actPasteList, &TfDirectory::actPasteListExecute);
     Bind(actFind, &TfDirectory::BeginSearch);
     Bind(ui->actDelete, &TfDirectory::actDeleteExecute);
     Bind(ui->actRestore, &TfDirectory::actRestoreExecute);
@@ -469,6 +478,7 @@ void TfDirectory::ActionListUpdate() {
     set(ui->actMoveDown, !inBin);
     set(ui->actExportClipboard, !inBin && !binRowFocused);
     set(ui->actImportClipboard, !inBin);
+    set(actPasteList, !inBin);
     set(ui->actCut, focusedShown && !inBin);
     set(ui->actPaste, FEditor.CutId() != 0 && !inBin);
     set(ui->actRestore, inBin && recordFocused);
@@ -570,6 +580,15 @@ void TfDirectory::JumpToRecord(int folderId, int id) {
 
 void TfDirectory::DirectoryChanged() {
     FSearch->Invalidate();
+    if (FQuickPaste) FQuickPaste->Invalidate();
+}
+
+void TfDirectory::StartQuickPaste() {
+    FQuickPaste = std::make_unique<TQuickPaste>(this);
+    connect(FQuickPaste.get(), &TQuickPaste::Pasted, this, [this](const std::string& text) {
+        ShowStatusMessage(QStringLiteral("Скопировано: ") + ShowText(text));
+    });
+    FQuickPaste->Start();
 }
 
 // ---- Switches, the site and help ----

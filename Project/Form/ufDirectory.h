@@ -18,6 +18,7 @@ class QTimer;
 class TVirtualNode;
 class TfDirectorySearch;
 class TBackupScheduler;
+class TQuickPaste;
 class TDirectoryWatcher;
 enum class TVTDropPosition;
 
@@ -120,6 +121,11 @@ public:
     void actAboutExecute();
     void actExportClipboardExecute();
     void actImportClipboardExecute();
+    // Plain text from the clipboard, one record per line, folders by indentation.
+    void actPasteListExecute();
+    QAction* actPasteList;
+    // Pasting into any program: the global key combination and `kavrel --quick-paste`.
+    void StartQuickPaste();
 
     // ---- Organising: the bin, moves between folders, drag and drop, undo ----
     // Asks, then puts the focused record with its subtree into the bin; in the bin, asks, then
@@ -214,6 +220,7 @@ private:
     TDirectoryEditor FEditor;
     TDirectoryWatcher* FWatcher;
     TBackupScheduler* FBackups = nullptr;
+    std::unique_ptr<TQuickPaste> FQuickPaste;
 };
 
 // The program's directory window while it exists.

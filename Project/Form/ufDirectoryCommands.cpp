@@ -7,6 +7,7 @@
 #include "uDirectoryDrop.h"
 #include "uDirectoryRows.h"
 #include "uKvCSV.h"
+#include "uKvList.h"
 #include "uVTVUtils.h"
 #include "ufDirectory.h"
 #include "ufDirectoryParams.h"
@@ -227,6 +228,30 @@ void TfDirectory::actImportClipboardExecute() {
     }
     msg::Information(this, win1251::ToUnicode(ExchangeImportedMessage(folderId, folderTitle,
                                                                       outcome.RecordCount)));
+}
+
+void TfDirectory::actPasteListExecute() {
+    std::string text;
+    if (!win1251::FromUnicode(QGuiApplication::clipboard()->text(), text)) {
+        msg::Error(this, QStringLiteral("В тексте есть символы, которые справочник не может "
+                                        "сохранить.\r\nСписок не вставлен."));
+        return;
+    }
+    TKvList list;
+    std::string error;
+    if (!ReadKvList(text, list, error)) {
+        msg::Information(this, ShowText(error));
+        return;
+    }
+    if (!msg::Confirm(this, ShowText(KvListConfirmMessage(list)))) return;
+    const int folderId = FFolder->FolderId();
+    const TEditOutcome outcome = FEditor.ImportList(list, folderId, PlaceAfterFocused(true));
+    ReloadFolder(folderId, outcome.FocusId);
+    if (!outcome.Done) {
+        TCommandFailure below = outcome.Failure;
+        if (below.Text == outcome.ImportError) below = {};
+        ReportFailure(ShowText(outcome.ImportError), below);
+    }
 }
 
 // ---- The bin ----

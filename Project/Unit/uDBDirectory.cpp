@@ -170,14 +170,6 @@ bool TDBDirectoryInsertCmd::Run(TDirectory& directory, fb::Transaction* transact
     return cmd.Execute();
 }
 
-bool TDBDirectoryInsertCmd::Run(TDirectory& directory, int afterId, fb::Transaction* transaction) {
-    TDBDirectoryInsertCmd cmd(transaction);
-    cmd.FDirectory = &directory;
-    cmd.FInsertOnly = true;
-    cmd.FAfterId = afterId;
-    return cmd.Execute();
-}
-
 bool TDBDirectorySaveCmd::Execute() {
     return Guard([&] {
         // No row has an Id below 1: -1 is what a failed generator draw gives.
@@ -191,10 +183,6 @@ bool TDBDirectorySaveCmd::Execute() {
         }
         if (FDirectory->DescriptionPending)
             return Refuse("Описание записи не прочитано из базы данных.");
-        if (FAfterId && !TDirectoryTree(*FTransaction).IsLiveFolder(FDirectory->ParentId)) {
-            return Refuse(
-                "Папка, в которую добавляется запись, не найдена или находится в корзине.");
-        }
         bool exists = false;
         if (!FInsertOnly) {
             SetSQL("SELECT d.idd FROM directory d WHERE d.idd = :idd");
@@ -207,17 +195,6 @@ bool TDBDirectorySaveCmd::Execute() {
                       : InsertSQL);
         SetRecordParams(*FQuery, *FDirectory);
         Exec();
-        if (FAfterId) {
-            TDirectoryTree tree(*FTransaction);
-            std::vector<TSibling> rows = tree.Children(FDirectory->ParentId, FDirectory->Id);
-            const std::optional<size_t> at = PlaceAfter(rows, FDirectory->IsFolder, *FAfterId);
-            if (!at) {
-                return Refuse("Запись, после которой нужно поместить новую, не найдена в папке.");
-            }
-            rows.insert(rows.begin() + std::ptrdiff_t(*at), SiblingOf(*FDirectory));
-            const int position = tree.Renumber(FDirectory->ParentId, rows, FDirectory->Id);
-            FDirectory->OrderPosition = position;
-        }
         return Commit();
     });
 }

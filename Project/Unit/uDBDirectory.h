@@ -101,25 +101,13 @@ protected:
     TDirectory* FDirectory = nullptr;
     // A record made just now: a row with its Id fails the command instead of being overwritten.
     bool FInsertOnly = false;
-    // A new record given its place: the record of its folder it goes after, or
-    // DirectoryPlaceFirst / DirectoryPlaceLast.
-    std::optional<int> FAfterId;
 };
 
 // Stores a new record: like the save command, but a row that already has the record's Id fails
-// the command and stays as it was.
-//
-// With `afterId` the record also takes its place in its folder (record.ParentId, 0: the top
-// level): right after the record afterId of that folder, or first or last of its kind
-// (DirectoryPlaceFirst, DirectoryPlaceLast), as a move places a record (kinds stay apart). The
-// folder is renumbered in steps of 100 with the bin's notes kept in step, all in the one
-// transaction, and record.OrderPosition receives the position the record got. Refused, with
-// nothing stored: a folder that does not exist, is in the bin or is no folder; an afterId that is
-// not in the folder.
+// the command and stays as it was. Its place among the others is TDBDirectoryPlaceCmd's.
 class TDBDirectoryInsertCmd : public TDBDirectorySaveCmd {
 public:
     static bool Run(TDirectory& directory, fb::Transaction* transaction = nullptr);
-    static bool Run(TDirectory& directory, int afterId, fb::Transaction* transaction = nullptr);
 
 protected:
     using TDBDirectorySaveCmd::TDBDirectorySaveCmd;

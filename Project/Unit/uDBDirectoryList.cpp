@@ -2,12 +2,15 @@
 
 #include "codec/Win1251.h"
 #include "uDBDirectory.h"
-#include "uDBDirectoryBin.h"
-#include "uDirectory.h"
+#include "uDBDirectoryTree.h"
+
+#include <climits>
+#include <unordered_map>
 
 bool TDBDirectoryListImportCmd::Run(const TKvList& list, int parentId, int afterId,
                                     fb::Transaction* transaction, std::string* errorText,
-                                    std::vector<std::string>* lines, int* recordCount) {
+                                    std::vector<std::string>* lines, int* recordCount,
+                                    std::vector<int>* madeIds) {
     TDBDirectoryListImportCmd cmd(transaction);
     cmd.FList = &list;
     cmd.FParentId = parentId;
@@ -16,69 +19,55 @@ bool TDBDirectoryListImportCmd::Run(const TKvList& list, int parentId, int after
     if (errorText) *errorText = result ? std::string() : cmd.FErrorText;
     if (lines) *lines = result ? std::move(cmd.FLines) : std::vector<std::string>();
     if (recordCount) *recordCount = result ? cmd.FRecordCount : 0;
+    if (madeIds) *madeIds = result ? std::move(cmd.FMadeIds) : std::vector<int>();
     return result;
 }
 
 bool TDBDirectoryListImportCmd::Execute() {
     return Guard([&] {
-        TKvList placed = *FList;
-        if (!Place(placed)) {
-            FErrorText = win1251::FromUtf8("Не удалось прочитать или перенумеровать записи папки.");
-            return Fail();
-        }
-        FLines = KvListExchangeLines(placed);
         std::string importError;
-        if (!TDBDirectoryImportCmd::Run(FLines, FParentId, FTransaction, &importError,
-                                        &FRecordCount)) {
+        if (!TDBDirectoryImportCmd::Run(KvListExchangeLines(*FList), FParentId, FTransaction,
+                                        &importError, &FRecordCount, {}, &FMadeIds)) {
             // The import numbers the lines of its own text, not those of the list.
             FErrorText = win1251::FromUtf8("Не удалось сохранить список в базе данных.");
             if (LastCommandError().empty()) SetLastCommandError(importError);
             return Fail();
         }
+        TKvList placed = *FList;
+        Place(placed);
+        // With the places they got, so that storing the text again (a redo) puts them back there.
+        FLines = KvListExchangeLines(placed);
         return Commit();
     });
 }
 
-bool TDBDirectoryListImportCmd::Place(TKvList& placed) {
-    // Folders first, then entries, each by order position: the rows as the window shows them.
-    TDirectoryList folder;
-    if (!TDBDirectoryFolderReadCmd::Run(folder, FParentId, FTransaction)) return false;
-    int folders = 0;
-    while (folders < folder.Count() && folder.Items(folders)->IsFolder)
-        ++folders;
-    int after = -1;
-    for (int i = 0; i < folder.Count() && after < 0; ++i)
-        if (folder.Items(i)->Id == FAfterId) after = i;
-    const bool first = after < 0 && (FAfterId == DirectoryPlaceFirst || FAfterId == FParentId);
-    int folderAt = first ? 0 : folders;
-    int entryAt = first ? folders : folder.Count();
-    if (after >= 0 && after < folders) {
-        folderAt = after + 1;
-        entryAt = folders;
-    } else if (after >= 0) {
-        entryAt = after + 1;
+void TDBDirectoryListImportCmd::Place(TKvList& placed) {
+    TDirectoryTree tree(*FTransaction);
+    // The import made one record per item, in the list's order: the top items are the new
+    // records of the folder.
+    std::unordered_map<int, size_t> madeTop;
+    for (size_t i = 0; i < placed.Items.size() && i < FMadeIds.size(); ++i)
+        if (placed.Items[i].Level == 0) madeTop.emplace(FMadeIds[i], i);
+    std::vector<TSibling> rows;
+    for (const TSibling& row : tree.Children(FParentId))
+        if (!madeTop.contains(row.Id)) rows.push_back(row);
+    // The folder's "..." row stands for its own Id: the list goes first then.
+    const int afterId = FAfterId == FParentId ? DirectoryPlaceFirst : FAfterId;
+    for (const bool folders : {true, false}) {
+        // An Id no longer in the folder puts them last of their kind.
+        size_t at = PlaceAfter(rows, folders, afterId).value_or(KindEnd(rows, folders));
+        for (size_t i = 0; i < placed.Items.size() && i < FMadeIds.size(); ++i) {
+            const TKvListItem& item = placed.Items[i];
+            // A position above every other: a new record is no neighbour the bin's notes
+            // remember.
+            if (item.Level == 0 && item.IsFolder == folders)
+                rows.insert(rows.begin() + std::ptrdiff_t(at++), {FMadeIds[i], folders, INT_MAX});
+        }
     }
-
-    // Rows without a title stand for the new top records while the folder is renumbered; the
-    // entries go in first, so that the place of the folders, before them, still holds.
-    std::vector<TDirectory*> newFolders;
-    std::vector<TDirectory*> newEntries;
-    for (const TKvListItem& item : placed.Items) {
-        if (item.Level != 0 || item.IsFolder) continue;
-        newEntries.push_back(folder.Insert(entryAt++, std::make_unique<TDirectory>()));
-    }
-    for (const TKvListItem& item : placed.Items) {
-        if (item.Level != 0 || !item.IsFolder) continue;
-        newFolders.push_back(folder.Insert(folderAt++, TDirectory::CreateFolder(0)));
-    }
-    folder.Renumber();
-    size_t nextFolder = 0;
-    size_t nextEntry = 0;
-    for (TKvListItem& item : placed.Items) {
-        if (item.Level != 0) continue;
-        TDirectory* made = item.IsFolder ? newFolders[nextFolder++] : newEntries[nextEntry++];
-        item.OrderPosition = made->OrderPosition;
-        made->Modified = false;
-    }
-    return TDBDirectoriesOrderUpdateCmd::Run(folder, FTransaction);
+    tree.Renumber(FParentId, rows);
+    // The positions the renumbering gave: steps of 100, from 100 inside a folder.
+    const int first = FParentId > 0 ? 1 : 0;
+    for (size_t row = 0; row < rows.size(); ++row)
+        if (const auto made = madeTop.find(rows[row].Id); made != madeTop.end())
+            placed.Items[made->second].OrderPosition = int(row + first) * 100;
 }

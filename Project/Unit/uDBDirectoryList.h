@@ -18,12 +18,14 @@
 // All or nothing, in one transaction (with a caller's transaction ending it is the caller's
 // part). On false, ErrorText (Windows-1251, for the user) tells why and LastCommandError() the
 // engine's reason. `Lines` receives the exchange text that was stored (an undo step's redo
-// stores it again in the same place), RecordCount the number of records made.
+// stores it again in the same place), RecordCount the number of records made, MadeIds their Ids
+// (the undo takes back exactly those).
 class TDBDirectoryListImportCmd : public TDBWriteCmd {
 public:
     static bool Run(const TKvList& list, int parentId, int afterId,
                     fb::Transaction* transaction = nullptr, std::string* errorText = nullptr,
-                    std::vector<std::string>* lines = nullptr, int* recordCount = nullptr);
+                    std::vector<std::string>* lines = nullptr, int* recordCount = nullptr,
+                    std::vector<int>* madeIds = nullptr);
 
 protected:
     using TDBWriteCmd::TDBWriteCmd;
@@ -34,9 +36,10 @@ protected:
     std::vector<std::string> FLines;
     std::string FErrorText;
     int FRecordCount = 0;
+    std::vector<int> FMadeIds;
 
 private:
-    // Gives the list's top items and the folder's records their new order positions and writes
-    // those of the folder's records that changed.
-    bool Place(TKvList& placed);
+    // Puts the new top records where they belong among the folder's records and renumbers the
+    // folder, the bin's notes kept in step; the items receive the positions they got.
+    void Place(TKvList& placed);
 };

@@ -2,6 +2,7 @@
 
 #include "uDBDirectory.h"
 #include "uDBDirectoryBin.h"
+#include "uDBDirectoryList.h"
 #include "uDBDirectoryMove.h"
 #include "uDirectoryFolder.h"
 
@@ -190,6 +191,20 @@ TEditOutcome TDirectoryEditor::Import(const std::vector<std::string>& lines, int
     outcome.ImportError = error;
     // What the import drew its Ids for is exactly what an undo takes back.
     if (done) FUndo->Push(MakeImportStep(lines, folderId, std::move(made)));
+    return outcome;
+}
+
+TEditOutcome TDirectoryEditor::ImportList(const TKvList& list, int folderId, int afterId) {
+    std::string error;
+    int count = 0;
+    std::vector<std::string> lines;
+    std::vector<int> made;
+    const bool done = TDBDirectoryListImportCmd::Run(list, folderId, afterId, nullptr, &error,
+                                                     &lines, &count, &made);
+    TEditOutcome outcome = Finish(done, folderId, made.empty() ? 0 : made.front());
+    outcome.RecordCount = count;
+    outcome.ImportError = error;
+    if (done) FUndo->Push(MakeImportStep(std::move(lines), folderId, std::move(made)));
     return outcome;
 }
 

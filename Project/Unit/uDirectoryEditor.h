@@ -13,6 +13,7 @@
 #include <vector>
 
 class TDirectoryFolder;
+struct TKvList;
 
 // How a save of an edited record ended.
 enum class TSaveResult {
@@ -93,6 +94,8 @@ public:
     // Imports an exchange text into the folder.
     TEditOutcome Import(const std::vector<std::string>& lines, int folderId,
                         const TProgress& progress = {});
+    // Stores a list read from a document as new records of the folder, right after `afterId`.
+    TEditOutcome ImportList(const TKvList& list, int folderId, int afterId);
     TEditOutcome Undo();
     TEditOutcome Redo();
     bool CanUndo() const;

@@ -2,6 +2,7 @@
 // record back behind the record it followed after inserts and moves, the export writing records
 // as stored, the import naming exactly the records it made, the read telling a missing record.
 #include "BinFixture.h"
+#include "uDBDirectoryMove.h"
 
 #include <functional>
 #include <map>
@@ -30,68 +31,13 @@ TDirectory NewRecord(int parentId, const std::string& title, bool isFolder) {
     return record;
 }
 
+// A new record stored and given its place after `afterId`, as the window's new record is.
+bool InsertPlaced(TDirectory& record, int afterId) {
+    return TDBDirectoryInsertCmd::Run(record) &&
+           TDBDirectoryPlaceCmd::Run(record.Id, afterId, record.OrderPosition);
+}
+
 } // namespace
-
-// F holds the folders A, X and the entry Y; the top level the folders F, G.
-TEST_F(Places, ANewRecordTakesItsPlaceAsAMoveWouldPlaceIt) {
-    const struct {
-        const char* name;
-        bool isFolder;
-        char after; // 'f' first, 'l' last, or the record to go after
-        Lines folder;
-    } cases[] = {
-        {"entry first", false, 'f', {"A|100|", "X|200|", "N|300|", "Y|400|"}},
-        {"entry last", false, 'l', {"A|100|", "X|200|", "Y|300|", "N|400|"}},
-        {"entry after an entry", false, 'Y', {"A|100|", "X|200|", "Y|300|", "N|400|"}},
-        {"entry after a folder", false, 'A', {"A|100|", "X|200|", "N|300|", "Y|400|"}},
-        {"folder first", true, 'f', {"N|100|", "A|200|", "X|300|", "Y|400|"}},
-        {"folder last", true, 'l', {"A|100|", "X|200|", "N|300|", "Y|400|"}},
-        {"folder after a folder", true, 'A', {"A|100|", "N|200|", "X|300|", "Y|400|"}},
-        {"folder after an entry", true, 'Y', {"A|100|", "X|200|", "N|300|", "Y|400|"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        db.ExecSQL("DELETE FROM directory");
-        const Tree t = Build();
-        std::map<char, int> ids{{'A', t.A},
-                                {'X', t.X},
-                                {'Y', t.Y},
-                                {'f', DirectoryPlaceFirst},
-                                {'l', DirectoryPlaceLast}};
-        TDirectory record = NewRecord(t.F, "N", c.isFolder);
-        record.OrderPosition = 12345;
-        ASSERT_TRUE(TDBDirectoryInsertCmd::Run(record, ids[c.after])) << LastCommandError();
-        EXPECT_EQ(Folder(t.F), c.folder);
-        EXPECT_EQ(Parent(record.Id), t.F);
-        const std::string placed = "N|" + std::to_string(record.OrderPosition) + "|";
-        EXPECT_NE(std::find(c.folder.begin(), c.folder.end(), placed), c.folder.end())
-            << "the record is told the position it got: " << record.OrderPosition;
-    }
-}
-
-TEST_F(Places, ANewRecordThatCannotBePlacedIsNotStored) {
-    const Tree t = Build();
-    ASSERT_TRUE(TDBDirectoryDeleteCmd::Run(t.G));
-    const Lines before = Snapshot();
-    const struct {
-        const char* name;
-        int parentId, afterId;
-        const char* reason;
-    } cases[] = {
-        {"missing folder", 99999, DirectoryPlaceLast, "не найдена"},
-        {"folder in the bin", t.G, DirectoryPlaceLast, "в корзине"},
-        {"an entry as the folder", t.E, DirectoryPlaceFirst, "не найдена"},
-        {"after a record of another folder", t.F, t.C, "не найдена в папке"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TDirectory record = NewRecord(c.parentId, "N", false);
-        EXPECT_FALSE(TDBDirectoryInsertCmd::Run(record, c.afterId));
-        EXPECT_EQ(LastCommandFailure().Kind, TFailureKind::Refused);
-        EXPECT_NE(LastCommandError().find(W(c.reason)), std::string::npos) << LastCommandError();
-        EXPECT_EQ(Snapshot(), before);
-    }
-}
 
 // 2, 3, 4 in a folder, 3 deleted into the bin, then the folder changes: the restore puts 3 back
 // behind 2, the record it followed, wherever 2 has gone in the folder.
@@ -104,19 +50,19 @@ TEST_F(Places, ARestoredRecordReturnsBehindTheRecordItFollowed) {
         {"a new record first",
          [](const auto& ids) {
              TDirectory record = NewRecord(ids.at("P"), W("Новая"), false);
-             return TDBDirectoryInsertCmd::Run(record, DirectoryPlaceFirst);
+             return InsertPlaced(record, DirectoryPlaceFirst);
          },
          {W("Новая"), "2", "3", "4"}},
         {"a new record last",
          [](const auto& ids) {
              TDirectory record = NewRecord(ids.at("P"), W("Новая"), false);
-             return TDBDirectoryInsertCmd::Run(record, DirectoryPlaceLast);
+             return InsertPlaced(record, DirectoryPlaceLast);
          },
          {"2", "3", "4", W("Новая")}},
         {"a new record after 2",
          [](const auto& ids) {
              TDirectory record = NewRecord(ids.at("P"), W("Новая"), false);
-             return TDBDirectoryInsertCmd::Run(record, ids.at("2"));
+             return InsertPlaced(record, ids.at("2"));
          },
          {"2", "3", W("Новая"), "4"}},
         {"4 moved above 2",
