@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <cxxabi.h>
+#include <dlfcn.h>
 #include <elfutils/libdwfl.h>
 #include <unistd.h>
 
@@ -199,7 +200,27 @@ bool SaveScreenShot(const std::string& fileName) {
     return writer.write(picture);
 }
 
+namespace {
+
+// Whether the program's own code is on the stack of the calling thread's last raise. A library's
+// worker thread (the database engine's throw and catch as their way of working) has none of it:
+// what it raises is the library's business, not the program's.
+bool RaisedThroughTheProgram() {
+    void* frames[MaxFrames];
+    const int count = throwhook::LastStack(frames, MaxFrames);
+    Dl_info own{};
+    if (count == 0 || !dladdr(reinterpret_cast<void*>(&LogException), &own)) return true;
+    for (int i = 0; i < count; ++i) {
+        Dl_info info{};
+        if (dladdr(frames[i], &info) && info.dli_fbase == own.dli_fbase) return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void LogException() {
+    if (!RaisedThroughTheProgram()) return;
     const std::string base = ExceptionLogPath + Stamp();
     bool whole = SaveScreenShot(base + ".png");
     const std::vector<std::string> lines = StackListing();

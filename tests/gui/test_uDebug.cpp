@@ -2,6 +2,8 @@
 // named by the time of the raise, before any handler runs.
 #include "QtTestMain.h"
 #include "debug/ThrowHook.h"
+#include "TestDatabase.h"
+#include "firebird/Services.h"
 #include "uDebug.h"
 
 #include <QDateTime>
@@ -110,6 +112,19 @@ private slots:
             QVERIFY(!line.contains(Secret));
             QVERIFY(!line.contains("runtime_error"));
         }
+    }
+
+    // The engine's worker threads raise and catch as their way of working (a backup through its
+    // service manager does): with none of the program's code on their stacks, that is no
+    // exception of the program's, and an ordinary backup leaves the log empty.
+    void enginesOwnThreadsLeaveNoPair() {
+        if (TestDatabase::OnServer()) QSKIP("the engine's service runs in the server process");
+        TestDatabase db;
+        fb::BackupDatabase(db.Path(), db.Folder() + "/copy.fbk");
+        QCOMPARE(Files(), QStringList());
+        // The program's own raises are still logged.
+        ThrowAndCatch();
+        QCOMPARE(Files().size(), 2);
     }
 
     // A disk that fills up while a pair is written leaves no part of the pair behind: neither an
