@@ -5,6 +5,7 @@
 #include "uDB.h"
 #include "uDebug.h"
 #include "uGlobals.h"
+#include "uUserDatabase.h"
 #include "udmDB.h"
 #include "udmRes.h"
 #include "ufDirectory.h"
@@ -24,6 +25,8 @@ int main(int argc, char** argv) {
     QFont::insertSubstitutions(QStringLiteral("Tahoma"),
                                {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     TdmDB dmDB;
+    // An installed program's user starts on a directory of their own, with the demo content.
+    PrepareUserDatabase();
     if (!dmDB.Connect()) return EXIT_FAILURE;
     AssignDatabase(&dmDB.DB);
     TdmRes res;
