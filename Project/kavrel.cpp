@@ -12,6 +12,7 @@
 #include "ufRVHelp.h"
 
 #include <QFont>
+#include <QGuiApplication>
 #include <cstdlib>
 #include <memory>
 
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
     TExceptionLogScope exceptionLog;
     TApplication app(argc, argv);
     EndOnSignals();
+    // The installed menu entry: desktops find its name and icon for the program's windows.
+    QGuiApplication::setDesktopFileName(QStringLiteral("ru.kirven.kavrel"));
     // The windows are designed in Tahoma, which this desktop rarely has; the closest at hand in
     // width, with Cyrillic letters, stands in for it.
     QFont::insertSubstitutions(QStringLiteral("Tahoma"),
