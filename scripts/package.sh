@@ -27,6 +27,11 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLA
 cmake --build "$build" -j2
 (cd "$build" && cpack -G DEB >/dev/null)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+# A release records itself in the changelog and the AppStream metadata.
+head -1 "$root/package/changelog" | grep -qF "kavrel ($version)" ||
+  { echo "package: package/changelog has no entry for $version on top" >&2; exit 1; }
+grep -m1 '<release ' "$root/package/ru.kirven.kavrel.metainfo.xml" | grep -qF "version=\"$version\"" ||
+  { echo "package: the metainfo's newest release is not $version" >&2; exit 1; }
 deb=kavrel_${version}_$(dpkg --print-architecture).deb
 cp "$build/$deb" "$out/$deb"
 echo "$out/$deb"

@@ -95,10 +95,11 @@ as_user() { # user command...
   local user=$1
   shift
   setpriv --reuid="$(id -u "$user")" --regid="$(id -g "$user")" --init-groups \
-    env -i HOME="$(getent passwd "$user" | cut -d: -f6)" PATH=/usr/bin:/bin \
+    env -i HOME="$(getent passwd "$user" | cut -d: -f6)" PATH=/usr/bin:/bin LANG=C.UTF-8 \
     FIREBIRD_LOCK="/tmp/kavrel-firebird-$(id -u "$user")" "$@"
 }
-# Counts the records of a user's directory with the given title, as that user.
+# Counts the records of a user's directory with the given title, as that user (isql-fb reads
+# its input in the locale's character set).
 count_titled() { # user title
   echo "SELECT 'N=' || COUNT(*) FROM directory WHERE title = '$2';" |
     as_user "$1" isql-fb -q -ch UTF8 "$(getent passwd "$1" | cut -d: -f6)/.local/share/kavrel/DB/DB.fdb" |
