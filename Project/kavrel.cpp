@@ -6,6 +6,7 @@
 #include "uDebug.h"
 #include "uGlobals.h"
 #include "uQuickPaste.h"
+#include "uUserDatabase.h"
 #include "udmDB.h"
 #include "udmRes.h"
 #include "ufDirectory.h"
@@ -13,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QFont>
+#include <QGuiApplication>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
@@ -28,11 +30,15 @@ int main(int argc, char** argv) {
     TExceptionLogScope exceptionLog;
     TApplication app(argc, argv);
     EndOnSignals();
+    // The installed menu entry: desktops find its name and icon for the program's windows.
+    QGuiApplication::setDesktopFileName(QStringLiteral("ru.kirven.kavrel"));
     // The windows are designed in Tahoma, which this desktop rarely has; the closest at hand in
     // width, with Cyrillic letters, stands in for it.
     QFont::insertSubstitutions(QStringLiteral("Tahoma"),
                                {QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
     TdmDB dmDB;
+    // An installed program's user starts on a directory of their own, with the demo content.
+    PrepareUserDatabase();
     if (!dmDB.Connect()) return EXIT_FAILURE;
     AssignDatabase(&dmDB.DB);
     TdmRes res;

@@ -194,8 +194,8 @@ bool TfStart::eventFilter(QObject* watched, QEvent* event) {
 }
 
 QString TfStart::ProgramPath() {
-    return QFile::decodeName(QByteArray::fromStdString(globals::AppPath)) +
-           QStringLiteral("Project/") + win1251::ToUnicode(globals::Program);
+    return QFile::decodeName(QByteArray::fromStdString(globals::ProgramFolder())) +
+           win1251::ToUnicode(globals::Program);
 }
 
 void TfStart::btnStartClick() {

@@ -21,7 +21,8 @@ public:
     void btnExitClick();
     void lblSiteURLClick();
 
-    // The program the launcher starts: AppPath + "Project/" + Program.
+    // The program the launcher starts: Program in the programs' folder (ProgramFolder), which
+    // is AppPath + "Project/" in the portable layout.
     static QString ProgramPath();
     // Each channel c of the colour becomes c + percent * 2.55, rounded and at most 255.
     static QColor Brighten(const QColor& color, int percent);

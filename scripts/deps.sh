@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libbenchmark-dev libsecret-1-dev libdw-dev libx11-dev libxtst-dev
   xvfb xdotool xclip x11-utils imagemagick openbox python3-tk
   fonts-dejavu-core fonts-liberation
+  dpkg-dev lintian appstream desktop-file-utils librsvg2-bin
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -5,6 +5,8 @@
 #include "gui/Shell.h"
 #include "uGlobals.h"
 
+#include <QFile>
+#include <QFontMetrics>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -41,6 +43,7 @@ TfAboutZUL::TfAboutZUL(QWidget* parent)
     lblCredit1 = ui->lblCredit1;
     lblCredit2 = ui->lblCredit2;
     txtAppType = ui->txtAppType;
+    lblDatabase = ui->lblDatabase;
 
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
@@ -79,6 +82,19 @@ TfAboutZUL::TfAboutZUL(QWidget* parent)
     imgLogo->setToolTip(QStringLiteral("Перетий на сайт программы: ") + url);
     lblContactEmail->setToolTip(QStringLiteral("Связаться с разработчиками: ") +
                                 lblContactEmail->text());
+
+    const bool onServer = !globals::Database.empty();
+    const QString where = onServer ? QString::fromLocal8Bit(globals::Database.c_str())
+                                   : QFile::decodeName(QByteArray::fromStdString(globals::DBPath));
+    const QString prefix = onServer ? QStringLiteral("Справочник хранится на сервере: ")
+                                    : QStringLiteral("Справочник хранится в файле: ");
+    SetPixelFont(lblDatabase, 12);
+    lblDatabase->setStyleSheet(QStringLiteral("QLabel { color: #555555; }"));
+    const QFontMetrics metrics(lblDatabase->font());
+    lblDatabase->setText(prefix + metrics.elidedText(where, Qt::ElideMiddle,
+                                                     lblDatabase->width() -
+                                                         metrics.horizontalAdvance(prefix) - 4));
+    lblDatabase->setToolTip(prefix + where);
 }
 
 TfAboutZUL::~TfAboutZUL() = default;

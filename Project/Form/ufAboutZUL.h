@@ -27,6 +27,10 @@ public:
     QLabel* lblCredit1 = nullptr;
     QLabel* lblCredit2 = nullptr;
     QLabel* txtAppType = nullptr;
+    // Where the user's directory is kept, so that it can be found for a backup: the file, or
+    // the server's database. A path too long for the line is shortened in its middle; the hint
+    // holds it whole.
+    QLabel* lblDatabase = nullptr;
 
 protected:
     // Ctrl+W (the base form) and Escape without modifiers close the window.

@@ -167,9 +167,13 @@ void PruneLogFolder() {
 } // namespace
 
 void InitLogFolder() {
-    if (ExceptionLogPath.empty())
-        ExceptionLogPath = std::filesystem::path(globals::ExecutablePath()).parent_path().string() +
-                           "/Logs/Exceptions/";
+    if (!ExceptionLogPath.empty()) return;
+    // The paths unit has chosen the folder for the layout; before its start-up (a test), the
+    // portable layout's folder beside the executable.
+    ExceptionLogPath = !globals::LogPath.empty()
+                           ? globals::LogPath
+                           : std::filesystem::path(globals::ExecutablePath()).parent_path().string() +
+                                 "/Logs/Exceptions/";
 }
 
 void InitExceptionLog() {

@@ -18,7 +18,8 @@ void InitExceptionLog();
 // Stops logging and clears the folder (program end).
 void DoneExceptionLog();
 
-// Sets ExceptionLogPath, when it is empty, to "Logs/Exceptions/" in the executable's folder.
+// Sets ExceptionLogPath, when it is empty, to the log folder of the paths unit (LogPath), or,
+// before its start-up, to "Logs/Exceptions/" in the executable's folder.
 void InitLogFolder();
 
 // Writes the pair for the exception being raised on the calling thread (the hook calls it).

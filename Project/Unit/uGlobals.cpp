@@ -3,12 +3,18 @@
 #include "codec/Win1251.h"
 #include "ini/IniFile.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace globals {
 
 std::string AppPath, IniPath, GlobalIniPath, DBPath, HelpPath;
+bool Installed = false;
+std::string DataPath, UserDataPath, LogPath;
 
 int FontSize;
 bool IsFirstStart;
@@ -59,13 +65,72 @@ std::string ExecutablePath() {
     return ec ? std::string() : path.string();
 }
 
-void StartUp(const std::string& exePath) {
+namespace {
+
+std::string HomeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    const passwd* entry = getpwuid(getuid());
+    return entry && entry->pw_dir ? entry->pw_dir : "/";
+}
+
+// An XDG Base Directory folder with "kavrel/" appended: the variable when it holds an absolute
+// path (the specification has a relative one ignored), else its default under the home folder.
+std::string XdgFolder(const char* variable, const char* underHome) {
+    const char* value = std::getenv(variable);
+    const std::string base =
+        value && value[0] == '/' ? std::string(value) : HomeFolder() + "/" + underHome;
+    return base + "/kavrel/";
+}
+
+bool IsFolder(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
+
+// The shipped data of a program installed into a prefix: <prefix>/share/kavrel/ beside its bin/.
+std::string PrefixDataFolder(const std::filesystem::path& appFolder) {
+    return (appFolder.parent_path() / "share" / "kavrel").string() + "/";
+}
+
+// Decides the layout and computes the paths, reading nothing.
+void ComputePaths(const std::string& exePath) {
     const std::filesystem::path exe(exePath);
     AppPath = exe.parent_path().string() + "/";
-    IniPath = AppPath + exe.stem().string() + ".ini";
-    GlobalIniPath = AppPath + "Global.ini";
-    DBPath = AppPath + "DB/DB.fdb";
-    HelpPath = AppPath + "Help/";
+    const std::string shipped = PrefixDataFolder(exe.parent_path());
+    Installed = IsFolder(shipped);
+    if (!Installed) {
+        DataPath = UserDataPath = AppPath;
+        IniPath = AppPath + exe.stem().string() + ".ini";
+        GlobalIniPath = AppPath + "Global.ini";
+        DBPath = AppPath + "DB/DB.fdb";
+        HelpPath = AppPath + "Help/";
+        LogPath = AppPath + "Logs/Exceptions/";
+        return;
+    }
+    DataPath = shipped;
+    UserDataPath = XdgFolder("XDG_DATA_HOME", ".local/share");
+    IniPath = XdgFolder("XDG_CONFIG_HOME", ".config") + exe.stem().string() + ".ini";
+    LogPath = XdgFolder("XDG_STATE_HOME", ".local/state") + "Logs/Exceptions/";
+    DBPath = UserDataPath + "DB/DB.fdb";
+    // A user's own copy comes before the shipped one.
+    GlobalIniPath = std::filesystem::exists(UserDataPath + "Global.ini") ? UserDataPath + "Global.ini"
+                                                                        : DataPath + "Global.ini";
+    HelpPath = IsFolder(UserDataPath + "Help") ? UserDataPath + "Help/" : DataPath + "Help/";
+}
+
+} // namespace
+
+std::string ProgramFolder() {
+    return Installed ? AppPath : AppPath + "Project/";
+}
+
+void StartUp(const std::string& exePath) {
+    ComputePaths(exePath);
+    if (Installed && !std::filesystem::exists(IniPath)) {
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(IniPath).parent_path(), ec);
+        std::ofstream(IniPath, std::ios::binary) << "[Main]\r\n";
+    }
     LoadSettings(IniPath);
 }
 

@@ -1,7 +1,16 @@
 #pragma once
 // Paths of the program, the user's display settings and the product description. Both programs
-// link this unit; everything is found from the folder of the running executable.
+// link this unit; every path is decided here, once, at start.
 // Strings are Windows-1251 text; paths are the file system's own bytes.
+//
+// Two layouts, one program. Portable: everything beside the program (the run command's
+// deployment; one laid out by root and left to root stays what it is, and its users are told
+// what they may not do with it). Installed: the program sits in the bin/ of a prefix whose
+// share/kavrel/ holds the shipped data (the package puts it in /usr/bin, which its users may not
+// write and root must not fill); the shipped data is read from DataPath, and each user's own
+// files live in the XDG Base Directory folders: the database and own copies of Global.ini and
+// Help/ under $XDG_DATA_HOME/kavrel, the settings under $XDG_CONFIG_HOME/kavrel, the exception
+// log under $XDG_STATE_HOME/kavrel.
 #include <string>
 
 namespace globals {
@@ -12,6 +21,13 @@ extern std::string IniPath;
 extern std::string GlobalIniPath;
 extern std::string DBPath;
 extern std::string HelpPath;
+// The layout (above), the shipped read-only data (Global.ini, Help/, DB/ with the database
+// scripts), the folder of the user's own data and the exception log's folder. In the portable
+// layout the first two are AppPath.
+extern bool Installed;
+extern std::string DataPath;
+extern std::string UserDataPath;
+extern std::string LogPath;
 
 // Display settings: the program's own settings file, section "Main".
 // FontSize is read within MinFontSize..MaxFontSize; a value outside reads as the default.
@@ -58,8 +74,14 @@ extern std::string ContactEmail;
 extern std::string Credit1;
 extern std::string Credit2;
 
-// Computes the paths for an executable at `exePath` and loads the settings (start-up).
+// Computes the paths for an executable at `exePath` and loads the settings (start-up). In the
+// installed layout it also makes the user's settings folder and a settings file holding only
+// the header of section "Main" where none is, as the run command's deployment provides one, so
+// that the display settings persist.
 void StartUp(const std::string& exePath);
+// The folder of the programs the launcher starts: "Project/" in the portable layout's AppPath,
+// AppPath itself where the programs were installed side by side.
+std::string ProgramFolder();
 // Writes the display settings back (shut-down). A failed write is reported on the error
 // stream; the program ends normally all the same.
 void ShutDown();

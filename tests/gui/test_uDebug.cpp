@@ -5,6 +5,7 @@
 #include "TestDatabase.h"
 #include "firebird/Services.h"
 #include "uDebug.h"
+#include "uGlobals.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -260,6 +261,18 @@ private slots:
         InitLogFolder();
         QCOMPARE(QString::fromStdString(ExceptionLogPath),
                  QCoreApplication::applicationDirPath() + "/Logs/Exceptions/");
+    }
+
+    // The installed layout's folder (the paths unit decides it) takes the raises.
+    void folderOfThePathsUnitIsUsed() {
+        DoneExceptionLog();
+        const std::string state = dir.path().toStdString() + "/state/kavrel/Logs/Exceptions/";
+        globals::LogPath = state;
+        InitExceptionLog();
+        globals::LogPath.clear();
+        QCOMPARE(ExceptionLogPath, state);
+        ThrowAndCatch();
+        QCOMPARE(QDir(QString::fromStdString(state)).entryList(QDir::Files).size(), 2);
     }
 
     void raiseInsideTheNotifierIsNeitherNotifiedNorLetOut() {

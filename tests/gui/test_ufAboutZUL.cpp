@@ -139,6 +139,51 @@ private slots:
         QVERIFY(opened.isEmpty());
     }
 
+    // The user is told where the directory is kept, to back it up: the file of either layout
+    // whole, a path too long for the line shortened in its middle with the hint holding it, or
+    // the server's database.
+    void databaseLocation_data() {
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("hint");
+        const QString file = QStringLiteral("Справочник хранится в файле: ");
+        const QString home = "/home/ivanova/.local/share/kavrel/DB/DB.fdb";
+        QTest::newRow("installed") << "" << home << file + home << file + home;
+        QTest::newRow("portable") << "" << "/opt/Справочник/Project/DB/DB.fdb"
+                                  << file + "/opt/Справочник/Project/DB/DB.fdb"
+                                  << file + "/opt/Справочник/Project/DB/DB.fdb";
+        const QString deep = "/home/" + QString(40, 'a') + "/" + QString(40, 'b') + "/" +
+                             QString(40, 'c') + "/DB/DB.fdb";
+        QTest::newRow("too long") << "" << deep << "" << file + deep;
+        const QString server = QStringLiteral("Справочник хранится на сервере: ");
+        QTest::newRow("server") << "school/3051:/var/lib/firebird/kavrel.fdb" << home
+                                << server + "school/3051:/var/lib/firebird/kavrel.fdb"
+                                << server + "school/3051:/var/lib/firebird/kavrel.fdb";
+    }
+    void databaseLocation() {
+        QFETCH(QString, database);
+        QFETCH(QString, path);
+        QFETCH(QString, text);
+        QFETCH(QString, hint);
+        const std::string savedPath = globals::DBPath;
+        globals::DBPath = QFile::encodeName(path).toStdString();
+        globals::Database = database.toStdString();
+        TfAboutZUL form;
+        globals::DBPath = savedPath;
+        QCOMPARE(form.lblDatabase->toolTip(), hint);
+        QVERIFY(form.pnl->rect().contains(form.lblDatabase->geometry()));
+        QVERIFY(form.lblDatabase->sizeHint().width() <= form.lblDatabase->width());
+        if (!text.isEmpty()) {
+            QCOMPARE(form.lblDatabase->text(), text);
+            return;
+        }
+        const QString shown = form.lblDatabase->text();
+        QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+        QVERIFY(shown.startsWith("Справочник хранится в файле: /home/aaa"));
+        QVERIFY(shown.endsWith("c/DB/DB.fdb"));
+    }
+
     void keys_data() {
         QTest::addColumn<int>("key");
         QTest::addColumn<Qt::KeyboardModifiers>("modifiers");

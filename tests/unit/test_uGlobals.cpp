@@ -8,8 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <sys/resource.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -104,6 +108,109 @@ TEST_F(Globals, PathsComeFromTheExecutableFolder) {
     // Without a Global.ini of its own the program falls back to the Project folder's.
     EXPECT_EQ(globals::GlobalIniPath, dir.Path() + "Project/Global.ini");
     EXPECT_EQ(globals::Title, "X");
+    // The portable layout: everything beside the program, nothing made at start.
+    EXPECT_FALSE(globals::Installed);
+    EXPECT_EQ(globals::DataPath, dir.Path());
+    EXPECT_EQ(globals::UserDataPath, dir.Path());
+    EXPECT_EQ(globals::LogPath, dir.Path() + "Logs/Exceptions/");
+    EXPECT_EQ(globals::ProgramFolder(), dir.Path() + "Project/");
+    EXPECT_FALSE(std::filesystem::exists(globals::IniPath));
+}
+
+// A program installed into a prefix (bin/ beside share/kavrel/), started with the XDG Base
+// Directory variables as the test sets them; restores the environment afterwards.
+class InstalledGlobals : public Globals {
+protected:
+    void SetUp() override {
+        Globals::SetUp();
+        for (const char* name : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"}) {
+            const char* value = std::getenv(name);
+            saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        setenv("HOME", (dir.Path() + "home").c_str(), 1);
+        setenv("XDG_DATA_HOME", (dir.Path() + "data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (dir.Path() + "config").c_str(), 1);
+        setenv("XDG_STATE_HOME", (dir.Path() + "state").c_str(), 1);
+        dir.Write("usr/share/kavrel/Global.ini", "[Main]\r\nTitle=Shipped\r\nProgram=kavrel\r\n");
+        std::filesystem::create_directories(dir.Path() + "usr/share/kavrel/Help");
+        std::filesystem::create_directories(dir.Path() + "usr/bin");
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved)
+            value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
+        Globals::TearDown();
+    }
+    std::string Bin() const { return dir.Path() + "usr/bin/"; }
+    std::string Shipped() const { return dir.Path() + "usr/share/kavrel/"; }
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+};
+
+TEST_F(InstalledGlobals, UserFilesLiveInTheXdgFoldersAndTheShippedDataIsRead) {
+    globals::StartUp(Bin() + "kavrel");
+    EXPECT_TRUE(globals::Installed);
+    EXPECT_EQ(globals::AppPath, Bin());
+    EXPECT_EQ(globals::DataPath, Shipped());
+    EXPECT_EQ(globals::UserDataPath, dir.Path() + "data/kavrel/");
+    EXPECT_EQ(globals::DBPath, dir.Path() + "data/kavrel/DB/DB.fdb");
+    EXPECT_EQ(globals::IniPath, dir.Path() + "config/kavrel/kavrel.ini");
+    EXPECT_EQ(globals::LogPath, dir.Path() + "state/kavrel/Logs/Exceptions/");
+    EXPECT_EQ(globals::GlobalIniPath, Shipped() + "Global.ini");
+    EXPECT_EQ(globals::HelpPath, Shipped() + "Help/");
+    EXPECT_EQ(globals::Title, "Shipped");
+    // The programs lie side by side: the launcher starts bin/kavrel.
+    EXPECT_EQ(globals::ProgramFolder(), Bin());
+    // The settings file is made with the bare header, so that the settings persist.
+    EXPECT_EQ(dir.Read("config/kavrel/kavrel.ini"), "[Main]\r\n");
+    globals::IsFirstStart = false;
+    globals::ShutDown();
+    EXPECT_EQ(dir.Read("config/kavrel/kavrel.ini"), "[Main]\r\nFontSize=10\r\nIsFirstStart=0\r\n"
+                                                    "DirectoryWordWrap=0\r\nShowButtonCaptions=1\r\n");
+    // Nothing is written beside the program.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Bin()),
+                            std::filesystem::directory_iterator()),
+              0);
+}
+
+TEST_F(InstalledGlobals, EachProgramKeepsItsOwnSettingsAndAnExistingFileIsKept) {
+    dir.Write("config/kavrel/kavrel-start.ini", "[Main]\r\nFontSize=12\r\n");
+    globals::StartUp(Bin() + "kavrel-start");
+    EXPECT_EQ(globals::IniPath, dir.Path() + "config/kavrel/kavrel-start.ini");
+    EXPECT_EQ(globals::FontSize, 12);
+    EXPECT_EQ(dir.Read("config/kavrel/kavrel-start.ini"), "[Main]\r\nFontSize=12\r\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "config/kavrel/kavrel.ini"));
+}
+
+TEST_F(InstalledGlobals, TheUsersOwnCopiesComeFirst) {
+    dir.Write("data/kavrel/Global.ini", "[Main]\r\nTitle=Mine\r\n");
+    std::filesystem::create_directories(dir.Path() + "data/kavrel/Help");
+    globals::StartUp(Bin() + "kavrel");
+    EXPECT_EQ(globals::GlobalIniPath, dir.Path() + "data/kavrel/Global.ini");
+    EXPECT_EQ(globals::Title, "Mine");
+    EXPECT_EQ(globals::HelpPath, dir.Path() + "data/kavrel/Help/");
+}
+
+TEST_F(InstalledGlobals, UnsetOrRelativeXdgVariablesMeanTheFoldersInTheHome) {
+    unsetenv("XDG_DATA_HOME");
+    setenv("XDG_CONFIG_HOME", "relative/config", 1);
+    setenv("XDG_STATE_HOME", "", 1);
+    globals::StartUp(Bin() + "kavrel");
+    EXPECT_EQ(globals::DBPath, dir.Path() + "home/.local/share/kavrel/DB/DB.fdb");
+    EXPECT_EQ(globals::IniPath, dir.Path() + "home/.config/kavrel/kavrel.ini");
+    EXPECT_EQ(globals::LogPath, dir.Path() + "home/.local/state/kavrel/Logs/Exceptions/");
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() + "home/.config/kavrel/kavrel.ini"));
+}
+
+TEST_F(InstalledGlobals, AFolderTheUserMayNotWriteWithoutShippedDataStaysPortable) {
+    // A deployment laid out by root: its users work on its database or are told why they may not.
+    dir.Write("ro/Global.ini", "[Main]\r\nTitle=ReadOnly\r\n");
+    std::filesystem::permissions(dir.Path() + "ro", std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::owner_exec);
+    globals::StartUp(dir.Path() + "ro/kavrel");
+    std::filesystem::permissions(dir.Path() + "ro", std::filesystem::perms::owner_all);
+    EXPECT_FALSE(globals::Installed);
+    EXPECT_EQ(globals::Title, "ReadOnly");
+    EXPECT_EQ(globals::DBPath, dir.Path() + "ro/DB/DB.fdb");
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "config"));
 }
 
 TEST_F(Globals, ProductDescriptionIsReadAndTitleBarsBecomeBlanks) {
