@@ -17,7 +17,7 @@ void WaitForPaint(QWidget* widget) {
     widget->installEventFilter(&filter);
     widget->update();
     while (!filter.seen)
-        QApplication::processEvents();
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     widget->removeEventFilter(&filter);
 }
 

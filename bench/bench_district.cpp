@@ -7,6 +7,7 @@
 //   IndexLoad/N:      the index read on a connection of its own; its bytes per record.
 //   Keystroke/T:      the last letter of a typed text, until its found rows are painted, in CPU
 //                     time of the whole process (the manual time); the index read already.
+//   IndexSearch/T:    the index's part of a keystroke alone: the search, no rows made.
 //   Memory/N:         resident memory 20 s after start, and its peak (VmHWM). Run it alone
 //                     (--benchmark_filter=Memory) for the peak to be the program's.
 //   EndWhileLoading/M: the window closed M ms after start, as the end on SIGTERM closes it,
@@ -14,6 +15,7 @@
 // The first run writes the directories (a few minutes for the big one); later runs reuse them.
 #include "DistrictDirectory.h"
 #include "WindowBench.h"
+#include "codec/Win1251.h"
 #include "uDB.h"
 #include "uDBDirectorySearch.h"
 #include "uGlobals.h"
@@ -23,11 +25,12 @@
 #include "ufDirectorySearch.h"
 #include "vtv/VirtualStringTree.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListView>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <ctime>
 #include <fstream>
@@ -55,8 +58,10 @@ double StatusMegabytes(const std::string& key) {
 void ProcessEventsFor(int milliseconds) {
     QElapsedTimer timer;
     timer.start();
+    QTimer wake;
+    wake.start(10);
     while (timer.elapsed() < milliseconds)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // The program as its main starts it, on the local file at `path`.
@@ -83,9 +88,10 @@ struct TProgram {
         window.reset();
         AssignDatabase(nullptr);
     }
+    // Sleeps between events: a loop that polls would be counted as the keystroke's CPU.
     void WaitUntilIdle() const {
         while (panel->Busy())
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     void Type(const QString& text) const {
         for (const QChar ch : text) {
@@ -126,8 +132,14 @@ void IndexLoad(benchmark::State& state) {
 
 const char* const TypedTexts[] = {"о", "у", "уч", "учащ", "формир", "развитие учащихся", "ёмк"};
 
-void Keystroke(benchmark::State& state) {
+// The window the keystrokes go to, kept from one text to the next.
+std::unique_ptr<TProgram>& Typing() {
     static std::unique_ptr<TProgram> program;
+    return program;
+}
+
+void Keystroke(benchmark::State& state) {
+    std::unique_ptr<TProgram>& program = Typing();
     if (!program) {
         program = std::make_unique<TProgram>(DistrictDirectory(Big));
         program->WaitUntilIdle();
@@ -147,7 +159,26 @@ void Keystroke(benchmark::State& state) {
     }
     state.SetLabel(TypedTexts[state.range(0)]);
     state.counters["found"] = program->panel->Found();
-    if (state.range(0) + 1 == int(std::size(TypedTexts))) program.reset();
+}
+
+// The index's own part of a keystroke: the search alone, the rows not made.
+void IndexSearch(benchmark::State& state) {
+    static std::unique_ptr<TDirectorySearch> index;
+    if (!index) {
+        fb::Attachment db;
+        db.Open(DistrictDirectory(Big), "", "", "WIN1251");
+        AssignDatabase(&db);
+        index = std::make_unique<TDirectorySearch>();
+        TDBDirectorySearchLoadCmd::Run(*index);
+        AssignDatabase(nullptr);
+    }
+    const std::string text = win1251::FromUtf8(TypedTexts[state.range(0)]);
+    int found = 0;
+    for (auto _ : state)
+        found = index->Search(text).Count();
+    state.SetLabel(TypedTexts[state.range(0)]);
+    state.counters["found"] = found;
+    if (state.range(0) + 1 == int(std::size(TypedTexts))) index.reset();
 }
 
 void Memory(benchmark::State& state) {
@@ -184,6 +215,9 @@ BENCHMARK(Keystroke)
     ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(IndexSearch)
+    ->DenseRange(0, int(std::size(TypedTexts)) - 1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(EndWhileLoading)
     ->Arg(0)
     ->Arg(300)
@@ -194,5 +228,5 @@ BENCHMARK(EndWhileLoading)
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    return RunWindowBenchmarks(argc, argv);
+    return RunWindowBenchmarks(argc, argv, [] { Typing().reset(); });
 }

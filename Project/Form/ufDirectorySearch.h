@@ -4,9 +4,13 @@
 //
 // The index of the whole directory is read on a thread of its own, over a connection of its own,
 // and every search runs on a worker thread: typing never waits for a read or for a search that a
-// newer keystroke made obsolete. An index is never changed once made: a change of the directory
-// drops it, and the next search reads a new one, so a search still running on the old one is
-// simply stopped and its hits thrown away.
+// newer keystroke made obsolete. A search typed while the index is still being read waits for it
+// and says so. The read stops at once when the panel goes (the program ends).
+//
+// Keeping the index current: after records changed by Id (added, saved, moved, deleted into the
+// bin or for good), Changed(ids) rereads just those rows and applies them to the index in place
+// (the running search is stopped first, the rows shown are made anew). When it is not known what
+// changed, Invalidate() drops the index and the next search reads it whole.
 #include "uDirectorySearch.h"
 
 #include <QAbstractListModel>
@@ -21,9 +25,12 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
+class QAbstractItemView;
+class QLabel;
 class QLineEdit;
-class QListView;
+class QTableView;
 
 // The found records as rows; a row's texts and marks are made when a view asks for them.
 class TSearchResultsModel : public QAbstractListModel {
@@ -55,9 +62,10 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
-    // The same for every row (three lines), so that the view lays out a hundred thousand rows
-    // without making one of them.
+    // The same for every row (three lines), so that the view lays out a million rows without
+    // making one of them.
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    static int RowHeight(const QFont& font);
 };
 
 class TfDirectorySearch : public QWidget {
@@ -74,8 +82,14 @@ public:
     // Search mode begins: the field takes the keyboard with its text selected; the index is read
     // when there is none.
     void Begin();
-    // The directory changed: the next search reads it anew (at once while in search mode).
+    // The directory changed in a way not known: the next search reads it anew (at once while in
+    // search mode).
     void Invalidate();
+    // These records changed (added, saved, moved, deleted into the bin or for good): their rows
+    // are read again through the commands' database of this thread and put into the index; the
+    // search of the text in the field runs again. Before the index is read, nothing to do but to
+    // have a read under way take them in.
+    void Changed(const std::vector<int>& ids);
 
     // The record of the current row, or none.
     std::optional<TSearchResult> Current() const;
@@ -85,7 +99,9 @@ public:
     bool Busy() const;
 
     QLineEdit* Field() const { return edtSearch; }
-    QListView* Results() const { return lvResults; }
+    QAbstractItemView* Results() const;
+    // Shown while a search waits for the index being read.
+    QLabel* Waiting() const { return lblWaiting; }
 
 signals:
     // Enter or a double click on a found record.
@@ -99,6 +115,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     struct TRequest {
@@ -111,19 +128,27 @@ private:
     // Hands the text to the worker, or waits for the index being read.
     void Search();
     void StartLoad();
-    void Loaded(uint64_t generation, std::shared_ptr<const TDirectorySearch> index);
+    void Loaded(uint64_t generation, std::shared_ptr<TDirectorySearch> index);
+    // Stops the running search and waits until the worker holds no index.
+    void StopSearching();
+    void UpdateRowHeight();
     void Searched(uint64_t generation, std::shared_ptr<const TDirectorySearch> index,
                   TSearchHits hits);
     void WorkerLoop(std::stop_token stop);
     void JumpTo(const QModelIndex& index);
 
     QLineEdit* edtSearch;
-    QListView* lvResults;
+    QLabel* lblWaiting;
+    // A table, not a list view: its rows are laid out by a header of one fixed height, in no time
+    // for a million of them, where a list view visits every row.
+    QTableView* lvResults;
     TSearchResultsModel FModel;
     TSearchResultDelegate FDelegate;
 
-    // The index searches run on; none until read, and again after a change.
-    std::shared_ptr<const TDirectorySearch> FIndex;
+    // The index searches run on; none until read, and again after a change not known.
+    std::shared_ptr<TDirectorySearch> FIndex;
+    // Records changed while the index was being read: applied once it is in.
+    std::vector<int> FChangedWhileLoading;
     // Grows with every change: an index read before the latest change is not taken.
     uint64_t FIndexGeneration = 0;
     bool FLoading = false;
@@ -137,6 +162,8 @@ private:
     // The worker: the latest request waits in FPending; a newer one stops the running search.
     std::mutex FMutex;
     std::condition_variable_any FWake;
+    // Signalled when a search ends.
+    std::condition_variable FIdle;
     std::optional<TRequest> FPending;
     std::stop_source FRunning;
     bool FSearching = false;

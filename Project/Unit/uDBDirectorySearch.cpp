@@ -83,8 +83,10 @@ bool TDBDirectorySearchReadCmd::Execute() {
             const size_t to = std::min(ids.size(), from + IdsPerStatement);
             // Integers only: the list is written into the statement as it is.
             std::string list;
-            for (size_t i = from; i < to; ++i)
-                list += (i > from ? "," : "") + std::to_string(ids[i]);
+            for (size_t i = from; i < to; ++i) {
+                if (i > from) list += ',';
+                list += std::to_string(ids[i]);
+            }
             SetSQL(Columns() + " WHERE d.idd IN (" + list + ") ORDER BY d.idd");
             size_t next = from;
             for (bool row = Exec(); row && !FQuery->Eof(); FQuery->Next()) {

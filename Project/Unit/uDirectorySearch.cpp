@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -96,8 +99,37 @@ std::vector<std::string> MatchOrder(std::vector<std::string> words) {
     return kept;
 }
 
+// The first place of the word in [at, end), or nullptr. The word's first and last bytes are
+// compared with sixteen places at once, the bytes between only where both agree: several times
+// as fast as memmem over the whole directory's text, which each keystroke scans.
+const char* Find(const char* at, const char* end, const std::string& word) {
+    const size_t n = word.size();
+    if (size_t(end - at) < n) return nullptr;
+    if (n == 1) return static_cast<const char*>(memchr(at, word[0], size_t(end - at)));
+    // Places before `stop` leave room for the whole word.
+    const char* stop = end - n + 1;
+    const char* i = at;
+#ifdef __SSE2__
+    const __m128i first = _mm_set1_epi8(word[0]);
+    const __m128i last = _mm_set1_epi8(word[n - 1]);
+    for (; i + 16 <= stop; i += 16) {
+        const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(i));
+        const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(i + n - 1));
+        auto mask = unsigned(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(heads, first), _mm_cmpeq_epi8(tails, last))));
+        for (; mask; mask &= mask - 1) {
+            const char* place = i + __builtin_ctz(mask);
+            if (std::memcmp(place + 1, word.data() + 1, n - 2) == 0) return place;
+        }
+    }
+#endif
+    for (; i < stop; ++i)
+        if (*i == word[0] && std::memcmp(i + 1, word.data() + 1, n - 1) == 0) return i;
+    return nullptr;
+}
+
 bool Contains(std::string_view text, const std::string& word) {
-    return memmem(text.data(), text.size(), word.data(), word.size()) != nullptr;
+    return Find(text.data(), text.data() + text.size(), word) != nullptr;
 }
 
 // Every occurrence of every word in the text, sorted and merged.
@@ -491,9 +523,9 @@ TSearchHits TDirectorySearch::Search(std::string_view text, std::stop_token stop
         const char* end = base + EndOf(uint32_t(last - 1));
         size_t s = group;
         for (const char* at = base + FSlots[group].Text; at < end;) {
-            const void* hit = memmem(at, size_t(end - at), lead.data(), lead.size());
+            const char* hit = Find(at, end, lead);
             if (!hit) break;
-            const auto offset = uint32_t(static_cast<const char*>(hit) - base);
+            const auto offset = uint32_t(hit - base);
             while (EndOf(uint32_t(s)) <= offset)
                 ++s;
             const TSlot& slot = FSlots[s];
