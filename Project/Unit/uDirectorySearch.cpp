@@ -192,14 +192,16 @@ void TDirectorySearch::BeginLoad() {
 }
 
 void TDirectorySearch::EndLoad() {
-    EndUpdate();
-    FLoading = false;
-    FLoaded = true;
-    // A load grows its buffers by doubling; what it read stays for the program's life.
+    // A load grows its buffers by doubling; what it read stays for the program's life. They are
+    // fitted before the rebuild makes its working arrays, so that the copies made to fit them
+    // and those arrays are never held at once.
     FText.shrink_to_fit();
     FExceptionAt.shrink_to_fit();
     FExceptionByte.shrink_to_fit();
     FSlots.shrink_to_fit();
+    EndUpdate();
+    FLoading = false;
+    FLoaded = true;
     FById.shrink_to_fit();
     FFolders.shrink_to_fit();
     FPaths.shrink_to_fit();
