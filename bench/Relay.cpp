@@ -67,6 +67,24 @@ TRelay::~TRelay() {
     }
 }
 
+void TRelay::Reset() {
+    std::lock_guard lock(FLinksMutex);
+    FRoundTrips = 0;
+    FConnections = 0;
+    for (auto& link : FLinks)
+        link->RoundTrips = 0;
+}
+
+int TRelay::NextConnection() const {
+    std::lock_guard lock(FLinksMutex);
+    return int(FLinks.size());
+}
+
+long TRelay::RoundTripsOf(int connection) const {
+    std::lock_guard lock(FLinksMutex);
+    return connection < int(FLinks.size()) ? FLinks[size_t(connection)]->RoundTrips.load() : 0;
+}
+
 std::string TRelay::Address(const std::string& path) const {
     return "127.0.0.1/" + std::to_string(FPort) + ":" + path;
 }
@@ -112,7 +130,10 @@ void TRelay::Read(TLink& link, bool up) {
         std::vector<char> data(65536);
         const ssize_t n = recv(from, data.data(), data.size(), 0);
         data.resize(n > 0 ? size_t(n) : 0);
-        if (up && n > 0 && link.Answered.exchange(false)) ++FRoundTrips;
+        if (up && n > 0 && link.Answered.exchange(false)) {
+            ++FRoundTrips;
+            ++link.RoundTrips;
+        }
         const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(FDelayMs);
         {
             std::lock_guard lock(pipe.Mutex);

@@ -11,7 +11,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,13 +32,14 @@ public:
     // The delay each way, for the chunks read from now on.
     void SetDelay(std::chrono::milliseconds oneWay) { FDelayMs = int(oneWay.count()); }
     // Starts counting anew.
-    void Reset() {
-        FRoundTrips = 0;
-        FConnections = 0;
-    }
+    void Reset();
     long RoundTrips() const { return FRoundTrips; }
     // Connections opened through the relay since the last Reset.
     long Connections() const { return FConnections; }
+    // Connections are numbered from 0 in the order they were opened: the number the next one
+    // gets, and the round trips of one since the last Reset (0 for one not opened yet).
+    int NextConnection() const;
+    long RoundTripsOf(int connection) const;
 
 private:
     struct TChunk {
@@ -60,6 +60,7 @@ private:
         TPipe Down;
         // An answer reached the client since it last sent.
         std::atomic<bool> Answered{true};
+        std::atomic<long> RoundTrips{0};
         std::vector<std::thread> Threads;
     };
 
@@ -74,7 +75,7 @@ private:
     std::atomic<long> FRoundTrips{0};
     std::atomic<long> FConnections{0};
     std::atomic<bool> FStopping{false};
-    std::mutex FLinksMutex;
-    std::list<std::unique_ptr<TLink>> FLinks;
+    mutable std::mutex FLinksMutex;
+    std::vector<std::unique_ptr<TLink>> FLinks;
     std::thread FAcceptor;
 };

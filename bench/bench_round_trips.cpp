@@ -5,8 +5,8 @@
 // beside it (_Raw) the fewest round trips the same statements need through Firebird's own
 // interfaces.
 //
-//   Start:          connect, read the top level, listen for news, until the window is painted
-//                   (the search index's background read is the IndexRead row, apart).
+//   Start:          connect, read the top level, listen for news, start the search index's
+//                   read, until the window is painted.
 //   EnterFolder:    Enter on a folder of 4 records at the top level, until painted.
 //   OpenBigFolder:  Enter on a folder of 1,000 records, until painted.
 //   SaveEdit:       the record dialog on a record, a new title, OK, until the row shows it.
@@ -15,6 +15,8 @@
 //   Idle:           10 s of the window's own event loop.
 //   SearchKeystroke: one letter typed into the search field with the index read, until found.
 //   IndexRead:      the search index read on a connection of its own.
+// round_trips counts the program's own connection, the one the window waits on;
+// background_round_trips the others (the search index's reads, on a connection of their own).
 //
 // Against the private test server, on one line:
 //   tests/support/firebird-server.sh with env KAVREL_TEST_ON_SERVER=1
@@ -132,6 +134,9 @@ void ProcessEventsUntil(const std::function<bool()>& done, std::chrono::millisec
 
 // ---- The program: started as its main does, on the relay's address ----
 
+// The relay's number of the connection the shown window reads through.
+int MainConnection = -1;
+
 struct TProgram {
     TdmDB dm;
     TdmRes res;
@@ -139,6 +144,7 @@ struct TProgram {
 
     explicit TProgram(const std::string& address) {
         QString error;
+        MainConnection = Data().relay->NextConnection();
         if (!dm.Open(address, Env("KAVREL_TEST_USER"), Env("KAVREL_TEST_PASSWORD"),
                      globals::DefaultDatabaseRole, error))
             throw std::runtime_error(error.toStdString());
@@ -147,6 +153,7 @@ struct TProgram {
         if (!TfDirectory::OpenDirectory()) throw std::runtime_error("the top level is not read");
         window->ListenForChanges(dm.DB);
         window->show();
+        window->PrepareSearch();
         WaitForPaint(List()->viewport());
     }
     ~TProgram() {
@@ -161,13 +168,15 @@ struct TProgram {
     }
 };
 
-// The measured part of each iteration: `prepare` runs before it, untimed and uncounted.
+// The measured part of each iteration: `prepare` runs before it, untimed and uncounted. A
+// program's action counts its main connection apart from the others; any other counts all.
 template <class Prepare, class Action>
-void Measure(benchmark::State& state, Prepare prepare, Action action) {
+void Measure(benchmark::State& state, Prepare prepare, Action action, bool program = true) {
     TRelay& relay = *Data().relay;
     // The argument is the round trip's time: half of it each way.
     relay.SetDelay(std::chrono::milliseconds(state.range(0) / 2));
     long trips = 0;
+    long background = 0;
     Failure().clear();
     for (auto _ : state) {
         state.PauseTiming();
@@ -176,19 +185,27 @@ void Measure(benchmark::State& state, Prepare prepare, Action action) {
         state.ResumeTiming();
         action();
         state.PauseTiming();
-        trips += relay.RoundTrips();
+        const long own = program ? relay.RoundTripsOf(MainConnection) : relay.RoundTrips();
+        trips += own;
+        background += relay.RoundTrips() - own;
         state.ResumeTiming();
     }
     relay.SetDelay(0ms);
     state.counters["round_trips"] =
         benchmark::Counter(double(trips), benchmark::Counter::kAvgIterations);
+    if (program)
+        state.counters["background_round_trips"] =
+            benchmark::Counter(double(background), benchmark::Counter::kAvgIterations);
     if (!Failure().empty()) state.SkipWithError(Failure().c_str());
 }
 
 // One program for the actions that need a window already shown.
 std::unique_ptr<TProgram>& Shown() {
     static std::unique_ptr<TProgram> program;
-    if (!program) program = std::make_unique<TProgram>(Data().Address());
+    if (!program) {
+        program = std::make_unique<TProgram>(Data().Address());
+        ProcessEventsUntil([] { return !program->window->FSearch->Busy(); }, 60s);
+    }
     return program;
 }
 
@@ -280,8 +297,6 @@ void Idle_Program(benchmark::State& state) {
 void SearchKeystroke_Program(benchmark::State& state) {
     TProgram& p = *Shown();
     TfDirectorySearch& search = *p.window->FSearch;
-    p.window->PrepareSearch();
-    ProcessEventsUntil([&] { return !search.Busy(); }, 30s);
     p.window->BeginSearch();
     const char* const letters[] = {"r", "e", "c"};
     int n = 0;
@@ -313,7 +328,8 @@ void IndexRead_Program(benchmark::State& state) {
             if (!TDBDirectorySearchLoadCmd::Run(index)) Failure() = LastCommandError();
             AssignDatabase(&p.dm.DB);
             count = index.Count();
-        });
+        },
+        false);
     state.counters["records"] = count;
 }
 
@@ -351,7 +367,8 @@ void Start_Raw(benchmark::State& state) {
         [] {
             TRaw raw;
             if (raw.Folder(0) == 0) Failure() = "no top level";
-        });
+        },
+        false);
 }
 
 void Folder_Raw(benchmark::State& state, int folder, size_t expected) {
@@ -361,7 +378,8 @@ void Folder_Raw(benchmark::State& state, int folder, size_t expected) {
         state, [] {},
         [&] {
             if (raw.Folder(folder) != expected) Failure() = "wrong record count";
-        });
+        },
+        false);
 }
 
 void EnterFolder_Raw(benchmark::State& state) {
@@ -398,7 +416,8 @@ void SaveEdit_Raw(benchmark::State& state) {
             ITransaction* write = raw.db.Start(false);
             update->execute(raw.db.St(), write, in, buffer.data(), nullptr, nullptr);
             write->commit(raw.db.St());
-        });
+        },
+        false);
     in->release();
     update->free(raw.db.St());
 }
