@@ -13,7 +13,9 @@
 #include <QPainter>
 #include <QTableView>
 #include <QTextLayout>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <chrono>
 
 namespace {
 
@@ -22,6 +24,8 @@ const QColor MarkColor(255, 225, 110);
 // A description line is shown from a little before its first match when the match lies further
 // in than this, so that the match is not cut off at the row's edge.
 constexpr int LineLead = 24;
+// How long after the window asked for it the index is read (unless a search asks sooner).
+constexpr std::chrono::milliseconds LoadDelay(250);
 
 // The texts of a row are drawn smaller under the title.
 QFont SmallFont(const QFont& font) {
@@ -183,6 +187,10 @@ TfDirectorySearch::TfDirectorySearch(QWidget* parent) : QWidget(parent) {
     connect(edtSearch, &QLineEdit::textChanged, this, &TfDirectorySearch::TextChanged);
     connect(lvResults, &QTableView::doubleClicked, this, &TfDirectorySearch::JumpTo);
     UpdateRowHeight();
+    tmrLoad = new QTimer(this);
+    tmrLoad->setSingleShot(true);
+    tmrLoad->setInterval(LoadDelay);
+    connect(tmrLoad, &QTimer::timeout, this, &TfDirectorySearch::StartLoad);
     FWorker = std::jthread([this](std::stop_token stop) { WorkerLoop(stop); });
 }
 
@@ -218,7 +226,11 @@ TfDirectorySearch::~TfDirectorySearch() {
 
 void TfDirectorySearch::Prepare() {
     FInUse = true;
-    if (!FIndex && !FLoading) StartLoad();
+    if (FIndex || FLoading) return;
+    // The read would compete with the window's first paint for the processor and the engine: it
+    // begins a moment later, or at once when a search wants it.
+    FLoading = true;
+    tmrLoad->start();
 }
 
 void TfDirectorySearch::Begin() {
@@ -291,7 +303,7 @@ void TfDirectorySearch::Search() {
     FFound = -1;
     if (!FIndex) {
         lblWaiting->show();
-        if (!FLoading) StartLoad();
+        if (!FLoading || tmrLoad->isActive()) StartLoad();
         return;
     }
     lblWaiting->hide();
@@ -302,6 +314,7 @@ void TfDirectorySearch::Search() {
 }
 
 void TfDirectorySearch::StartLoad() {
+    tmrLoad->stop();
     FLoading = true;
     if (FLoader.joinable()) FLoader.join();
     FLoader = std::jthread([this, generation = FIndexGeneration,

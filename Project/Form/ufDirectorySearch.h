@@ -31,6 +31,7 @@ class QAbstractItemView;
 class QLabel;
 class QLineEdit;
 class QTableView;
+class QTimer;
 
 // The found records as rows; a row's texts and marks are made when a view asks for them.
 class TSearchResultsModel : public QAbstractListModel {
@@ -76,8 +77,8 @@ public:
     explicit TfDirectorySearch(QWidget* parent = nullptr);
     ~TfDirectorySearch() override;
 
-    // Starts reading the index in the background, so that the first search finds it ready; from
-    // then on it is read again after every change.
+    // Starts reading the index in the background once the window has had a moment to show
+    // itself, so that the first search finds it ready; from then on it is kept ready.
     void Prepare();
     // Search mode begins: the field takes the keyboard with its text selected; the index is read
     // when there is none.
@@ -155,6 +156,8 @@ private:
     // The index has been asked for: it is kept ready from then on.
     bool FInUse = false;
     std::jthread FLoader;
+    // Runs while a read that Prepare asked for waits to begin (FLoading is set already).
+    QTimer* tmrLoad;
     // Grows with every keystroke: hits of an older text are not shown.
     uint64_t FGeneration = 0;
     int FFound = 0;
