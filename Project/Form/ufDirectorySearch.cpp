@@ -270,6 +270,20 @@ void TfDirectorySearch::Changed(const std::vector<int>& ids) {
         Invalidate();
         return;
     }
+    Apply(change);
+}
+
+void TfDirectorySearch::Apply(const TDirectorySearchChange& change) {
+    if (!FIndex) {
+        // A read under way may have passed these rows already; what it missed is reread.
+        if (FLoading) {
+            for (const TDirectory& record : change.Rows)
+                FChangedWhileLoading.push_back(record.Id);
+            FChangedWhileLoading.insert(FChangedWhileLoading.end(), change.Gone.begin(),
+                                        change.Gone.end());
+        }
+        return;
+    }
     StopSearching();
     // The rows shown come from the index about to change.
     FModel.Clear();

@@ -86,10 +86,13 @@ public:
     // The directory changed in a way not known: the next search reads it anew (at once while in
     // search mode).
     void Invalidate();
-    // These records changed (added, saved, moved, deleted into the bin or for good): their rows
-    // are read again through the commands' database of this thread and put into the index; the
-    // search of the text in the field runs again. Before the index is read, nothing to do but to
-    // have a read under way take them in.
+    // Records this program wrote, as it wrote them (a record moved or put into the bin with its
+    // new ParentId; one deleted for good among the gone): put into the index without a read, and
+    // the search of the text in the field runs again. Costs no round trip.
+    void Apply(const TDirectorySearchChange& change);
+    // These records changed, their contents not at hand (an import, another program): their rows
+    // are read again through the commands' database of this thread (one short read transaction)
+    // and applied. Before the index is read, a read under way is made to take them in.
     void Changed(const std::vector<int>& ids);
 
     // The record of the current row, or none.
@@ -148,7 +151,7 @@ private:
 
     // The index searches run on; none until read, and again after a change not known.
     std::shared_ptr<TDirectorySearch> FIndex;
-    // Records changed while the index was being read: applied once it is in.
+    // Records changed while the index was being read: reread and applied once it is in.
     std::vector<int> FChangedWhileLoading;
     // Grows with every change: an index read before the latest change is not taken.
     uint64_t FIndexGeneration = 0;

@@ -306,6 +306,25 @@ private slots:
         QCOMPARE(Titles(), QStringList{"Урок решения задач"});
     }
 
+    // What the program wrote itself goes into the index as it was written, without a read.
+    void recordsWrittenHereAreAppliedAsWritten() {
+        f.Key(Qt::Key_F, Qt::ControlModifier);
+        Search(QStringLiteral("неравенства"));
+        QCOMPARE(Titles(), QStringList{"Неравенства"});
+        TDirectorySearchChange change;
+        TDirectory& saved = change.Rows.emplace_back();
+        saved.Id =
+            f.db->QueryInt("SELECT idd FROM directory WHERE title = '" + W("Неравенства") + "'");
+        saved.ParentId = algebra;
+        saved.Title = W("Системы неравенств");
+        Panel()->Apply(change);
+        QTRY_VERIFY(!Panel()->Busy());
+        QCOMPARE(Titles(), QStringList{});
+        Field()->clear();
+        Search(QStringLiteral("системы"));
+        QCOMPARE(Titles(), QStringList{"Системы неравенств"});
+    }
+
     // A search typed while the index is still being read says that it waits.
     void aSearchBeforeTheIndexIsReadWaitsWithAMessage() {
         f.Key(Qt::Key_F, Qt::ControlModifier);
