@@ -34,11 +34,17 @@ inline IMaster* Master() {
 
 class Connection {
 public:
-    explicit Connection(const std::string& path)
+    // The embedded file by path; on a server (a "host/port:path" address) as the user given,
+    // with the role.
+    explicit Connection(const std::string& path, const std::string& user = {},
+                        const std::string& password = {}, const std::string& role = {})
         : FStatus(Master()->getStatus()), FWrapper(FStatus) {
         IXpbBuilder* dpb =
             Master()->getUtilInterface()->getXpbBuilder(&FWrapper, IXpbBuilder::DPB, nullptr, 0);
         dpb->insertString(&FWrapper, isc_dpb_lc_ctype, "WIN1251");
+        if (!user.empty()) dpb->insertString(&FWrapper, isc_dpb_user_name, user.c_str());
+        if (!password.empty()) dpb->insertString(&FWrapper, isc_dpb_password, password.c_str());
+        if (!role.empty()) dpb->insertString(&FWrapper, isc_dpb_sql_role_name, role.c_str());
         IProvider* provider = Master()->getDispatcher();
         FAttachment = provider->attachDatabase(
             &FWrapper, path.c_str(), dpb->getBufferLength(&FWrapper), dpb->getBuffer(&FWrapper));

@@ -120,7 +120,8 @@ const char* const Vocabulary[] = {
     "(углублённый)",
 };
 
-// A capitalised run of words from the vocabulary, in Windows-1251.
+} // namespace
+
 std::string Words(std::mt19937& random, int least, int most) {
     const int n = least + int(random() % unsigned(most - least + 1));
     QString text;
@@ -132,7 +133,12 @@ std::string Words(std::mt19937& random, int least, int most) {
     return win1251::FromUnicodeLossy(text);
 }
 
-} // namespace
+void FillBenchTexts(std::mt19937& random, TDirectory& record) {
+    record.Title = record.IsFolder ? Words(random, 1, 3) : Words(random, 5, 9) + ".";
+    record.Description.clear();
+    if (random() % 10 == 0)
+        record.Description = Words(random, 6, 12) + ".\r\n" + Words(random, 2, 6) + ".";
+}
 
 std::vector<TDirectory> BenchDirectory() {
     std::mt19937 random(5000);
@@ -145,9 +151,7 @@ std::vector<TDirectory> BenchDirectory() {
         if (id > TopFolderCount)
             r.ParentId = 1 + int(random() % unsigned(std::min(id - 1, FolderCount)));
         r.OrderPosition = id * 100;
-        r.Title = r.IsFolder ? Words(random, 1, 3) : Words(random, 5, 9) + ".";
-        if (random() % 10 == 0)
-            r.Description = Words(random, 6, 12) + ".\r\n" + Words(random, 2, 6) + ".";
+        FillBenchTexts(random, r);
         records.push_back(std::move(r));
     }
     return records;

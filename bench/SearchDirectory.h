@@ -4,12 +4,20 @@
 #include "TestDatabase.h"
 #include "uDirectory.h"
 
+#include <random>
+#include <string>
 #include <vector>
 
 constexpr int RecordCount = 100000;
 constexpr int FolderCount = 5000;
 
 std::vector<TDirectory> BenchDirectory();
+
+// A capitalised run of `least` to `most` words of curriculum wording, in Windows-1251.
+std::string Words(std::mt19937& random, int least, int most);
+// The title (a few words for a folder, a sentence for an entry) and, for one record in ten, a
+// description of two sentences.
+void FillBenchTexts(std::mt19937& random, TDirectory& record);
 
 // A test database holding BenchDirectory, made once per run.
 TestDatabase& Database();

@@ -17,17 +17,18 @@ void WaitForPaint(QWidget* widget) {
     widget->installEventFilter(&filter);
     widget->update();
     while (!filter.seen)
-        QApplication::processEvents();
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     widget->removeEventFilter(&filter);
 }
 
-int RunWindowBenchmarks(int argc, char** argv) {
+int RunWindowBenchmarks(int argc, char** argv, const std::function<void()>& beforeExit) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     globals::ResetSettings();
     globals::IsFirstStart = false;
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    if (beforeExit) beforeExit();
     benchmark::Shutdown();
     return 0;
 }

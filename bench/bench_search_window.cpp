@@ -14,11 +14,11 @@
 #include "ufDirectory.h"
 #include "ufDirectorySearch.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QListView>
 #include <benchmark/benchmark.h>
 
 namespace {

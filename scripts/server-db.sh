@@ -3,22 +3,37 @@
 #
 #   server-db.sh create HOST[/PORT]:PATH [USER...]  creates the database from the project's DDL,
 #                                                   the role and grants the role to the users
+#   server-db.sh adopt FILE HOST[/PORT]:PATH [USER...]
+#                                                   brings a directory file (DB.fdb, made by any
+#                                                   version of the program) onto the server with
+#                                                   every record and Id, adds what the team needs
+#                                                   and grants the role to the users
 #   server-db.sh grant HOST[/PORT]:PATH USER...     grants the role to more users
 #
 # Runs as the server's administrator (or the owner of the database): Firebird's own ISC_USER
 # (default SYSDBA) and ISC_PASSWORD settings, so that no password shows on a command line.
 # The users must exist on the server. The program needs nothing but the role's rights: reading
 # and writing the directory's tables (the records and the bin's notes) and drawing Ids from its
-# generator.
+# generator. Neither create nor adopt ever overwrites a database that is there.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 role=${KAVREL_ROLE:-KAVREL_USER}
-usage() { echo "usage: $0 create ADDRESS [USER...] | grant ADDRESS USER..." >&2; exit 2; }
+usage() {
+  echo "usage: $0 create ADDRESS [USER...] | adopt FILE ADDRESS [USER...] | grant ADDRESS USER..." >&2
+  exit 2
+}
 [ $# -ge 2 ] || usage
 command=$1
-address=$2
-shift 2
-[ "$command" = create ] || { [ "$command" = grant ] && [ $# -ge 1 ]; } || usage
+shift
+case $command in
+  create) address=$1; shift ;;
+  adopt) [ $# -ge 2 ] || usage; file=$1 address=$2; shift 2 ;;
+  grant) address=$1; shift; [ $# -ge 1 ] || usage ;;
+  *) usage ;;
+esac
+# The role's name goes into statements as it is.
+[[ $role =~ ^[A-Za-z][A-Za-z0-9_]*$ ]] || { echo "server-db: bad role name $role" >&2; exit 2; }
+role=${role^^}
 : "${ISC_USER:=SYSDBA}"
 export ISC_USER
 [ -n "${ISC_PASSWORD:-}" ] || { echo "server-db: ISC_PASSWORD is not set" >&2; exit 2; }
@@ -36,27 +51,82 @@ grants() {
   echo "COMMIT;"
 }
 
-if [ "$command" = create ]; then
-  {
-    echo "SET NAMES UTF8;"
-    echo "CREATE DATABASE $(sql_string "$address") DEFAULT CHARACTER SET WIN1251;"
-    cat "$root/deploy/DB/directory.sql"
-    printf 'SET TERM ^ ;\n%s\n^\nSET TERM ; ^\n' "$(cat "$root/deploy/DB/events.sql")"
-    # The program makes the bin's table at its first delete, which its users may not do here.
-    printf '%s;\n' "$(cat "$root/deploy/DB/bin.sql")"
-    # Nobody but the role's members: the table may have been opened to everyone for a file
-    # that a single user keeps on his own machine.
-    echo "REVOKE ALL ON directory FROM PUBLIC;"
-    echo "REVOKE USAGE ON GENERATOR gen_directory_id FROM PUBLIC;"
-    echo "CREATE ROLE $role;"
-    echo "GRANT SELECT, INSERT, UPDATE, DELETE ON directory TO ROLE $role;"
-    echo "GRANT USAGE ON GENERATOR gen_directory_id TO ROLE $role;"
-    echo "GRANT SELECT, INSERT, UPDATE, DELETE ON directory_bin TO ROLE $role;"
-    grants "$@"
-  } | isql-fb -q -b -e 2> >(grep -v 'is not granted to PUBLIC' >&2) >/dev/null
-else
-  {
-    echo "CONNECT $(sql_string "$address");"
-    grants "$@"
-  } | isql-fb -q -b -e >/dev/null
-fi
+# Runs the statement when the system table's row that WHERE names is missing.
+when_missing() { # TABLE_AND_CONDITION STATEMENT
+  printf '  IF (NOT EXISTS (SELECT 1 FROM %s)) THEN\n    EXECUTE STATEMENT %s;\n' "$1" \
+    "$(sql_string "$2")"
+}
+
+# What a team needs on the directory's tables, added where missing (an older file lacks some):
+# the folder index, the change trigger, the bin's table, the role; the generator moved up when
+# it lags behind the Ids; then the rights of the role alone. The table may have been opened to
+# everyone for a file that a single user keeps on his own machine: that is taken back.
+team() {
+  echo "SET TERM ^ ;"
+  echo "EXECUTE BLOCK AS"
+  echo "  DECLARE top_id INTEGER;"
+  echo "  DECLARE drawn BIGINT;"
+  echo "BEGIN"
+  when_missing "rdb\$indices WHERE rdb\$index_name = 'IX_DIRECTORY_PARENT_ORDER'" \
+    "CREATE INDEX ix_directory_parent_order ON directory (id_parent, order_position)"
+  when_missing "rdb\$triggers WHERE rdb\$trigger_name = 'DIRECTORY_CHANGED'" \
+    "$(cat "$root/deploy/DB/events.sql")"
+  when_missing "rdb\$relations WHERE rdb\$relation_name = 'DIRECTORY_BIN'" \
+    "$(cat "$root/deploy/DB/bin.sql")"
+  when_missing "rdb\$roles WHERE rdb\$role_name = '$role'" "CREATE ROLE $role"
+  echo "  SELECT COALESCE(MAX(idd), 0) FROM directory INTO top_id;"
+  echo "  drawn = GEN_ID(gen_directory_id, 0);"
+  echo "  IF (drawn < top_id) THEN drawn = GEN_ID(gen_directory_id, top_id - drawn);"
+  echo "END^"
+  echo "SET TERM ; ^"
+  echo "COMMIT;"
+  echo "REVOKE ALL ON directory FROM PUBLIC;"
+  echo "REVOKE ALL ON directory_bin FROM PUBLIC;"
+  echo "REVOKE USAGE ON GENERATOR gen_directory_id FROM PUBLIC;"
+  echo "GRANT SELECT, INSERT, UPDATE, DELETE ON directory TO ROLE $role;"
+  echo "GRANT USAGE ON GENERATOR gen_directory_id TO ROLE $role;"
+  echo "GRANT SELECT, INSERT, UPDATE, DELETE ON directory_bin TO ROLE $role;"
+}
+
+# isql, quiet on the revokes of rights that were never given.
+run_isql() {
+  isql-fb -q -b -e 2> >(grep -v 'is not granted to PUBLIC' >&2) >/dev/null
+}
+
+case $command in
+  create)
+    {
+      echo "SET NAMES UTF8;"
+      echo "CREATE DATABASE $(sql_string "$address") DEFAULT CHARACTER SET WIN1251;"
+      cat "$root/deploy/DB/directory.sql"
+      team
+      grants "$@"
+    } | run_isql
+    ;;
+  adopt)
+    [ -f "$file" ] || { echo "server-db: no file $file" >&2; exit 2; }
+    # The file is read by the embedded engine, whose lock files go where this user may write.
+    : "${FIREBIRD_LOCK:=/tmp/kavrel-firebird-$(id -u)}"
+    export FIREBIRD_LOCK
+    mkdir -p "$FIREBIRD_LOCK" && chmod 700 "$FIREBIRD_LOCK"
+    # A backup and its restore on the server: the file may come from another engine version or
+    # machine, and the server may not see this machine's files. The restore refuses a database
+    # that is already there.
+    if ! gbak -b -g "$file" stdout | gbak -c stdin "$address"; then
+      # gbak said why above: a database already there, the file held by a running program...
+      echo "server-db: $file was not brought onto $address" >&2
+      exit 1
+    fi
+    {
+      echo "CONNECT $(sql_string "$address");"
+      team
+      grants "$@"
+    } | run_isql
+    ;;
+  grant)
+    {
+      echo "CONNECT $(sql_string "$address");"
+      grants "$@"
+    } | isql-fb -q -b -e >/dev/null
+    ;;
+esac

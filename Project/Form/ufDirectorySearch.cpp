@@ -6,12 +6,16 @@
 #include "uDBDirectorySearch.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPainter>
+#include <QTableView>
 #include <QTextLayout>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <chrono>
 
 namespace {
 
@@ -20,6 +24,8 @@ const QColor MarkColor(255, 225, 110);
 // A description line is shown from a little before its first match when the match lies further
 // in than this, so that the match is not cut off at the row's edge.
 constexpr int LineLead = 24;
+// How long after the window asked for it the index is read (unless a search asks sooner).
+constexpr std::chrono::milliseconds LoadDelay(250);
 
 // The texts of a row are drawn smaller under the title.
 QFont SmallFont(const QFont& font) {
@@ -137,9 +143,11 @@ void TSearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
 
 QSize TSearchResultDelegate::sizeHint(const QStyleOptionViewItem& option,
                                       const QModelIndex&) const {
-    const int title = QFontMetrics(option.font).height();
-    const int small = QFontMetrics(SmallFont(option.font)).height();
-    return {option.rect.width(), title + 2 * small + 6};
+    return {option.rect.width(), RowHeight(option.font)};
+}
+
+int TSearchResultDelegate::RowHeight(const QFont& font) {
+    return QFontMetrics(font).height() + 2 * QFontMetrics(SmallFont(font)).height() + 6;
 }
 
 // ---- The panel ----
@@ -154,20 +162,50 @@ TfDirectorySearch::TfDirectorySearch(QWidget* parent) : QWidget(parent) {
     edtSearch->setClearButtonEnabled(true);
     edtSearch->installEventFilter(this);
     layout->addWidget(edtSearch);
-    lvResults = new QListView(this);
+    lblWaiting = new QLabel(QStringLiteral("Подождите: справочник читается для поиска..."), this);
+    lblWaiting->setObjectName(QStringLiteral("lblWaiting"));
+    lblWaiting->hide();
+    layout->addWidget(lblWaiting);
+    lvResults = new QTableView(this);
     lvResults->setObjectName(QStringLiteral("lvResults"));
     lvResults->setModel(&FModel);
     lvResults->setItemDelegate(&FDelegate);
-    lvResults->setUniformItemSizes(true);
+    lvResults->horizontalHeader()->hide();
+    lvResults->horizontalHeader()->setStretchLastSection(true);
+    lvResults->verticalHeader()->hide();
+    lvResults->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    lvResults->setShowGrid(false);
+    lvResults->setWordWrap(false);
+    lvResults->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lvResults->setFrameShape(QFrame::NoFrame);
+    lvResults->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvResults->setSelectionMode(QAbstractItemView::SingleSelection);
     lvResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // The field keeps the keyboard: typing goes on while the rows are chosen with the arrows.
     lvResults->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(lvResults);
     connect(edtSearch, &QLineEdit::textChanged, this, &TfDirectorySearch::TextChanged);
-    connect(lvResults, &QListView::doubleClicked, this, &TfDirectorySearch::JumpTo);
+    connect(lvResults, &QTableView::doubleClicked, this, &TfDirectorySearch::JumpTo);
+    UpdateRowHeight();
+    tmrLoad = new QTimer(this);
+    tmrLoad->setSingleShot(true);
+    tmrLoad->setInterval(LoadDelay);
+    connect(tmrLoad, &QTimer::timeout, this, &TfDirectorySearch::StartLoad);
     FWorker = std::jthread([this](std::stop_token stop) { WorkerLoop(stop); });
+}
+
+QAbstractItemView* TfDirectorySearch::Results() const {
+    return lvResults;
+}
+
+void TfDirectorySearch::UpdateRowHeight() {
+    lvResults->verticalHeader()->setMinimumSectionSize(1);
+    lvResults->verticalHeader()->setDefaultSectionSize(TSearchResultDelegate::RowHeight(font()));
+}
+
+void TfDirectorySearch::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) UpdateRowHeight();
+    QWidget::changeEvent(event);
 }
 
 TfDirectorySearch::~TfDirectorySearch() {
@@ -178,13 +216,21 @@ TfDirectorySearch::~TfDirectorySearch() {
     }
     FWorker.request_stop();
     FWorker.join();
-    // A read under way ends by itself; its result is not delivered to a panel that is gone.
-    if (FLoader.joinable()) FLoader.join();
+    // A read under way stops within a few hundred rows; its result is not delivered to a panel
+    // that is gone.
+    if (FLoader.joinable()) {
+        FLoader.request_stop();
+        FLoader.join();
+    }
 }
 
 void TfDirectorySearch::Prepare() {
     FInUse = true;
-    if (!FIndex && !FLoading) StartLoad();
+    if (FIndex || FLoading) return;
+    // The read would compete with the window's first paint for the processor and the engine: it
+    // begins a moment later, or at once when a search wants it.
+    FLoading = true;
+    tmrLoad->start();
 }
 
 void TfDirectorySearch::Begin() {
@@ -197,6 +243,7 @@ void TfDirectorySearch::Begin() {
 void TfDirectorySearch::Invalidate() {
     ++FIndexGeneration;
     FIndex.reset();
+    FChangedWhileLoading.clear();
     {
         const std::lock_guard lock(FMutex);
         FPending.reset();
@@ -208,6 +255,47 @@ void TfDirectorySearch::Invalidate() {
         Search();
     else if (FInUse && !FLoading)
         StartLoad();
+}
+
+void TfDirectorySearch::Changed(const std::vector<int>& ids) {
+    if (ids.empty()) return;
+    if (!FIndex) {
+        // A read under way may have passed these rows already.
+        if (FLoading)
+            FChangedWhileLoading.insert(FChangedWhileLoading.end(), ids.begin(), ids.end());
+        return;
+    }
+    TDirectorySearchChange change;
+    if (!TDBDirectorySearchReadCmd::Run(ids, change)) {
+        Invalidate();
+        return;
+    }
+    Apply(change);
+}
+
+void TfDirectorySearch::Apply(const TDirectorySearchChange& change) {
+    if (!FIndex) {
+        // A read under way may have passed these rows already; what it missed is reread.
+        if (FLoading) {
+            for (const TDirectory& record : change.Rows)
+                FChangedWhileLoading.push_back(record.Id);
+            FChangedWhileLoading.insert(FChangedWhileLoading.end(), change.Gone.begin(),
+                                        change.Gone.end());
+        }
+        return;
+    }
+    StopSearching();
+    // The rows shown come from the index about to change.
+    FModel.Clear();
+    FIndex->Apply(change);
+    if (isVisible()) Search();
+}
+
+void TfDirectorySearch::StopSearching() {
+    std::unique_lock lock(FMutex);
+    FPending.reset();
+    FRunning.request_stop();
+    FIdle.wait(lock, [this] { return !FSearching; });
 }
 
 std::optional<TSearchResult> TfDirectorySearch::Current() const {
@@ -228,9 +316,11 @@ void TfDirectorySearch::Search() {
     ++FGeneration;
     FFound = -1;
     if (!FIndex) {
-        if (!FLoading) StartLoad();
+        lblWaiting->show();
+        if (!FLoading || tmrLoad->isActive()) StartLoad();
         return;
     }
+    lblWaiting->hide();
     const std::lock_guard lock(FMutex);
     FPending = TRequest{FIndex, win1251::FromUnicodeLossy(edtSearch->text()), FGeneration};
     FRunning.request_stop();
@@ -238,9 +328,11 @@ void TfDirectorySearch::Search() {
 }
 
 void TfDirectorySearch::StartLoad() {
+    tmrLoad->stop();
     FLoading = true;
     if (FLoader.joinable()) FLoader.join();
-    FLoader = std::jthread([this, generation = FIndexGeneration, database = CommandDatabase] {
+    FLoader = std::jthread([this, generation = FIndexGeneration,
+                            database = CommandDatabase](std::stop_token stop) {
         auto index = std::make_shared<TDirectorySearch>();
         // A connection that cannot be opened leaves the index unread.
         if (database) {
@@ -248,34 +340,43 @@ void TfDirectorySearch::StartLoad() {
                 fb::Attachment own;
                 own.OpenLike(*database);
                 AssignDatabase(&own);
-                TDBDirectorySearchLoadCmd::Run(*index);
+                TDBDirectorySearchLoadCmd::Run(*index, nullptr, stop);
                 AssignDatabase(nullptr);
             } catch (const std::exception&) {
                 AssignDatabase(nullptr);
                 index->Clear();
             }
         }
-        std::shared_ptr<const TDirectorySearch> made = std::move(index);
+        // The panel is going: nobody takes the index.
+        if (stop.stop_requested()) return;
         QMetaObject::invokeMethod(
-            this, [this, generation, made] { Loaded(generation, made); }, Qt::QueuedConnection);
+            this, [this, generation, index] { Loaded(generation, index); }, Qt::QueuedConnection);
     });
 }
 
-void TfDirectorySearch::Loaded(uint64_t generation, std::shared_ptr<const TDirectorySearch> index) {
+void TfDirectorySearch::Loaded(uint64_t generation, std::shared_ptr<TDirectorySearch> index) {
     FLoading = false;
-    // Read before the latest change: it may miss that change.
+    // Read before the latest change not known: it may miss that change.
     if (generation != FIndexGeneration) {
         if (FInUse) StartLoad();
         return;
     }
+    lblWaiting->hide();
     if (!index->Loaded()) {
         // Nothing to search: the next keystroke tries again.
+        FChangedWhileLoading.clear();
         FModel.Clear();
         FFound = 0;
         emit FoundChanged(0);
         return;
     }
     FIndex = std::move(index);
+    const std::vector<int> changed = std::move(FChangedWhileLoading);
+    FChangedWhileLoading.clear();
+    if (!changed.empty()) {
+        Changed(changed);
+        if (!FIndex) return;
+    }
     Search();
 }
 
@@ -286,6 +387,7 @@ void TfDirectorySearch::WorkerLoop(std::stop_token stop) {
         FPending.reset();
         FRunning = std::stop_source();
         const std::stop_token obsolete = FRunning.get_token();
+        FSearching = true;
         lock.unlock();
         TSearchHits hits = request.index->Search(request.text, obsolete);
         if (!hits.Cancelled())
@@ -294,13 +396,17 @@ void TfDirectorySearch::WorkerLoop(std::stop_token stop) {
                 [this, generation = request.generation, index = std::move(request.index),
                  hits = std::move(hits)] { Searched(generation, index, hits); },
                 Qt::QueuedConnection);
+        request.index.reset();
         lock.lock();
+        FSearching = false;
+        FIdle.notify_all();
     }
 }
 
 void TfDirectorySearch::Searched(uint64_t generation, std::shared_ptr<const TDirectorySearch> index,
                                  TSearchHits hits) {
-    if (generation != FGeneration || index != FIndex) return;
+    // Hits of an index changed since (Changed) are stale even for the same text.
+    if (generation != FGeneration || index != FIndex || !index->IsCurrent(hits)) return;
     FFound = hits.Count();
     FModel.SetHits(std::move(index), std::move(hits));
     if (FFound > 0) lvResults->setCurrentIndex(FModel.index(0));

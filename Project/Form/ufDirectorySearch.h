@@ -4,9 +4,13 @@
 //
 // The index of the whole directory is read on a thread of its own, over a connection of its own,
 // and every search runs on a worker thread: typing never waits for a read or for a search that a
-// newer keystroke made obsolete. An index is never changed once made: a change of the directory
-// drops it, and the next search reads a new one, so a search still running on the old one is
-// simply stopped and its hits thrown away.
+// newer keystroke made obsolete. A search typed while the index is still being read waits for it
+// and says so. The read stops at once when the panel goes (the program ends).
+//
+// Keeping the index current: after records changed by Id (added, saved, moved, deleted into the
+// bin or for good), Changed(ids) rereads just those rows and applies them to the index in place
+// (the running search is stopped first, the rows shown are made anew). When it is not known what
+// changed, Invalidate() drops the index and the next search reads it whole.
 #include "uDirectorySearch.h"
 
 #include <QAbstractListModel>
@@ -21,9 +25,13 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
+class QAbstractItemView;
+class QLabel;
 class QLineEdit;
-class QListView;
+class QTableView;
+class QTimer;
 
 // The found records as rows; a row's texts and marks are made when a view asks for them.
 class TSearchResultsModel : public QAbstractListModel {
@@ -55,9 +63,10 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
-    // The same for every row (three lines), so that the view lays out a hundred thousand rows
-    // without making one of them.
+    // The same for every row (three lines), so that the view lays out a million rows without
+    // making one of them.
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    static int RowHeight(const QFont& font);
 };
 
 class TfDirectorySearch : public QWidget {
@@ -68,14 +77,23 @@ public:
     explicit TfDirectorySearch(QWidget* parent = nullptr);
     ~TfDirectorySearch() override;
 
-    // Starts reading the index in the background, so that the first search finds it ready; from
-    // then on it is read again after every change.
+    // Starts reading the index in the background once the window has had a moment to show
+    // itself, so that the first search finds it ready; from then on it is kept ready.
     void Prepare();
     // Search mode begins: the field takes the keyboard with its text selected; the index is read
     // when there is none.
     void Begin();
-    // The directory changed: the next search reads it anew (at once while in search mode).
+    // The directory changed in a way not known: the next search reads it anew (at once while in
+    // search mode).
     void Invalidate();
+    // Records this program wrote, as it wrote them (a record moved or put into the bin with its
+    // new ParentId; one deleted for good among the gone): put into the index without a read, and
+    // the search of the text in the field runs again. Costs no round trip.
+    void Apply(const TDirectorySearchChange& change);
+    // These records changed, their contents not at hand (an import, another program): their rows
+    // are read again through the commands' database of this thread (one short read transaction)
+    // and applied. Before the index is read, a read under way is made to take them in.
+    void Changed(const std::vector<int>& ids);
 
     // The record of the current row, or none.
     std::optional<TSearchResult> Current() const;
@@ -85,7 +103,9 @@ public:
     bool Busy() const;
 
     QLineEdit* Field() const { return edtSearch; }
-    QListView* Results() const { return lvResults; }
+    QAbstractItemView* Results() const;
+    // Shown while a search waits for the index being read.
+    QLabel* Waiting() const { return lblWaiting; }
 
 signals:
     // Enter or a double click on a found record.
@@ -99,6 +119,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     struct TRequest {
@@ -111,25 +132,35 @@ private:
     // Hands the text to the worker, or waits for the index being read.
     void Search();
     void StartLoad();
-    void Loaded(uint64_t generation, std::shared_ptr<const TDirectorySearch> index);
+    void Loaded(uint64_t generation, std::shared_ptr<TDirectorySearch> index);
+    // Stops the running search and waits until the worker holds no index.
+    void StopSearching();
+    void UpdateRowHeight();
     void Searched(uint64_t generation, std::shared_ptr<const TDirectorySearch> index,
                   TSearchHits hits);
     void WorkerLoop(std::stop_token stop);
     void JumpTo(const QModelIndex& index);
 
     QLineEdit* edtSearch;
-    QListView* lvResults;
+    QLabel* lblWaiting;
+    // A table, not a list view: its rows are laid out by a header of one fixed height, in no time
+    // for a million of them, where a list view visits every row.
+    QTableView* lvResults;
     TSearchResultsModel FModel;
     TSearchResultDelegate FDelegate;
 
-    // The index searches run on; none until read, and again after a change.
-    std::shared_ptr<const TDirectorySearch> FIndex;
+    // The index searches run on; none until read, and again after a change not known.
+    std::shared_ptr<TDirectorySearch> FIndex;
+    // Records changed while the index was being read: reread and applied once it is in.
+    std::vector<int> FChangedWhileLoading;
     // Grows with every change: an index read before the latest change is not taken.
     uint64_t FIndexGeneration = 0;
     bool FLoading = false;
     // The index has been asked for: it is kept ready from then on.
     bool FInUse = false;
     std::jthread FLoader;
+    // Runs while a read that Prepare asked for waits to begin (FLoading is set already).
+    QTimer* tmrLoad;
     // Grows with every keystroke: hits of an older text are not shown.
     uint64_t FGeneration = 0;
     int FFound = 0;
@@ -137,6 +168,8 @@ private:
     // The worker: the latest request waits in FPending; a newer one stops the running search.
     std::mutex FMutex;
     std::condition_variable_any FWake;
+    // Signalled when a search ends.
+    std::condition_variable FIdle;
     std::optional<TRequest> FPending;
     std::stop_source FRunning;
     bool FSearching = false;

@@ -1,16 +1,38 @@
 #pragma once
-// Fills the search index of the whole directory from the database.
+// Fills the search index of the whole directory from the database, and keeps it current from
+// the Ids of what changed.
 #include "uDB.h"
 #include "uDirectorySearch.h"
 
+#include <stop_token>
+#include <vector>
+
 // Reads every row of the `directory` table in one statement into the index, which is then
-// Loaded(). On false the index is left empty and not loaded.
+// Loaded(). On false the index is left empty and not loaded: the read failed, or `stop` was
+// requested (looked at every few hundred rows, so that a program ending meanwhile does not wait
+// for a whole district's directory).
 class TDBDirectorySearchLoadCmd : public TDBReadCmd {
 public:
-    static bool Run(TDirectorySearch& index, fb::Transaction* transaction = nullptr);
+    static bool Run(TDirectorySearch& index, fb::Transaction* transaction = nullptr,
+                    std::stop_token stop = {});
 
 protected:
     using TDBReadCmd::TDBReadCmd;
     bool Execute() override;
     TDirectorySearch* FIndex = nullptr;
+    std::stop_token FStop;
+};
+
+// The records of the Ids as stored now, for TDirectorySearch::Apply: the rows found, and the
+// Ids without a row as gone. A statement per thousand Ids.
+class TDBDirectorySearchReadCmd : public TDBReadCmd {
+public:
+    static bool Run(const std::vector<int>& ids, TDirectorySearchChange& change,
+                    fb::Transaction* transaction = nullptr);
+
+protected:
+    using TDBReadCmd::TDBReadCmd;
+    bool Execute() override;
+    const std::vector<int>* FIds = nullptr;
+    TDirectorySearchChange* FChange = nullptr;
 };

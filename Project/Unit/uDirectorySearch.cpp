@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -25,7 +28,8 @@ constexpr size_t SlotsPerStopCheck = 4096;
 
 struct TFoldTables {
     std::array<uint8_t, 256> Fold{};
-    // The stored byte a changed byte usually came from (its lower case).
+    // The stored byte a folded byte usually came from: its lower case, the byte itself when it
+    // has none.
     std::array<uint8_t, 256> Unfold{};
     std::array<bool, 256> Blank{};
 
@@ -95,8 +99,37 @@ std::vector<std::string> MatchOrder(std::vector<std::string> words) {
     return kept;
 }
 
+// The first place of the word in [at, end), or nullptr. The word's first and last bytes are
+// compared with sixteen places at once, the bytes between only where both agree: several times
+// as fast as memmem over the whole directory's text, which each keystroke scans.
+const char* Find(const char* at, const char* end, const std::string& word) {
+    const size_t n = word.size();
+    if (size_t(end - at) < n) return nullptr;
+    if (n == 1) return static_cast<const char*>(memchr(at, word[0], size_t(end - at)));
+    // Places before `stop` leave room for the whole word.
+    const char* stop = end - n + 1;
+    const char* i = at;
+#ifdef __SSE2__
+    const __m128i first = _mm_set1_epi8(word[0]);
+    const __m128i last = _mm_set1_epi8(word[n - 1]);
+    for (; i + 16 <= stop; i += 16) {
+        const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(i));
+        const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(i + n - 1));
+        auto mask = unsigned(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(heads, first), _mm_cmpeq_epi8(tails, last))));
+        for (; mask; mask &= mask - 1) {
+            const char* place = i + __builtin_ctz(mask);
+            if (std::memcmp(place + 1, word.data() + 1, n - 2) == 0) return place;
+        }
+    }
+#endif
+    for (; i < stop; ++i)
+        if (*i == word[0] && std::memcmp(i + 1, word.data() + 1, n - 1) == 0) return i;
+    return nullptr;
+}
+
 bool Contains(std::string_view text, const std::string& word) {
-    return memmem(text.data(), text.size(), word.data(), word.size()) != nullptr;
+    return Find(text.data(), text.data() + text.size(), word) != nullptr;
 }
 
 // Every occurrence of every word in the text, sorted and merged.
@@ -137,7 +170,6 @@ bool SearchBlank(char c) {
 
 void TDirectorySearch::Clear() {
     FText = {};
-    FChanged = {};
     FExceptionAt = {};
     FExceptionByte = {};
     FSlots = {};
@@ -160,15 +192,16 @@ void TDirectorySearch::BeginLoad() {
 }
 
 void TDirectorySearch::EndLoad() {
-    EndUpdate();
-    FLoading = false;
-    FLoaded = true;
-    // A load grows its buffers by doubling; what it read stays for the program's life.
+    // A load grows its buffers by doubling; what it read stays for the program's life. They are
+    // fitted before the rebuild makes its working arrays, so that the copies made to fit them
+    // and those arrays are never held at once.
     FText.shrink_to_fit();
-    FChanged.shrink_to_fit();
     FExceptionAt.shrink_to_fit();
     FExceptionByte.shrink_to_fit();
     FSlots.shrink_to_fit();
+    EndUpdate();
+    FLoading = false;
+    FLoaded = true;
     FById.shrink_to_fit();
     FFolders.shrink_to_fit();
     FPaths.shrink_to_fit();
@@ -199,27 +232,33 @@ void TDirectorySearch::Remove(int id) {
     EndUpdate();
 }
 
+void TDirectorySearch::Apply(const TDirectorySearchChange& change) {
+    BeginUpdate();
+    for (const TDirectory& record : change.Rows)
+        Update(record);
+    for (const int id : change.Gone)
+        Remove(id);
+    EndUpdate();
+}
+
 void TDirectorySearch::Append(const TDirectory& record, uint8_t flags) {
     if (record.Title.size() > UINT16_MAX)
         KV_ASSERTION_FAILED("Слишком длинное название записи " + std::to_string(record.Id));
     if (FText.size() + record.Title.size() + record.Description.size() + 2 > UINT32_MAX)
         KV_ASSERTION_FAILED("Справочник не помещается в индекс поиска");
-    FSlots.push_back({record.Id, record.ParentId, uint32_t(FText.size()),
-                      uint32_t(record.Description.size()), uint16_t(record.Title.size()), flags});
+    FSlots.push_back(
+        {record.Id, record.ParentId, uint32_t(FText.size()), uint16_t(record.Title.size()), flags});
     const TFoldTables& t = Tables();
     const auto fold = [&](const std::string& text) {
         const size_t from = FText.size();
         FText.resize(from + text.size() + 1);
-        FChanged.resize((FText.size() + 63) / 64);
         for (size_t i = 0; i < text.size(); ++i) {
             const uint8_t stored = uint8_t(text[i]);
             const uint8_t folded = t.Fold[stored];
             FText[from + i] = char(folded);
-            if (folded == stored) continue;
-            const size_t at = from + i;
-            FChanged[at / 64] |= uint64_t(1) << (at % 64);
+            // Mostly capitals (a title's first letter) and Ё: few in a record.
             if (t.Unfold[folded] != stored) {
-                FExceptionAt.push_back(uint32_t(at));
+                FExceptionAt.push_back(uint32_t(from + i));
                 FExceptionByte.push_back(stored);
             }
         }
@@ -258,7 +297,7 @@ void TDirectorySearch::DropDuplicates() {
         const bool replaced = i + 1 < all.size() && FSlots[all[i + 1]].Id == slot.Id;
         if (replaced || (slot.Flags & DeadFlag)) {
             slot.Flags = (slot.Flags | DeadFlag) & ~ReachableFlag;
-            FDeadText += size_t(slot.TitleLength) + slot.DescriptionLength + 2;
+            FDeadText += EndOf(all[i]) - slot.Text;
         } else {
             FById.push_back(all[i]);
         }
@@ -268,18 +307,18 @@ void TDirectorySearch::DropDuplicates() {
 void TDirectorySearch::Compact() {
     TDirectorySearch old;
     old.FText.swap(FText);
-    old.FChanged.swap(FChanged);
     old.FExceptionAt.swap(FExceptionAt);
     old.FExceptionByte.swap(FExceptionByte);
     old.FSlots.swap(FSlots);
     FDeadText = 0;
     TDirectory record;
-    for (const TSlot& slot : old.FSlots) {
+    for (uint32_t s = 0; s < old.FSlots.size(); ++s) {
+        const TSlot& slot = old.FSlots[s];
         if (slot.Flags & DeadFlag) continue;
         record.Id = slot.Id;
         record.ParentId = slot.ParentId;
         record.Title = old.Original(slot.Text, slot.TitleLength);
-        record.Description = old.Original(DescriptionAt(slot), slot.DescriptionLength);
+        record.Description = old.Original(DescriptionAt(slot), old.DescriptionLength(s));
         Append(record, slot.Flags & FolderFlag);
     }
     FById.resize(FSlots.size());
@@ -433,11 +472,8 @@ std::string_view TDirectorySearch::Folded(uint32_t offset, uint32_t length) cons
 std::string TDirectorySearch::Original(uint32_t offset, uint32_t length) const {
     const TFoldTables& t = Tables();
     std::string text(length, '\0');
-    for (uint32_t i = 0; i < length; ++i) {
-        const uint32_t at = offset + i;
-        const uint8_t folded = uint8_t(FText[at]);
-        text[i] = char((FChanged[at / 64] >> (at % 64)) & 1 ? t.Unfold[folded] : folded);
-    }
+    for (uint32_t i = 0; i < length; ++i)
+        text[i] = char(t.Unfold[uint8_t(FText[offset + i])]);
     for (auto e = std::lower_bound(FExceptionAt.begin(), FExceptionAt.end(), offset);
          e != FExceptionAt.end() && *e < offset + length; ++e)
         text[*e - offset] = char(FExceptionByte[size_t(e - FExceptionAt.begin())]);
@@ -457,14 +493,18 @@ uint32_t TDirectorySearch::DescriptionAt(const TSlot& slot) {
     return slot.Text + slot.TitleLength + 1;
 }
 
-uint32_t TDirectorySearch::End(const TSlot& slot) {
-    return DescriptionAt(slot) + slot.DescriptionLength + 1;
+uint32_t TDirectorySearch::EndOf(uint32_t s) const {
+    return s + 1 < FSlots.size() ? FSlots[s + 1].Text : uint32_t(FText.size());
 }
 
-bool TDirectorySearch::Matches(const TSlot& slot, const std::vector<std::string>& words,
+uint32_t TDirectorySearch::DescriptionLength(uint32_t s) const {
+    return EndOf(s) - 1 - DescriptionAt(FSlots[s]);
+}
+
+bool TDirectorySearch::Matches(uint32_t s, const std::vector<std::string>& words,
                                size_t from) const {
     // The title, its separator and the description: no word holds a separator.
-    const std::string_view text = Folded(slot.Text, End(slot) - 1 - slot.Text);
+    const std::string_view text = Folded(FSlots[s].Text, EndOf(s) - 1 - FSlots[s].Text);
     for (size_t i = from; i < words.size(); ++i)
         if (!Contains(text, words[i])) return false;
     return true;
@@ -489,19 +529,19 @@ TSearchHits TDirectorySearch::Search(std::string_view text, std::stop_token stop
             return hits;
         }
         const size_t last = std::min(group + SlotsPerStopCheck, FSlots.size());
-        const char* end = base + End(FSlots[last - 1]);
+        const char* end = base + EndOf(uint32_t(last - 1));
         size_t s = group;
         for (const char* at = base + FSlots[group].Text; at < end;) {
-            const void* hit = memmem(at, size_t(end - at), lead.data(), lead.size());
+            const char* hit = Find(at, end, lead);
             if (!hit) break;
-            const auto offset = uint32_t(static_cast<const char*>(hit) - base);
-            while (End(FSlots[s]) <= offset)
+            const auto offset = uint32_t(hit - base);
+            while (EndOf(uint32_t(s)) <= offset)
                 ++s;
             const TSlot& slot = FSlots[s];
             if ((slot.Flags & (DeadFlag | ReachableFlag)) == ReachableFlag &&
-                Matches(slot, words, 1))
+                Matches(uint32_t(s), words, 1))
                 found[s / 64] |= uint64_t(1) << (s % 64);
-            at = base + End(slot);
+            at = base + EndOf(uint32_t(s));
         }
     }
     for (const uint32_t s : FOrder)
@@ -531,7 +571,8 @@ std::string TDirectorySearch::Description(int id) const {
 TSearchResult TDirectorySearch::Result(const TSearchHits& hits, int index) const {
     if (!IsCurrent(hits) || index < 0 || index >= hits.Count())
         KV_ASSERTION_FAILED("Результат поиска устарел или вне списка");
-    const TSlot& slot = FSlots[hits.FSlots[size_t(index)]];
+    const uint32_t s = hits.FSlots[size_t(index)];
+    const TSlot& slot = FSlots[s];
     TSearchResult result;
     result.Id = slot.Id;
     result.ParentId = slot.ParentId;
@@ -540,7 +581,7 @@ TSearchResult TDirectorySearch::Result(const TSearchHits& hits, int index) const
     result.Path = FolderPath(slot.ParentId);
     const std::string_view title = Folded(slot.Text, slot.TitleLength);
     result.TitleMarks = Marks(title, hits.FWords);
-    const std::string_view description = Folded(DescriptionAt(slot), slot.DescriptionLength);
+    const std::string_view description = Folded(DescriptionAt(slot), DescriptionLength(s));
     const auto notInTitle = std::find_if(hits.FWords.begin(), hits.FWords.end(),
                                          [&](const std::string& w) { return !Contains(title, w); });
     if (notInTitle == hits.FWords.end()) return result;
@@ -555,6 +596,6 @@ TSearchResult TDirectorySearch::Result(const TSearchHits& hits, int index) const
 }
 
 size_t TDirectorySearch::MemoryBytes() const {
-    return FText.capacity() + Bytes(FChanged) + Bytes(FExceptionAt) + Bytes(FExceptionByte) +
-           Bytes(FSlots) + Bytes(FById) + Bytes(FFolders) + FPaths.capacity() + Bytes(FOrder);
+    return FText.capacity() + Bytes(FExceptionAt) + Bytes(FExceptionByte) + Bytes(FSlots) +
+           Bytes(FById) + Bytes(FFolders) + FPaths.capacity() + Bytes(FOrder);
 }

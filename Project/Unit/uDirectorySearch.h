@@ -12,23 +12,24 @@
 //     any number of searches may run at once, but none while the owner changes the index.
 //   - Showing a row: `Result(hits, row)` makes that row's texts and highlight marks on demand, so
 //     a one-letter search that matches nearly everything costs no more than the rows shown.
-//   - After the window saved or moved a record: `Update(record)` (the record as now stored; a
-//     record put into the recycle bin is an Update with its new ParentId). After a record was
-//     deleted for good: `Remove(id)`. Several changes at once: between BeginUpdate and EndUpdate.
-//     After a bulk change (an import of a section) simply Clear() and load again before the next
-//     search. Every change makes earlier hits stale (IsCurrent false): search again.
+//   - After records were added, saved, moved or deleted: `Apply(change)` with the changed rows as
+//     now stored, read by TDBDirectorySearchReadCmd (uDBDirectorySearch.h) from their Ids alone;
+//     a record put into the recycle bin is a row with its new ParentId, a record deleted for good
+//     an Id without a row. The same by hand: `Update(record)`, `Remove(id)`, several of them
+//     between BeginUpdate and EndUpdate. Every change makes earlier hits stale (IsCurrent false):
+//     search again.
 //
 // Only records reachable from the top level are found: a record whose parent chain reaches
 // ID_PARENT 0 through folders. The recycle bin's records (ID_PARENT -1 at the bin's top and their
 // subtrees), records under a missing parent and records caught in a cycle of parent links are
 // kept but never found.
+#include "uDirectory.h"
+
 #include <cstdint>
 #include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
-
-class TDirectory;
 
 // A stretch of text to highlight. Positions count characters, which are bytes in Windows-1251,
 // so they are also positions in the QString the text decodes to.
@@ -54,6 +55,14 @@ struct TSearchResult {
     // Every occurrence of every word, sorted and merged where they touch or overlap.
     std::vector<TSearchMark> TitleMarks;
     std::vector<TSearchMark> LineMarks;
+};
+
+// Records as they are stored now, for an index to take in.
+struct TDirectorySearchChange {
+    // Added, changed or moved records (only Id, ParentId, IsFolder, Title and Description count).
+    std::vector<TDirectory> Rows;
+    // Records that are no longer stored.
+    std::vector<int> Gone;
 };
 
 // The records one search found, in display order: folders first, then entries, each group by
@@ -96,6 +105,8 @@ public:
     void Update(const TDirectory& record);
     // Forgets the record with that Id. Its subtree, if any, is no longer reachable.
     void Remove(int id);
+    // Every row and removal of the change, in one batch.
+    void Apply(const TDirectorySearchChange& change);
 
     // ---- Searching: any thread, while the owner does not change the index ----
 
@@ -118,12 +129,13 @@ public:
     size_t MemoryBytes() const;
 
 private:
+    // Sixteen bytes: the slots follow each other in FText, so that the next slot's start (or
+    // the end of FText) ends this one's description.
     struct TSlot {
         int32_t Id;
         int32_t ParentId;
         // Where the title starts in FText; the description follows after one separator.
         uint32_t Text;
-        uint32_t DescriptionLength;
         uint16_t TitleLength;
         uint8_t Flags;
     };
@@ -153,17 +165,16 @@ private:
     // The chain text of a reachable folder; empty for 0 (the top level) and any other Id.
     std::string_view FolderPath(int32_t folderId) const;
     static uint32_t DescriptionAt(const TSlot& slot);
-    // Just past the slot's text.
-    static uint32_t End(const TSlot& slot);
-    // Whether every word occurs in the slot's text.
-    bool Matches(const TSlot& slot, const std::vector<std::string>& words, size_t from) const;
+    // Just past the text of slot s (its description's separator).
+    uint32_t EndOf(uint32_t s) const;
+    uint32_t DescriptionLength(uint32_t s) const;
+    // Whether every word occurs in the text of slot s.
+    bool Matches(uint32_t s, const std::vector<std::string>& words, size_t from) const;
 
     // Folded titles and descriptions, one separator after each.
     std::string FText;
-    // One bit per byte of FText: folding changed the byte. Its stored form is then the usual
-    // lower case of the folded byte, unless FExceptions says otherwise (Ё, ё).
-    std::vector<uint64_t> FChanged;
-    // Offsets in FText whose stored byte is not the usual lower case, and that byte.
+    // Offsets in FText whose stored byte is not the usual one of the folded byte (its lower
+    // case; capitals, Ё and ё), and that byte.
     std::vector<uint32_t> FExceptionAt;
     std::vector<uint8_t> FExceptionByte;
     std::vector<TSlot> FSlots;

@@ -7,9 +7,9 @@
 #include "ufDirectorySearch.h"
 
 #include <QAbstractItemModelTester>
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QLineEdit>
-#include <QListView>
 #include <QTimer>
 #include <QToolButton>
 
@@ -23,7 +23,7 @@ class TestDirectorySearch : public QObject {
 
     TfDirectorySearch* Panel() const { return f.w->findChild<TfDirectorySearch*>(); }
     QLineEdit* Field() const { return Panel()->Field(); }
-    QListView* Results() const { return Panel()->Results(); }
+    QAbstractItemView* Results() const { return Panel()->Results(); }
     QLabel* Count() const { return f.w->Bars.lblCount; }
 
     // \Математика\Алгебра holds two entries, \Математика\Анализ one, the top level one more.
@@ -281,6 +281,60 @@ private slots:
         f.Key(Qt::Key_F, Qt::ControlModifier);
         Search(QStringLiteral("интеграл"));
         QCOMPARE(Titles(), QStringList{"Интеграл"});
+    }
+
+    // Records changed by Id are reread alone and found at once: no read of the whole directory.
+    void changedRecordsAreTakenInWithoutReadingItAll() {
+        f.Key(Qt::Key_F, Qt::ControlModifier);
+        Search(QStringLiteral("неравенства"));
+        QCOMPARE(Titles(), QStringList{"Неравенства"});
+        const int renamed =
+            f.db->QueryInt("SELECT idd FROM directory WHERE title = '" + W("Неравенства") + "'");
+        const int removed =
+            f.db->QueryInt("SELECT idd FROM directory WHERE title = '" + W("Производная") + "'");
+        f.db->ExecSQL("UPDATE directory SET title = '" + W("Линейные неравенства") +
+                      "', id_parent = " + std::to_string(analysis) +
+                      " WHERE idd = " + std::to_string(renamed));
+        f.db->ExecSQL("DELETE FROM directory WHERE idd = " + std::to_string(removed));
+        Panel()->Changed({renamed, removed});
+        QVERIFY(!Panel()->Waiting()->isVisible());
+        QTRY_VERIFY(!Panel()->Busy());
+        QCOMPARE(Titles(), QStringList{"Линейные неравенства"});
+        QCOMPARE(Panel()->Current()->Path, W("\\Математика\\Анализ"));
+        Field()->clear();
+        Search(QStringLiteral("задач"));
+        QCOMPARE(Titles(), QStringList{"Урок решения задач"});
+    }
+
+    // What the program wrote itself goes into the index as it was written, without a read.
+    void recordsWrittenHereAreAppliedAsWritten() {
+        f.Key(Qt::Key_F, Qt::ControlModifier);
+        Search(QStringLiteral("неравенства"));
+        QCOMPARE(Titles(), QStringList{"Неравенства"});
+        TDirectorySearchChange change;
+        TDirectory& saved = change.Rows.emplace_back();
+        saved.Id =
+            f.db->QueryInt("SELECT idd FROM directory WHERE title = '" + W("Неравенства") + "'");
+        saved.ParentId = algebra;
+        saved.Title = W("Системы неравенств");
+        Panel()->Apply(change);
+        QTRY_VERIFY(!Panel()->Busy());
+        QCOMPARE(Titles(), QStringList{});
+        Field()->clear();
+        Search(QStringLiteral("системы"));
+        QCOMPARE(Titles(), QStringList{"Системы неравенств"});
+    }
+
+    // A search typed while the index is still being read says that it waits.
+    void aSearchBeforeTheIndexIsReadWaitsWithAMessage() {
+        f.Key(Qt::Key_F, Qt::ControlModifier);
+        QTest::sendKeyEvent(QTest::Click, Field(), Qt::Key(0x41D), QStringLiteral("н"),
+                            Qt::NoModifier);
+        QVERIFY(Panel()->Busy());
+        QVERIFY(Panel()->Waiting()->isVisible());
+        QTRY_VERIFY(!Panel()->Busy());
+        QVERIFY(!Panel()->Waiting()->isVisible());
+        QVERIFY(Titles().contains(QStringLiteral("Неравенства")));
     }
 
     // A record put into the bin is not found any more.

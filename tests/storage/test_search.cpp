@@ -243,3 +243,51 @@ TEST_F(SearchStorage, AFailedLoadLeavesTheIndexEmptyAndNotLoaded) {
     EXPECT_EQ(index.Count(), 0);
     EXPECT_FALSE(LastCommandError().empty());
 }
+
+// Changes put into a loaded index from the Ids alone: a rename, a move into the bin, a record
+// deleted for good, one added, an Id never stored; a long description comes as a BLOB of its own.
+TEST_F(SearchStorage, RowsReadBackByIdKeepTheIndexCurrent) {
+    const int folder = db.AddRecord(0, W("Математика"), true, 0);
+    const int renamed = db.AddRecord(folder, W("Уравнения"), false, 0);
+    const int binned = db.AddRecord(folder, W("Неравенства"), false, 100);
+    const int gone = db.AddRecord(folder, W("Функции"), false, 200);
+    ASSERT_TRUE(TDBDirectorySearchLoadCmd::Run(index));
+    ASSERT_EQ(index.Count(), 4);
+
+    db.ExecSQL("UPDATE directory SET title = '" + W("Квадратные уравнения") +
+               "' WHERE idd = " + std::to_string(renamed));
+    db.ExecSQL("UPDATE directory SET id_parent = -1 WHERE idd = " + std::to_string(binned));
+    db.ExecSQL("DELETE FROM directory WHERE idd = " + std::to_string(gone));
+    const std::string longText = W("Начало ") + std::string(3000, 'x') + W(" интеграл");
+    const int added = db.AddRecord(folder, W("Анализ"), false, 300, longText);
+    const int neverStored = added + 100;
+
+    TDirectorySearchChange change;
+    ASSERT_TRUE(TDBDirectorySearchReadCmd::Run({neverStored, renamed, binned, gone, added, renamed},
+                                               change))
+        << LastCommandError();
+    ASSERT_EQ(change.Rows.size(), 3u);
+    EXPECT_EQ(change.Gone, (std::vector<int>{gone, neverStored}));
+    EXPECT_EQ(change.Rows[2].Description, longText);
+    index.Apply(change);
+
+    EXPECT_EQ(index.Count(), 3);
+    EXPECT_EQ(index.Search(W("квадратные")).Count(), 1);
+    EXPECT_EQ(index.Search(W("неравенства")).Count(), 0);
+    EXPECT_EQ(index.Search(W("функции")).Count(), 0);
+    const TSearchHits hits = index.Search(W("интеграл"));
+    ASSERT_EQ(hits.Count(), 1);
+    EXPECT_EQ(index.Result(hits, 0).Path, W("\\Математика"));
+}
+
+TEST_F(SearchStorage, ALoadStoppedOnRequestLeavesTheIndexEmpty) {
+    for (int i = 0; i < 600; ++i)
+        db.AddRecord(0, "r" + std::to_string(i), false, i);
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_FALSE(TDBDirectorySearchLoadCmd::Run(index, nullptr, stop.get_token()));
+    EXPECT_FALSE(index.Loaded());
+    EXPECT_EQ(index.Count(), 0);
+    ASSERT_TRUE(TDBDirectorySearchLoadCmd::Run(index, nullptr, std::stop_source().get_token()));
+    EXPECT_EQ(index.Count(), 600);
+}

@@ -46,12 +46,10 @@ const std::string& TemplateDatabase() {
     static const std::string path = [] {
         fb::PrepareEmbeddedEngine();
         const std::string file = MakeFolder(Workspace(), "kavrel-template") + "/template.fdb";
-        const bool made =
-            TestDatabase::OnServer()
-                ? TestDatabase::RunProgram(
-                      {KAVREL_SERVER_DB, "create", AddressOf(file), Setting("KAVREL_TEST_USER")},
-                      {"ISC_USER=SYSDBA", "ISC_PASSWORD=" + Setting("KAVREL_TEST_SYSDBA_PASSWORD")})
-                : TestDatabase::Create(file);
+        const bool made = TestDatabase::OnServer()
+                              ? TestDatabase::RunServerScript(
+                                    {"create", AddressOf(file), Setting("KAVREL_TEST_USER")})
+                              : TestDatabase::Create(file);
         if (!made || !std::filesystem::exists(file))
             throw std::runtime_error("the test database could not be created");
         return file;
@@ -95,6 +93,13 @@ bool TestDatabase::Create(const std::string& path) {
     const std::string command =
         std::string("'") + KAVREL_CREATE_DB + "' '" + path + "' >/dev/null 2>&1";
     return std::system(command.c_str()) == 0 && std::filesystem::exists(path);
+}
+
+bool TestDatabase::RunServerScript(const std::vector<std::string>& args) {
+    std::vector<std::string> command{KAVREL_SERVER_DB};
+    command.insert(command.end(), args.begin(), args.end());
+    return RunProgram(
+        command, {"ISC_USER=SYSDBA", "ISC_PASSWORD=" + Setting("KAVREL_TEST_SYSDBA_PASSWORD")});
 }
 
 TestDatabase::TestDatabase() {
@@ -170,9 +175,13 @@ int TestDatabase::QueryInt(const std::string& sql) {
 }
 
 std::vector<std::string> TestDatabase::Rows(const std::string& sql, int param) {
-    fb::Transaction tr(FDB.get());
+    return Rows(*FDB, sql, param);
+}
+
+std::vector<std::string> TestDatabase::Rows(fb::Attachment& db, const std::string& sql, int param) {
+    fb::Transaction tr(&db);
     tr.Params() = {"read_committed", "rec_version", "nowait", "read"};
-    fb::Query q(FDB.get(), &tr);
+    fb::Query q(&db, &tr);
     q.SetSQL(sql);
     if (sql.find(":p") != std::string::npos) q.Param("p").AsInteger(param);
     tr.StartTransaction();

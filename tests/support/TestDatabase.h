@@ -47,8 +47,14 @@ public:
     // the generator goes on after them.
     void AddChain(int depth);
 
+    // Every row of a SELECT on any connection, as Rows gives them.
+    static std::vector<std::string> Rows(fb::Attachment& db, const std::string& sql, int param = 0);
+
     // Makes a database file from the DDL script at `path`; false when that failed.
     static bool Create(const std::string& path);
+    // Runs scripts/server-db.sh with the arguments as the private server's administrator;
+    // true when it ended with 0.
+    static bool RunServerScript(const std::vector<std::string>& args);
     // Whether the tests of this run use the server.
     static bool OnServer();
     // Runs one statement on the connection in a transaction of its own and commits it.

@@ -4,6 +4,9 @@
 #
 #   firebird-server.sh start DIR     starts one; DIR/server.env then holds its settings
 #   firebird-server.sh stop DIR      stops the one started in DIR
+#   firebird-server.sh restart DIR   stops it and starts it again on the same port, its
+#                                    databases and users kept (a server that went away and came
+#                                    back)
 #   firebird-server.sh with CMD...   runs CMD with a server: the one the environment names
 #                                    (KAVREL_TEST_SERVER), else one of its own for CMD's run
 #
@@ -87,7 +90,8 @@ EOF
   return 1
 }
 
-stop() {
+# Ends the server process of DIR by its id, SIGKILL after a timeout.
+end_process() {
   local dir=$1 pid
   [ -e "$dir/firebird.pid" ] || return 0
   pid=$(cat "$dir/firebird.pid")
@@ -99,7 +103,30 @@ stop() {
     kill -KILL "$pid" 2>/dev/null || true
   fi
   wait "$pid" 2>/dev/null || true
-  rm -f "$dir/firebird.pid" "$dir/server.env"
+  rm -f "$dir/firebird.pid"
+}
+
+stop() {
+  end_process "$1"
+  rm -f "$1/server.env"
+}
+
+restart() {
+  local dir port pid
+  dir=$(cd "$1" && pwd)
+  [ -e "$dir/server.env" ] || { echo "firebird-server: $dir has no server" >&2; return 1; }
+  port=$(sed -n 's/^RemoteServicePort = //p' "$dir/firebird.conf")
+  end_process "$dir"
+  FIREBIRD=$dir FIREBIRD_LOCK=$dir/lock "$server" </dev/null >>"$dir/server.out" 2>&1 &
+  pid=$!
+  echo "$pid" >"$dir/firebird.pid"
+  for _ in $(seq 100); do
+    listening "$port" && return 0
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "firebird-server: no server on port $port again; see $dir/server.out" >&2
+  return 1
 }
 
 with() {
@@ -117,7 +144,7 @@ with() {
 command=${1:-}
 shift || true
 case $command in
-  start | stop)
+  start | stop | restart)
     [ $# -eq 1 ] || { echo "usage: $0 $command DIR" >&2; exit 2; }
     "$command" "$1"
     ;;
@@ -125,5 +152,5 @@ case $command in
     [ $# -ge 1 ] || { echo "usage: $0 with COMMAND..." >&2; exit 2; }
     with "$@"
     ;;
-  *) echo "usage: $0 start DIR | stop DIR | with COMMAND..." >&2; exit 2 ;;
+  *) echo "usage: $0 start DIR | stop DIR | restart DIR | with COMMAND..." >&2; exit 2 ;;
 esac
