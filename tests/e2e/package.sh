@@ -2,11 +2,12 @@
 # The Debian package as a school's computer gets it: built by the README's package command
 # (which checks it with lintian, appstreamcli and desktop-file-validate), installed with apt,
 # and used by two fresh ordinary users, each starting a menu entry's Exec line under Xvfb with a
-# window manager and no Firebird server of any kind: the first user's directory shows the demo
-# content and keeps a new record in ~/.local/share/kavrel/DB/DB.fdb, the settings land in
-# ~/.config/kavrel/; the second, started through the launcher's entry, gets a directory of their
-# own. Removing the package leaves both users' files. The package, the users and everything the
-# check started are gone at the end, whether it passed or not.
+# window manager, with none of root's settings and no Firebird server's help (the directory is a
+# file of their own, opened by the embedded engine the package depends on): the first user's
+# directory shows the demo content and keeps a new record in ~/.local/share/kavrel/DB/DB.fdb,
+# the settings land in ~/.config/kavrel/; the second, started through the launcher's entry, gets
+# a directory of their own. Removing the package leaves both users' files. The package, the users
+# and everything the check started are gone at the end, whether it passed or not.
 set -euo pipefail
 . "$(dirname "$0")/lib/desktop.bash"
 build=$1
