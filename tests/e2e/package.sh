@@ -14,6 +14,10 @@ build=$1
 source=$2
 
 [ "$(id -u)" -eq 0 ] || { echo "SKIP: installing a package and adding users need root"; exit 0; }
+# The machine has one package system: a second copy of this check (another checkout's test run)
+# waits for the first to finish rather than take the package from under it.
+exec 9>/tmp/kavrel-package-check.lock
+flock -w 1500 9 || fail "another copy of this check holds the machine's package system"
 work=$(mktemp -d /tmp/kavrel-package-XXXXXX)
 chmod 755 "$work"
 xvfb=""
