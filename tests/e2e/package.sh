@@ -2,17 +2,22 @@
 # The Debian package as a school's computer gets it: built by the README's package command
 # (which checks it with lintian, appstreamcli and desktop-file-validate), installed with apt,
 # and used by two fresh ordinary users, each starting a menu entry's Exec line under Xvfb with a
-# window manager and no Firebird server of any kind: the first user's directory shows the demo
-# content and keeps a new record in ~/.local/share/kavrel/DB/DB.fdb, the settings land in
-# ~/.config/kavrel/; the second, started through the launcher's entry, gets a directory of their
-# own. Removing the package leaves both users' files. The package, the users and everything the
-# check started are gone at the end, whether it passed or not.
+# window manager, with none of root's settings and no Firebird server's help (the directory is a
+# file of their own, opened by the embedded engine the package depends on): the first user's
+# directory shows the demo content and keeps a new record in ~/.local/share/kavrel/DB/DB.fdb,
+# the settings land in ~/.config/kavrel/; the second, started through the launcher's entry, gets
+# a directory of their own. Removing the package leaves both users' files. The package, the users
+# and everything the check started are gone at the end, whether it passed or not.
 set -euo pipefail
 . "$(dirname "$0")/lib/desktop.bash"
 build=$1
 source=$2
 
 [ "$(id -u)" -eq 0 ] || { echo "SKIP: installing a package and adding users need root"; exit 0; }
+# The machine has one package system: a second copy of this check (another checkout's test run)
+# waits for the first to finish rather than take the package from under it.
+exec 9>/tmp/kavrel-package-check.lock
+flock -w 1500 9 || fail "another copy of this check holds the machine's package system"
 work=$(mktemp -d /tmp/kavrel-package-XXXXXX)
 chmod 755 "$work"
 xvfb=""
