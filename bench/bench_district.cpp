@@ -76,9 +76,10 @@ struct TProgram {
         QString error;
         if (!dm.Open({}, "", "", {}, error)) throw std::runtime_error(error.toStdString());
         AssignDatabase(&dm.DB);
-        window = std::make_unique<TfDirectory>(&dm.trDirectoryRead);
+        window = std::make_unique<TfDirectory>(
+            std::make_unique<TDirectoryFolder>(dm.DB, &dm.trDirectoryRead));
         if (!TfDirectory::OpenDirectory()) throw std::runtime_error("the top level is not read");
-        window->ListenForChanges(dm.DB);
+        if (dm.HasOtherUsers()) window->ListenForChanges();
         window->show();
         window->PrepareSearch();
         panel = window->FSearch;

@@ -149,9 +149,10 @@ struct TProgram {
                      globals::DefaultDatabaseRole, error))
             throw std::runtime_error(error.toStdString());
         AssignDatabase(&dm.DB);
-        window = std::make_unique<TfDirectory>(&dm.trDirectoryRead);
+        window = std::make_unique<TfDirectory>(
+            std::make_unique<TDirectoryFolder>(dm.DB, &dm.trDirectoryRead));
         if (!TfDirectory::OpenDirectory()) throw std::runtime_error("the top level is not read");
-        window->ListenForChanges(dm.DB);
+        if (dm.HasOtherUsers()) window->ListenForChanges();
         window->show();
         window->PrepareSearch();
         WaitForPaint(List()->viewport());
@@ -225,7 +226,7 @@ void EnterFolder(benchmark::State& state, int folder) {
             p.window->EnterFolder();
             WaitForPaint(p.List()->viewport());
         });
-    if (p.window->FFolderId != folder) state.SkipWithError("the folder was not entered");
+    if (p.window->Folder().FolderId() != folder) state.SkipWithError("the folder was not entered");
 }
 
 void EnterFolder_Program(benchmark::State& state) {
@@ -244,7 +245,7 @@ void SaveEdit_Program(benchmark::State& state) {
     Measure(
         state,
         [&] {
-            if (p.window->FFolderId != Data().small)
+            if (p.window->Folder().FolderId() != Data().small)
                 p.window->ReloadFolder(Data().small, Data().edited);
             p.window->FocusById(Data().edited);
             title = QStringLiteral("Edited title %1").arg(++n);
@@ -271,7 +272,7 @@ void OtherUserChange_Program(benchmark::State& state) {
     Measure(
         state,
         [&] {
-            if (p.window->FFolderId != Data().small) p.window->ReloadFolder(Data().small, other);
+            if (p.window->Folder().FolderId() != Data().small) p.window->ReloadFolder(Data().small, other);
             // News of earlier changes settle first.
             ProcessEventsUntil([] { return false; }, 300ms);
             title = "Renamed elsewhere " + std::to_string(++n);

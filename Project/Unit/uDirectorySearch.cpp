@@ -564,8 +564,7 @@ TSearchHits TDirectorySearch::Listed(const std::vector<int>& ids) const {
 std::string TDirectorySearch::Description(int id) const {
     const int64_t slot = FoundSlotOf(id);
     if (slot < 0) return {};
-    const TSlot& found = FSlots[size_t(slot)];
-    return Original(DescriptionAt(found), found.DescriptionLength);
+    return Original(DescriptionAt(FSlots[size_t(slot)]), DescriptionLength(uint32_t(slot)));
 }
 
 TSearchResult TDirectorySearch::Result(const TSearchHits& hits, int index) const {
