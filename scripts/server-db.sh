@@ -8,6 +8,10 @@
 #                                                   version of the program) onto the server with
 #                                                   every record and Id, adds what the team needs
 #                                                   and grants the role to the users
+#   server-db.sh upgrade HOST[/PORT]:PATH [USER...] adds to a directory already on the server
+#                                                   what the team needs (made by an older version
+#                                                   or by hand: the change trigger, without which
+#                                                   others' changes show only after a delay)
 #   server-db.sh grant HOST[/PORT]:PATH USER...     grants the role to more users
 #
 # Runs as the server's administrator (or the owner of the database): Firebird's own ISC_USER
@@ -19,14 +23,15 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 role=${KAVREL_ROLE:-KAVREL_USER}
 usage() {
-  echo "usage: $0 create ADDRESS [USER...] | adopt FILE ADDRESS [USER...] | grant ADDRESS USER..." >&2
+  echo "usage: $0 create ADDRESS [USER...] | adopt FILE ADDRESS [USER...] |" \
+    "upgrade ADDRESS [USER...] | grant ADDRESS USER..." >&2
   exit 2
 }
 [ $# -ge 2 ] || usage
 command=$1
 shift
 case $command in
-  create) address=$1; shift ;;
+  create | upgrade) address=$1; shift ;;
   adopt) [ $# -ge 2 ] || usage; file=$1 address=$2; shift 2 ;;
   grant) address=$1; shift; [ $# -ge 1 ] || usage ;;
   *) usage ;;
@@ -117,6 +122,13 @@ case $command in
       echo "server-db: $file was not brought onto $address" >&2
       exit 1
     fi
+    {
+      echo "CONNECT $(sql_string "$address");"
+      team
+      grants "$@"
+    } | run_isql
+    ;;
+  upgrade)
     {
       echo "CONNECT $(sql_string "$address");"
       team

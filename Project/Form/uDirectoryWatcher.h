@@ -1,9 +1,11 @@
 #pragma once
 // Other users' changes to a team's directory, handed to the window's thread: at once for what
 // only needs to know (the search), and for the rows when no dialog or box is open, since a reload
-// under one would change what it refers to.
+// under one would change what it refers to. A database that does not announce its changes (no
+// change trigger) is looked at instead: the shown folder's stamp, read while nothing else goes on.
 #include <QObject>
 #include <memory>
+#include <string>
 
 class QTimer;
 class TDirectoryChangeListener;
@@ -19,15 +21,27 @@ public:
     void Listen(TDirectoryFolder& folder);
     // No news comes after it returns.
     void Stop();
+    // The window read the shown folder anew: where changes are looked for, they count from now.
+    void FolderShown();
+
+    // How often the shown folder is looked at when changes are not announced.
+    static constexpr int LookInterval = 2000;
 
 signals:
     // Another program committed a change.
     void Changed();
     // ...and the shown rows may be read again now.
     void ShowChanges();
+    // The database does not announce changes: they are found by looking, a little later.
+    void ChangesSlow();
 
 private:
     void Arrived();
+    void Look();
     std::unique_ptr<TDirectoryChangeListener> FListener;
     QTimer* FRetry;
+    QTimer* FLook;
+    TDirectoryFolder* FFolder = nullptr;
+    int FLookedFolder = 0;
+    std::string FStamp;
 };

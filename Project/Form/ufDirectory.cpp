@@ -51,8 +51,13 @@ TfDirectory::TfDirectory(std::unique_ptr<TDirectoryFolder> folder, QWidget* pare
     tmrStart->setInterval(50);
     connect(tmrStart, &QTimer::timeout, this, &TfDirectory::tmrStartTimer);
     connect(tmrCopy, &QTimer::timeout, this, &TfDirectory::tmrCopyTimer);
-    // Every write the editor makes: the next search sees it.
-    FEditor.OnChanged = [this] { DirectoryChanged(); };
+    // Every write the editor makes: the search rereads just the records it wrote.
+    FEditor.OnChanged = [this](const std::vector<int>& ids) {
+        if (ids.empty())
+            DirectoryChanged();
+        else
+            RecordsChanged(ids);
+    };
     SetupActions();
     Bars = TDirectoryBars::Build(this, *ui, actFind);
     Bars.mnuExchange->addAction(actPasteList);
@@ -333,6 +338,7 @@ bool TfDirectory::TryReloadFolder(int folderId, int focusId, TCommandFailure& fa
     if (LoadFolder(folderId, failure)) {
         AddNodes(ui->vst, FFolder->Items());
         AfterFolderChange(folderId, focusId);
+        FWatcher->FolderShown();
         return true;
     }
     UpdateStatus();
@@ -580,6 +586,11 @@ void TfDirectory::JumpToRecord(int folderId, int id) {
 
 void TfDirectory::DirectoryChanged() {
     FSearch->Invalidate();
+    if (FQuickPaste) FQuickPaste->Invalidate();
+}
+
+void TfDirectory::RecordsChanged(const std::vector<int>& ids) {
+    FSearch->Changed(ids);
     if (FQuickPaste) FQuickPaste->Invalidate();
 }
 

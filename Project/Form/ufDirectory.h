@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QMimeData;
@@ -90,6 +91,8 @@ public:
     void JumpToRecord(int folderId, int id);
     // The directory changed, by this window or by another program: the next search sees it.
     void DirectoryChanged();
+    // The window changed these records (and what lies below them): the search rereads them.
+    void RecordsChanged(const std::vector<int>& ids);
 
     // ---- Team directory: the connection, and other users' changes ----
     // Listens for the changes other programs commit to the directory the window reads,

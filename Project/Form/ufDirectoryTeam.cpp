@@ -40,6 +40,13 @@ void TfDirectory::SetupTeam() {
     // The search learns of another program's change at once; the rows may have to wait.
     connect(FWatcher, &TDirectoryWatcher::Changed, this, &TfDirectory::DirectoryChanged);
     connect(FWatcher, &TDirectoryWatcher::ShowChanges, this, &TfDirectory::RefreshShownFolder);
+    // Said once for the connection, and left in the status bar until the next status.
+    connect(FWatcher, &TDirectoryWatcher::ChangesSlow, this, [this] {
+        Bars.lblFilter->setText(QStringLiteral(
+            "Изменения других пользователей видны с задержкой: база данных на сервере не "
+            "сообщает о них. Чтобы они были видны сразу, администратору сервера нужно выполнить "
+            "scripts/server-db.sh upgrade"));
+    });
     UpdateCaption();
 }
 

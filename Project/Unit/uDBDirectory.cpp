@@ -52,7 +52,8 @@ bool PrepareDirectoryDatabase(fb::Attachment& database) {
     return InOwnTransaction(&database, WriteTransactionParams(), [&](fb::Transaction& transaction) {
         fb::Query query(&database, &transaction);
         query.SetSQL("EXECUTE BLOCK AS DECLARE top_id INTEGER; DECLARE drawn BIGINT; "
-                     "BEGIN SELECT COALESCE(MAX(idd), 0) FROM directory INTO top_id; "
+                     "BEGIN SELECT COALESCE(MAX(idd), 0) FROM directory "
+                     "WHERE idd > GEN_ID(gen_directory_id, 0) INTO top_id; "
                      "drawn = GEN_ID(gen_directory_id, 0); IF (drawn < top_id) THEN "
                      "drawn = GEN_ID(gen_directory_id, top_id - drawn); END");
         query.ExecSQL();
@@ -195,6 +196,36 @@ bool TDBDirectorySaveCmd::Execute() {
                       : InsertSQL);
         SetRecordParams(*FQuery, *FDirectory);
         Exec();
+        return Commit();
+    });
+}
+
+// ---- Stamp ----
+
+bool TDBDirectoryFolderStampCmd::Run(int folderId, std::string& stamp,
+                                     fb::Transaction* transaction) {
+    TDBDirectoryFolderStampCmd cmd(transaction);
+    cmd.FId = folderId;
+    const bool read = cmd.Execute();
+    if (read) stamp = cmd.FStamp;
+    return read;
+}
+
+bool TDBDirectoryFolderStampCmd::Execute() {
+    return Guard([&] {
+        // Every write of a row makes a new version of it, numbered by the writing transaction:
+        // the versions' sum changes with every record written, moved in or taken out. Then the
+        // folders' counts, and the bin's, whose row at the top level counts it.
+        SetSQL("SELECT COUNT(*) AS records, SUM(d.rdb$record_version) AS versions, "
+               "SUM(IIF(d.kind = 1, (SELECT COUNT(*) FROM directory c WHERE c.id_parent = "
+               "d.idd), 0)) AS below, "
+               "(SELECT COUNT(*) FROM directory b WHERE b.id_parent = :bin) AS in_bin "
+               "FROM directory d WHERE d.id_parent = :id_parent");
+        Param("ID_PARENT").AsInteger(FId);
+        Param("BIN").AsInteger(DirectoryBinId);
+        Exec();
+        FStamp = Field("RECORDS").AsString() + "|" + Field("VERSIONS").AsString() + "|" +
+                 Field("BELOW").AsString() + "|" + Field("IN_BIN").AsString();
         return Commit();
     });
 }

@@ -113,6 +113,20 @@ protected:
     using TDBDirectorySaveCmd::TDBDirectorySaveCmd;
 };
 
+// A short text that changes whenever a record of the folder is written, comes or goes, and when
+// its folders' counts change. One cheap read, for a database whose changes are not announced (a
+// server directory without the change trigger).
+class TDBDirectoryFolderStampCmd : public TDBReadCmd {
+public:
+    static bool Run(int folderId, std::string& stamp, fb::Transaction* transaction = nullptr);
+
+protected:
+    using TDBReadCmd::TDBReadCmd;
+    bool Execute() override;
+    int FId = 0;
+    std::string FStamp;
+};
+
 // Appends the record with the Id, then its parent folder, and so on up to the top level.
 class TDBDirectoryReadChainCmd : public TDBDirectoryListReadCmd {
 public:

@@ -226,6 +226,11 @@ bool RaisedThroughTheProgram() {
 void LogException() {
     if (!RaisedThroughTheProgram()) return;
     const std::string base = ExceptionLogPath + Stamp();
+    // A burst of raises (a lost connection met by every step of a shutdown) keeps the first of
+    // each second, which tells the cause: the others would only repaint its picture, at the
+    // cost of seconds the program may not have.
+    std::error_code exists;
+    if (std::filesystem::exists(base + ".log", exists)) return;
     bool whole = SaveScreenShot(base + ".png");
     const std::vector<std::string> lines = StackListing();
     if (!ForceFolderOf(base)) return;

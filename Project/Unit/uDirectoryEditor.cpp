@@ -25,13 +25,14 @@ void TDirectoryEditor::DatabaseChanged() {
     ClearCut();
 }
 
-TEditOutcome TDirectoryEditor::Finish(bool done, int folderId, int focusId) {
+TEditOutcome TDirectoryEditor::Finish(bool done, int folderId, int focusId,
+                                      const std::vector<int>& ids) {
     TEditOutcome outcome;
     outcome.Done = done;
     if (!done) outcome.Failure = LastCommandFailure();
     outcome.FolderId = folderId;
     outcome.FocusId = focusId;
-    if (OnChanged) OnChanged();
+    if (OnChanged) OnChanged(ids);
     return outcome;
 }
 
@@ -53,10 +54,11 @@ std::unique_ptr<TDirectory> TDirectoryEditor::NewRecord(int folderId, bool isFol
 TEditOutcome TDirectoryEditor::Create(const TDirectory& record, int afterId) {
     TDirectory stored = record;
     // A new record that could not be stored takes no place among the others.
-    if (!TDBDirectoryInsertCmd::Run(stored)) return Finish(false, record.ParentId, record.Id);
+    if (!TDBDirectoryInsertCmd::Run(stored))
+        return Finish(false, record.ParentId, record.Id, {record.Id});
     // Stored, it stays even where its place cannot be written: it shows where it is stored.
     const bool placed = TDBDirectoryPlaceCmd::Run(stored.Id, afterId, stored.OrderPosition);
-    TEditOutcome outcome = Finish(true, record.ParentId, record.Id);
+    TEditOutcome outcome = Finish(true, record.ParentId, record.Id, {record.Id});
     if (!placed) {
         outcome.Failure = LastCommandFailure();
         outcome.Unplaced = true;
@@ -73,7 +75,7 @@ TEditOutcome TDirectoryEditor::Edit(const TDirectory& opened, const TDirectory& 
     outcome.FocusId = opened.Id;
     outcome.Save = SaveEdited(opened, edited, ask, outcome.Failure);
     outcome.Done = outcome.Save == TSaveResult::Saved;
-    if (OnChanged) OnChanged();
+    if (OnChanged) OnChanged({opened.Id});
     return outcome;
 }
 
@@ -110,7 +112,7 @@ TSaveResult TDirectoryEditor::SaveEdited(const TDirectory& opened, const TDirect
 TEditOutcome TDirectoryEditor::Delete(int id, const std::string& title, int folderId,
                                       int neighbourId) {
     const bool done = TDBDirectoryDeleteCmd::Run(id);
-    TEditOutcome outcome = Finish(done, folderId, done ? neighbourId : id);
+    TEditOutcome outcome = Finish(done, folderId, done ? neighbourId : id, {id});
     if (done) {
         FUndo->Push(MakeDeleteStep(title, id, folderId));
         if (id == FCutId) ClearCut();
@@ -121,7 +123,7 @@ TEditOutcome TDirectoryEditor::Delete(int id, const std::string& title, int fold
 TEditOutcome TDirectoryEditor::Restore(int id, const std::string& title, int neighbourId) {
     TDirectoryRestore restored;
     const bool done = TDBDirectoryRestoreCmd::Run(id, restored);
-    TEditOutcome outcome = Finish(done, DirectoryBinId, done ? neighbourId : id);
+    TEditOutcome outcome = Finish(done, DirectoryBinId, done ? neighbourId : id, {id});
     if (done) {
         FUndo->Push(MakeRestoreStep(title, id, restored.ParentId));
         outcome.FormerFolderLost = restored.FormerFolderLost;
@@ -131,21 +133,22 @@ TEditOutcome TDirectoryEditor::Restore(int id, const std::string& title, int nei
 
 TEditOutcome TDirectoryEditor::Purge(int id, int neighbourId) {
     const bool done = TDBDirectoryPurgeCmd::Run(id);
-    return Finish(done, DirectoryBinId, done ? neighbourId : id);
+    return Finish(done, DirectoryBinId, done ? neighbourId : id, {id});
 }
 
 TEditOutcome TDirectoryEditor::EmptyBin(int shownFolderId, int neighbourId) {
     const bool done = TDBDirectoryBinEmptyCmd::Run();
     // The bin itself is gone from sight once empty.
     const bool inBin = shownFolderId == DirectoryBinId;
-    return Finish(done, inBin ? 0 : shownFolderId, inBin ? 0 : neighbourId);
+    // Which records went with the bin is not known here: anything may have changed.
+    return Finish(done, inBin ? 0 : shownFolderId, inBin ? 0 : neighbourId, {});
 }
 
 TEditOutcome TDirectoryEditor::Move(int id, int parentId, int afterId, const std::string& title,
                                     int shownFolderId, int focusId) {
     TDirectoryMoveUndo undo;
     const bool done = TDBDirectoryMoveCmd::Run(id, parentId, afterId, nullptr, &undo);
-    TEditOutcome outcome = Finish(done, shownFolderId, focusId);
+    TEditOutcome outcome = Finish(done, shownFolderId, focusId, {id});
     if (done) FUndo->Push(MakeMoveStep(title, {id, parentId, afterId}, undo));
     return outcome;
 }
@@ -186,7 +189,7 @@ TEditOutcome TDirectoryEditor::Import(const std::vector<std::string>& lines, int
     std::vector<int> made;
     const bool done =
         TDBDirectoryImportCmd::Run(lines, folderId, nullptr, &error, &count, progress, &made);
-    TEditOutcome outcome = Finish(done, folderId, 0);
+    TEditOutcome outcome = Finish(done, folderId, 0, made);
     outcome.RecordCount = count;
     outcome.ImportError = error;
     // What the import drew its Ids for is exactly what an undo takes back.
@@ -201,7 +204,7 @@ TEditOutcome TDirectoryEditor::ImportList(const TKvList& list, int folderId, int
     std::vector<int> made;
     const bool done = TDBDirectoryListImportCmd::Run(list, folderId, afterId, nullptr, &error,
                                                      &lines, &count, &made);
-    TEditOutcome outcome = Finish(done, folderId, made.empty() ? 0 : made.front());
+    TEditOutcome outcome = Finish(done, folderId, made.empty() ? 0 : made.front(), made);
     outcome.RecordCount = count;
     outcome.ImportError = error;
     if (done) FUndo->Push(MakeImportStep(std::move(lines), folderId, std::move(made)));
@@ -212,7 +215,7 @@ TEditOutcome TDirectoryEditor::UndoStep(bool redo) {
     TUndoPlace place;
     std::string description;
     const bool done = redo ? FUndo->Redo(place, description) : FUndo->Undo(place, description);
-    TEditOutcome outcome = Finish(done, place.FolderId, place.FocusId);
+    TEditOutcome outcome = Finish(done, place.FolderId, place.FocusId, place.Ids);
     outcome.Description = description;
     return outcome;
 }

@@ -56,8 +56,9 @@ public:
     TDirectoryEditor(const TDirectoryEditor&) = delete;
     TDirectoryEditor& operator=(const TDirectoryEditor&) = delete;
 
-    // Told after every write, done or not: the directory may have changed.
-    std::function<void()> OnChanged;
+    // Told after every write, done or not: the directory may have changed, in the rows of `ids`
+    // (whose subtrees follow them); empty: anywhere.
+    std::function<void(const std::vector<int>& ids)> OnChanged;
     // Asked when someone else changed a record the user edited: true to write the user's version
     // over `theirs`.
     using TConflictQuestion = std::function<bool(const TDirectory& theirs)>;
@@ -112,7 +113,7 @@ public:
     TEditOutcome Paste(int folderId, int afterId, int focusOnFailure);
 
 private:
-    TEditOutcome Finish(bool done, int folderId, int focusId);
+    TEditOutcome Finish(bool done, int folderId, int focusId, const std::vector<int>& ids);
     TSaveResult SaveEdited(const TDirectory& opened, const TDirectory& edited,
                            const TConflictQuestion& ask, TCommandFailure& failure);
     TEditOutcome UndoStep(bool redo);

@@ -191,6 +191,19 @@ int TDirectoryFolder::NearestExistingFolder() {
     return 0;
 }
 
+bool TDirectoryFolder::ChangesAnnounced() {
+    try {
+        return HasDirectoryEvents(FDatabase);
+    } catch (const std::exception&) {
+        // Unknown: the news, if any, will come.
+        return true;
+    }
+}
+
+bool TDirectoryFolder::ShownStamp(std::string& stamp) {
+    return TDBDirectoryFolderStampCmd::Run(FFolderId, stamp, FReadTransaction);
+}
+
 std::unique_ptr<TDirectoryChangeListener> TDirectoryFolder::Listen(std::function<void()> changed) {
     try {
         return std::make_unique<TDirectoryChangeListener>(FDatabase, std::move(changed));

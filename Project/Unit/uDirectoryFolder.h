@@ -100,6 +100,11 @@ public:
     bool FolderExists(int folderId);
     // The shown folder, or the nearest folder above it that still exists (0: the top level).
     int NearestExistingFolder();
+    // Whether the database announces every committed change (it has the change trigger).
+    bool ChangesAnnounced();
+    // A short text that changes whenever what the shown folder's rows show changes; false when it
+    // cannot be read.
+    bool ShownStamp(std::string& stamp);
     // Told of every change another connection commits to the directory, on a thread of the
     // listener's. Null when the database cannot post the news.
     std::unique_ptr<TDirectoryChangeListener> Listen(std::function<void()> changed);

@@ -11,11 +11,11 @@ public:
     explicit TCreateStep(const TDirectory& created) : FRecord(created) {}
     std::string Description() const override { return FRecord.Title; }
     bool Undo(TUndoPlace& place) override {
-        place = {FRecord.ParentId, 0};
+        place = {FRecord.ParentId, 0, {FRecord.Id}};
         return TDBDirectoryPurgeSetCmd::Run({FRecord.Id});
     }
     bool Redo(TUndoPlace& place) override {
-        place = {FRecord.ParentId, FRecord.Id};
+        place = {FRecord.ParentId, FRecord.Id, {FRecord.Id}};
         return TDBDirectoryInsertCmd::Run(FRecord);
     }
 
@@ -28,11 +28,11 @@ public:
     TEditStep(const TDirectory& before, const TDirectory& after) : FBefore(before), FAfter(after) {}
     std::string Description() const override { return FAfter.Title; }
     bool Undo(TUndoPlace& place) override {
-        place = {FBefore.ParentId, FBefore.Id};
+        place = {FBefore.ParentId, FBefore.Id, {FBefore.Id}};
         return TDBDirectoryCheckedUpdateCmd::Run(FAfter, FBefore);
     }
     bool Redo(TUndoPlace& place) override {
-        place = {FAfter.ParentId, FAfter.Id};
+        place = {FAfter.ParentId, FAfter.Id, {FAfter.Id}};
         return TDBDirectoryCheckedUpdateCmd::Run(FBefore, FAfter);
     }
 
@@ -55,7 +55,7 @@ public:
 private:
     static bool Run(const TDirectoryMoveUndo& move, TDirectoryMoveUndo& reverse,
                     TUndoPlace& place) {
-        place = {move.ParentId, move.Id};
+        place = {move.ParentId, move.Id, {move.Id}};
         TDirectoryMoveUndo handedBack;
         if (!TDBDirectoryMoveCmd::Run(move.Id, move.ParentId, move.AfterId, nullptr, &handedBack))
             return false;
@@ -82,10 +82,10 @@ private:
             TDirectoryRestore restored;
             if (!TDBDirectoryRestoreCmd::Run(FId, restored)) return false;
             FFolderId = restored.ParentId;
-            place = {FFolderId, FId};
+            place = {FFolderId, FId, {FId}};
         } else {
             if (!TDBDirectoryDeleteCmd::Run(FId)) return false;
-            place = {FFolderId, 0};
+            place = {FFolderId, 0, {FId}};
         }
         FInBin = !FInBin;
         return true;
@@ -104,18 +104,19 @@ public:
         return win1251::FromUtf8("импорт (записей: ") + std::to_string(FIds.size()) + ")";
     }
     bool Undo(TUndoPlace& place) override {
-        place = {FFolderId, 0};
+        place = {FFolderId, 0, FIds};
         return TDBDirectoryPurgeSetCmd::Run(FIds);
     }
     bool UndoDeletesForGood() const override { return true; }
     bool Redo(TUndoPlace& place) override {
-        place = {FFolderId, 0};
+        place = {FFolderId, 0, {}};
         // The same text imported before: only the storage can fail it now.
         std::vector<int> made;
         if (!TDBDirectoryImportCmd::Run(FLines, FFolderId, nullptr, nullptr, nullptr, {}, &made))
             return false;
         // The records come back with new Ids: the next undo takes back these.
         FIds = std::move(made);
+        place.Ids = FIds;
         if (!FIds.empty()) place.FocusId = FIds.front();
         return true;
     }

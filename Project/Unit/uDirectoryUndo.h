@@ -16,6 +16,8 @@
 struct TUndoPlace {
     int FolderId = 0;
     int FocusId = 0;
+    // The records whose rows the step wrote (or took away).
+    std::vector<int> Ids;
 };
 
 class TUndoStep {

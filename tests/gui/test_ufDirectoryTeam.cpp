@@ -66,6 +66,30 @@ private slots:
         QVERIFY(f.boxes.isEmpty());
     }
 
+    // A server directory made without the change trigger (by an older version, or by hand):
+    // others' changes still show within 5 seconds, found by looking at the shown folder, and the
+    // status bar says once why they come late and what makes them instant.
+    void changesWithoutTheTriggerShowWithinSeconds() {
+        const int id = f.db->AddRecord(0, W("Старое"), false, 0);
+        const int folder = f.db->AddRecord(0, W("Папка"), true, 100);
+        f.db->ExecAsOwner("DROP TRIGGER directory_changed");
+        OpenListening();
+        const QString said = f.w->Bars.lblFilter->text();
+        QVERIFY2(said.contains(QStringLiteral("с задержкой")) &&
+                     said.contains(QStringLiteral("server-db.sh upgrade")),
+                 qPrintable(said));
+        TestDatabase::Run(*other, "UPDATE directory SET title = '" + W("Новое") +
+                                      "' WHERE idd = " + std::to_string(id));
+        QTRY_VERIFY_WITH_TIMEOUT(f.Rows().contains(QStringLiteral("Новое")), 5000);
+        // A record added inside a folder changes the count the folder's row shows.
+        TestDatabase::Run(*other,
+                          "INSERT INTO directory (idd, id_parent, order_position, title, kind) "
+                          "VALUES (GEN_ID(gen_directory_id, 1), " +
+                              std::to_string(folder) + ", 100, 'X', 0)");
+        QTRY_VERIFY_WITH_TIMEOUT(f.Rows().contains(QStringLiteral("Папка (1)")), 5000);
+        QVERIFY(f.boxes.isEmpty());
+    }
+
     void reloadWaitsForAnOpenDialog() {
         const int id = f.db->AddRecord(0, W("Старое"), false, 0);
         OpenListening();

@@ -16,10 +16,14 @@ public:
     TDirectoryFolder folder{db.DB(), &read};
     TDirectoryEditor editor;
     int changes = 0;
+    std::vector<int> told;
 
     void SetUp() override {
         read.Params() = ReadTransactionParams();
-        editor.OnChanged = [this] { ++changes; };
+        editor.OnChanged = [this](const std::vector<int>& ids) {
+            ++changes;
+            told = ids;
+        };
     }
 
     void Show(int folderId) {
@@ -212,14 +216,64 @@ TEST_F(Editor, AnotherDatabaseEndsTheUndoStepsAndTheCutMark) {
     EXPECT_TRUE(editor.CutTitle().empty());
 }
 
-// Every write tells that the directory changed, done or not; reads tell nothing.
-TEST_F(Editor, EveryWriteTellsTheDirectoryChanged) {
+// Every write tells that the directory changed, done or not, naming the records it wrote; reads
+// tell nothing.
+TEST_F(Editor, EveryWriteTellsTheRecordsItChanged) {
     const Tree t = Build();
     Show(t.F);
     ASSERT_TRUE(editor.Delete(t.Y, "Y", t.F, 0).Done);
     EXPECT_EQ(changes, 1);
+    EXPECT_EQ(told, std::vector<int>{t.Y});
     EXPECT_FALSE(editor.Delete(t.Y, "Y", t.F, 0).Done);
     EXPECT_EQ(changes, 2);
     Show(0);
     EXPECT_EQ(changes, 2);
+    // An import names every record it made; its undo the same ones, gone.
+    const TEditOutcome imported = editor.Import(
+        {DirectoryExchangeHeader, "I\t0\t0\t1\t\"\"", "\tJ\t0\t0\t0\t\"\""}, t.G);
+    ASSERT_TRUE(imported.Done);
+    const std::vector<int> made = told;
+    EXPECT_EQ(made.size(), 2u);
+    ASSERT_TRUE(editor.Undo().Done);
+    EXPECT_EQ(told, made);
+    // The undo of the delete names the record it brought back.
+    ASSERT_TRUE(editor.Undo().Done);
+    EXPECT_EQ(told, std::vector<int>{t.Y});
+}
+
+// The stamp of a folder, read where changes are not announced, changes with every record of the
+// folder written by anyone, and with the counts its folders' rows show.
+TEST_F(Editor, TheFolderStampChangesWithEveryChangeTheRowsShow) {
+    const Tree t = Build();
+    auto other = db.Connect();
+    struct TCase {
+        const char* name;
+        std::string sql;
+    };
+    const TCase cases[] = {
+        {"a title", "UPDATE directory SET title = 'Y2' WHERE idd = " + std::to_string(t.Y)},
+        {"a flag", "UPDATE directory SET flags = 7 WHERE idd = " + std::to_string(t.Y)},
+        {"a record inside a folder of it",
+         "INSERT INTO directory (idd, id_parent, order_position, title, kind, flags) VALUES "
+         "(GEN_ID(gen_directory_id, 1), " + std::to_string(t.X) + ", 0, 'In X', 0, 0)"},
+        {"a record moved out",
+         "UPDATE directory SET id_parent = " + std::to_string(t.G) + " WHERE idd = " +
+             std::to_string(t.Y)},
+    };
+    Show(t.F);
+    std::string before;
+    ASSERT_TRUE(folder.ShownStamp(before));
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestDatabase::Run(*other, c.sql);
+        std::string after;
+        ASSERT_TRUE(folder.ShownStamp(after));
+        EXPECT_NE(after, before);
+        before = after;
+    }
+    // A change elsewhere leaves it as it was.
+    TestDatabase::Run(*other, "UPDATE directory SET title = 'G2' WHERE idd = " + std::to_string(t.G));
+    std::string after;
+    ASSERT_TRUE(folder.ShownStamp(after));
+    EXPECT_EQ(after, before);
 }
