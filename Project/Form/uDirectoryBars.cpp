@@ -25,12 +25,22 @@ void SetTextColor(QWidget* widget, const QColor& color) {
     widget->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
 }
 
+// A key as its cap is labelled: the main Enter key is "Enter" here, as on the keyboard.
+QString KeyText(const QKeySequence& keys) {
+    return keys.toString(QKeySequence::NativeText)
+        .replace(QStringLiteral("Return"), QStringLiteral("Enter"));
+}
+
 // The hint of a command with its key beside it, as "Скопировать в буфер обмена (Ctrl+C)": the
 // first of its keys, the one its menu entry shows.
 void AddKeyToHint(QAction* action) {
     if (action->shortcut().isEmpty()) return;
-    action->setToolTip(QStringLiteral("%1 (%2)").arg(
-        action->toolTip(), action->shortcut().toString(QKeySequence::NativeText)));
+    action->setToolTip(QStringLiteral("%1 (%2)").arg(action->toolTip(), KeyText(action->shortcut())));
+}
+
+// A button of a command with a menu (Создать) has the menu through its command.
+bool HasMenu(const QToolButton* button) {
+    return button->menu() || (button->defaultAction() && button->defaultAction()->menu());
 }
 
 // Keys for what the mouse reaches by itself: the list's menu opens at the focused row (the
@@ -60,7 +70,7 @@ public:
             }
             auto* button = qobject_cast<QToolButton*>(watched);
             const bool opens = key->key() == Qt::Key_F4 || key->key() == Qt::Key_Down;
-            if (button && button->menu() && opens) {
+            if (button && HasMenu(button) && opens) {
                 button->showMenu();
                 return true;
             }
@@ -99,7 +109,7 @@ TDirectoryBars TDirectoryBars::Build(QWidget* window, Ui::TfDirectory& ui, QActi
     bars.btnCopy->setText(QStringLiteral("Скопировать"));
     bars.btnCopy->setToolTip(
         QStringLiteral("Скопировать в буфер обмена для вставки в документ (%1)")
-            .arg(ui.actCopyToClipboard->shortcut().toString(QKeySequence::NativeText)));
+            .arg(KeyText(ui.actCopyToClipboard->shortcut())));
     bars.btnCopy->setIcon(ui.actCopyToClipboard->icon());
     bars.btnCopy->setAutoRaise(true);
     bars.btnCopy->setFocusPolicy(Qt::NoFocus);
@@ -227,7 +237,7 @@ TDirectoryBars TDirectoryBars::Build(QWidget* window, Ui::TfDirectory& ui, QActi
     for (QToolBar* bar : {ui.tb, ui.sb1})
         for (QToolButton* button : bar->findChildren<QToolButton*>()) {
             button->setFocusPolicy(Qt::TabFocus);
-            if (button->menu()) button->installEventFilter(keys);
+            if (HasMenu(button)) button->installEventFilter(keys);
         }
     bars.NameControls(ui);
     return bars;
@@ -244,7 +254,8 @@ void TDirectoryBars::NameControls(Ui::TfDirectory& ui) const {
     btnSite->setAccessibleName(QStringLiteral("Сайт ") + btnSite->text().replace(
                                                               QStringLiteral("&&"),
                                                               QStringLiteral("&")));
-    lblCount->setAccessibleDescription(lblCount->toolTip());
+    btnHelp->setAccessibleDescription(QStringLiteral(
+        "Справка, лицензионное соглашение, о программе, подключение к базе данных, резервные копии"));
 }
 
 void TDirectoryBars::OrderTabs(Ui::TfDirectory& ui, const QList<QWidget*>& middle) const {

@@ -41,6 +41,7 @@ TfBackups::TfBackups(QWidget* parent) : TfSimpleForm(parent) {
 
     lvBackups = new QTreeWidget(this);
     lvBackups->setRootIsDecorated(false);
+    lvBackups->setAccessibleName(QStringLiteral("Резервные копии"));
     lvBackups->setUniformRowHeights(true);
     lvBackups->setHeaderLabels(
         {QStringLiteral("Дата"), QStringLiteral("Размер"), QStringLiteral("Записей")});
