@@ -138,3 +138,10 @@ void TfBackups::actMakeBackupExecute() {
     LoadBackups(made.Path);
     UpdateControls();
 }
+
+bool TfBackups::FormKeyDown(int key, Qt::KeyboardModifiers shift) {
+    if (TfSimpleForm::FormKeyDown(key, shift)) return true;
+    if (key != Qt::Key_Escape || shift != Qt::NoModifier) return false;
+    reject();
+    return true;
+}

@@ -367,6 +367,22 @@ private slots:
         const QStringList faults = Faults(window.get(), controls.first());
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
     }
+
+    // The dialogs with a cancelling button close with Escape too, as nothing is taken.
+    void escapeCancelsTheDialogs() {
+        globals::DBPath = f.db->Path();
+        TfDatabaseConnection connection;
+        TfBackups backups;
+        for (QDialog* dialog : std::initializer_list<QDialog*>{&connection, &backups}) {
+            dialog->show();
+            QApplication::setActiveWindow(dialog);
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            QWidget* focused = QApplication::focusWidget();
+            QTest::keyClick(focused ? focused : dialog, Qt::Key_Escape);
+            QVERIFY(!dialog->isVisible());
+            QCOMPARE(dialog->result(), int(QDialog::Rejected));
+        }
+    }
 };
 KV_QTEST(TestAccessibility)
 #include "test_Accessibility.moc"
