@@ -10,7 +10,8 @@ DBUS_SESSION_BUS_ADDRESS):
                           entry of the menu they opened
   atspi.py window NAME    "role|name|description" of every object in the program's showing
                           window of that name (a dialog, a message box)
-  atspi.py buttons        "name x y width height" of each showing button of the directory window
+  atspi.py outside X Y WIDTH HEIGHT NAME...
+                          the named buttons that are not shown wholly inside the rectangle
 Waits up to ten seconds for what it reads to come up.
 """
 import subprocess
@@ -189,16 +190,28 @@ def window(name):
     return 0
 
 
-def buttons():
+def outside(x, y, width, height, names):
+    """The named buttons that are not shown wholly inside the rectangle (a bar too narrow hides
+    what does not fit, or cuts it at the window's edge)."""
+    boxes = {}
     for w in windows():
-        if not showing(w) or w.getRole() not in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_FRAME):
+        if not showing(w):
             continue
         for obj in walk(w):
             if obj.getRole() in (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_CHECK_BOX) and obj.name:
                 box = obj.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-                print(f"{obj.name} {box.x} {box.y} {box.width} {box.height}")
-        break
-    return 0
+                boxes[obj.name] = (box.x, box.y, box.width, box.height)
+    wrong = []
+    for name in names:
+        if name not in boxes:
+            wrong.append(f"{name}: not shown")
+            continue
+        bx, by, bw, bh = boxes[name]
+        if bx < x or by < y or bx + bw > x + width or by + bh > y + height or bw <= 0:
+            wrong.append(f"{name}: {bw}x{bh} at {bx},{by}")
+    for entry in wrong:
+        print(entry)
+    return 1 if wrong else 0
 
 
 def main():
@@ -211,8 +224,9 @@ def main():
         return menu_after(sys.argv[2:])
     if command == "window":
         return window(sys.argv[2])
-    if command == "buttons":
-        return buttons()
+    if command == "outside":
+        x, y, width, height = (int(v) for v in sys.argv[2:6])
+        return outside(x, y, width, height, sys.argv[6:])
     print(__doc__)
     return 2
 
