@@ -297,15 +297,9 @@ void TfDirectory::tmrStartTimer() {
     MoveToCorner();
 }
 
-void TfDirectory::moveEvent(QMoveEvent* event) {
-    TfSimpleForm::moveEvent(event);
-    if (FCornerUnframed && frameGeometry() != geometry()) MoveToCorner();
-}
-
 void TfDirectory::MoveToCorner() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect frame = frameGeometry();
-    FCornerUnframed = frame == geometry();
     move(screen->geometry().width() - frame.width(),
          screen->availableGeometry().height() - frame.height());
 }

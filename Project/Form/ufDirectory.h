@@ -155,7 +155,6 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
 
 private:
     // Shows the outcome of a change: the folder and record it names, then its failure below
@@ -214,9 +213,6 @@ private:
     void btnSiteClick();
     void tmrStartTimer();
     void MoveToCorner();
-    // The window was put in the corner before the window manager had framed it: it is put
-    // there again once its frame is known, so that the frame does not hang off the screen.
-    bool FCornerUnframed = false;
 
     // The designed controls (the record list, the bars, the actions), by their design names.
     std::unique_ptr<Ui::TfDirectory> ui;
