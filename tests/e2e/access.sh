@@ -109,6 +109,7 @@ press Escape
 # ---- Tab to the help button, its menu, About ----
 press shift+Tab
 expect_focus "push button|Помощь"
+shot help-button
 expect_menu "the help menu" "Справка|F1|on
 Лицензионное соглашение||on
 О программе||on
