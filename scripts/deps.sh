@@ -9,6 +9,7 @@ packages=(
   xvfb xdotool xclip x11-utils imagemagick openbox python3-tk
   fonts-dejavu-core fonts-liberation
   dpkg-dev lintian appstream desktop-file-utils librsvg2-bin
+  dbus-daemon at-spi2-core python3-pyatspi tango-icon-theme
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,12 +1,16 @@
 #include "uDirectoryBars.h"
 
 #include "codec/Win1251.h"
+#include "gui/ElidedLabel.h"
 #include "uGlobals.h"
 #include "udmRes.h"
 #include "ui_ufDirectory.h"
 
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QToolBar>
 #include <QToolButton>
 
 namespace {
@@ -21,6 +25,79 @@ void SetTextColor(QWidget* widget, const QColor& color) {
     widget->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
 }
 
+// A key as its cap is labelled: the main Enter key is "Enter" here, as on the keyboard.
+QString KeyText(const QKeySequence& keys) {
+    return keys.toString(QKeySequence::NativeText)
+        .replace(QStringLiteral("Return"), QStringLiteral("Enter"));
+}
+
+// The hint of a command with its key beside it, as "Скопировать в буфер обмена (Ctrl+C)": the
+// first of its keys, the one its menu entry shows.
+void AddKeyToHint(QAction* action) {
+    if (action->shortcut().isEmpty()) return;
+    action->setToolTip(QStringLiteral("%1 (%2)").arg(action->toolTip(), KeyText(action->shortcut())));
+}
+
+// A button of a command with a menu (Создать) has the menu through its command.
+bool HasMenu(const QToolButton* button) {
+    return button->menu() || (button->defaultAction() && button->defaultAction()->menu());
+}
+
+// Keys for what the mouse reaches by itself: the list's menu opens at the focused row (the
+// menu key, Shift+F10), and a button's menu opens with Alt+Down, Down or F4, as a drop-down
+// list does.
+class TMenuKeys : public QObject {
+public:
+    TMenuKeys(TVirtualStringTree* list, QMenu* listMenu)
+        : QObject(list), FList(list), FListMenu(listMenu) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::ContextMenu: {
+            const auto* request = static_cast<QContextMenuEvent*>(event);
+            OpenListMenu(request->reason() == QContextMenuEvent::Mouse ? request->globalPos()
+                                                                       : RowPoint());
+            return true;
+        }
+        case QEvent::KeyPress: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (watched == FList) {
+                if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
+                    OpenListMenu(RowPoint());
+                    return true;
+                }
+                return false;
+            }
+            auto* button = qobject_cast<QToolButton*>(watched);
+            const bool opens = key->key() == Qt::Key_F4 || key->key() == Qt::Key_Down;
+            if (button && HasMenu(button) && opens) {
+                button->showMenu();
+                return true;
+            }
+            return false;
+        }
+        default:
+            return false;
+        }
+    }
+
+private:
+    // Below the focused row's start, where the eye already is; the list's corner without one.
+    QPoint RowPoint() const {
+        const QRect row =
+            FList->FocusedNode() ? FList->GetDisplayRect(FList->FocusedNode()) : QRect();
+        const QPoint local = row.isValid() ? QPoint(row.left() + 16, row.bottom()) : QPoint(4, 4);
+        return FList->viewport()->mapToGlobal(local);
+    }
+
+    void OpenListMenu(const QPoint& where) {
+        FListMenu->popup(where);
+    }
+
+    TVirtualStringTree* FList;
+    QMenu* FListMenu;
+};
+
 } // namespace
 
 TDirectoryBars TDirectoryBars::Build(QWidget* window, Ui::TfDirectory& ui, QAction* find) {
@@ -30,7 +107,9 @@ TDirectoryBars TDirectoryBars::Build(QWidget* window, Ui::TfDirectory& ui, QActi
                                          "QToolButton::menu-indicator { image: none; }"));
     bars.btnCopy = new QToolButton(ui.tb);
     bars.btnCopy->setText(QStringLiteral("Скопировать"));
-    bars.btnCopy->setToolTip(QStringLiteral("Скопировать в буфер обмена для вставки в документ"));
+    bars.btnCopy->setToolTip(
+        QStringLiteral("Скопировать в буфер обмена для вставки в документ (%1)")
+            .arg(KeyText(ui.actCopyToClipboard->shortcut())));
     bars.btnCopy->setIcon(ui.actCopyToClipboard->icon());
     bars.btnCopy->setAutoRaise(true);
     bars.btnCopy->setFocusPolicy(Qt::NoFocus);
@@ -41,7 +120,7 @@ TDirectoryBars TDirectoryBars::Build(QWidget* window, Ui::TfDirectory& ui, QActi
     ui.tb->addAction(ui.actEscapeToParent);
     ui.tb->addAction(ui.actEnterToChilds);
     ui.tb->addSeparator();
-    bars.mnuNew = new QMenu(window);
+    bars.mnuNew = new QMenu(QStringLiteral("Создать"), window);
     bars.mnuNew->addAction(ui.actNewFolder);
     ui.actNew->setMenu(bars.mnuNew);
     ui.tb->addAction(ui.actNew);
@@ -49,13 +128,17 @@ TDirectoryBars TDirectoryBars::Build(QWidget* window, Ui::TfDirectory& ui, QActi
     ui.tb->addAction(ui.actDelete);
     // Shown only in the bin.
     ui.tb->addAction(ui.actRestore);
-    ui.vst->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto* separator = new QAction(window);
-    separator->setSeparator(true);
-    auto* separator2 = new QAction(window);
-    separator2->setSeparator(true);
-    ui.vst->addActions({ui.actCut, ui.actPaste, separator, ui.actDelete, ui.actRestore,
-                         ui.actEmptyBin, separator2, ui.actUndo, ui.actRedo});
+    // The list's own menu, for the commands that have no button: each with its key.
+    bars.mnuList = new QMenu(QStringLiteral("Команды записи"), window);
+    bars.mnuList->addActions({ui.actCopyToClipboard, ui.actCut, ui.actPaste});
+    bars.mnuList->addSeparator();
+    bars.mnuList->addActions({ui.actDelete, ui.actRestore, ui.actEmptyBin});
+    bars.mnuList->addSeparator();
+    bars.mnuList->addActions({ui.actUndo, ui.actRedo});
+    auto* keys = new TMenuKeys(ui.vst, bars.mnuList);
+    ui.vst->setContextMenuPolicy(Qt::DefaultContextMenu);
+    ui.vst->installEventFilter(keys);
+    ui.vst->viewport()->installEventFilter(keys);
     ui.tb->addSeparator();
     ui.tb->addAction(find);
     bars.ToolbarSpacer = new QWidget(ui.tb);
@@ -83,7 +166,7 @@ TDirectoryBars TDirectoryBars::Build(QWidget* window, Ui::TfDirectory& ui, QActi
     bars.btnHelp->setAutoRaise(true);
     bars.btnHelp->setFocusPolicy(Qt::NoFocus);
     bars.btnHelp->setPopupMode(QToolButton::InstantPopup);
-    bars.mnuHelp = new QMenu(window);
+    bars.mnuHelp = new QMenu(QStringLiteral("Помощь"), window);
     bars.mnuHelp->addAction(ui.actUserGuide);
     bars.mnuHelp->addSeparator();
     bars.mnuHelp->addAction(ui.actLicense);
@@ -125,7 +208,7 @@ TDirectoryBars TDirectoryBars::Build(QWidget* window, Ui::TfDirectory& ui, QActi
     bars.btnExchange->setFocusPolicy(Qt::NoFocus);
     bars.btnExchange->setPopupMode(QToolButton::InstantPopup);
     bars.btnExchange->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    bars.mnuExchange = new QMenu(window);
+    bars.mnuExchange = new QMenu(bars.btnExchange->text(), window);
     bars.mnuExchange->addAction(ui.actExportClipboard);
     bars.mnuExchange->addAction(ui.actImportClipboard);
     bars.btnExchange->setMenu(bars.mnuExchange);
@@ -134,12 +217,10 @@ TDirectoryBars TDirectoryBars::Build(QWidget* window, Ui::TfDirectory& ui, QActi
     ui.sb1->addAction(ui.actWordWrap);
     ui.sb1->addAction(ui.actShowButtonCaptions);
     ui.sb1->addSeparator();
-    bars.lblFilter = new QLabel(ui.sb1);
-    bars.lblFilter->setTextFormat(Qt::PlainText);
+    bars.lblFilter = new TElidedLabel(ui.sb1);
     bars.lblFilter->setContentsMargins(4, 0, 4, 0);
     bars.lblFilter->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    bars.lblFilter->setMinimumWidth(1);
-    bars.lblFilter->setToolTip(
+    bars.lblFilter->SetHint(
         QStringLiteral("С помощью фильтра можно отобразить в списке только необходимые записи.\n"
                        "Принцип работы: если часть введенного текста есть в название записи, то "
                        "запись остается видимой, остальные скрываются.\n"
@@ -148,7 +229,47 @@ TDirectoryBars TDirectoryBars::Build(QWidget* window, Ui::TfDirectory& ui, QActi
                        "буква.\n"));
     SetTextColor(bars.lblFilter, FilterColor);
     ui.sb1->addWidget(bars.lblFilter);
+
+    for (QAction* action : window->actions())
+        AddKeyToHint(action);
+    // Every button can be reached with Tab, without taking the keyboard from the list when
+    // clicked; a button's menu opens from the keyboard too.
+    for (QToolBar* bar : {ui.tb, ui.sb1})
+        for (QToolButton* button : bar->findChildren<QToolButton*>()) {
+            button->setFocusPolicy(Qt::TabFocus);
+            if (HasMenu(button)) button->installEventFilter(keys);
+        }
+    bars.NameControls(ui);
     return bars;
+}
+
+void TDirectoryBars::NameControls(Ui::TfDirectory& ui) const {
+    ui.tb->setAccessibleName(QStringLiteral("Команды"));
+    ui.tbDirChain->setAccessibleName(QStringLiteral("Путь к папке"));
+    ui.sb1->setAccessibleName(QStringLiteral("Строка состояния"));
+    ui.vst->setAccessibleName(QStringLiteral("Записи папки"));
+    ui.vst->setAccessibleDescription(
+        QStringLiteral("Enter - войти в папку, Backspace - выйти из нее; набранные буквы "
+                       "оставляют в списке только записи с ними, Escape отменяет фильтр"));
+    btnSite->setAccessibleName(QStringLiteral("Сайт ") + btnSite->text().replace(
+                                                              QStringLiteral("&&"),
+                                                              QStringLiteral("&")));
+    btnHelp->setAccessibleDescription(QStringLiteral(
+        "Справка, лицензионное соглашение, о программе, подключение к базе данных, резервные копии"));
+}
+
+void TDirectoryBars::OrderTabs(Ui::TfDirectory& ui, const QList<QWidget*>& middle) const {
+    // Top to bottom, left to right: the main toolbar, what the window shows, the status bar.
+    QList<QWidget*> chain;
+    for (QToolBar* bar : {ui.tb, ui.sb1}) {
+        for (QAction* action : bar->actions())
+            if (QWidget* item = bar->widgetForAction(action);
+                item && item->focusPolicy() & Qt::TabFocus)
+                chain << item;
+        if (bar == ui.tb) chain << middle;
+    }
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
 }
 
 int TDirectoryBars::ToolbarWidth(Ui::TfDirectory& ui) const {

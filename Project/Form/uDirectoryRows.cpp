@@ -22,7 +22,7 @@ std::string BinOrigin(const TDirectoryBinItem& item) {
         from = win1251::FromUtf8("из верхнего уровня");
     else
         from = win1251::FromUtf8("из ") + item.FormerPath;
-    return "   [" + from + win1251::FromUtf8(", удалено ") + item.DeletedAt + "]";
+    return from + win1251::FromUtf8(", удалено ") + item.DeletedAt;
 }
 
 // Spaces and control characters off both ends.
@@ -40,7 +40,7 @@ std::string Trim(const std::string& text) {
 
 QString RowText(const TDirectoryFolder& folder, const TDirectory& record) {
     std::string text = record.Title + CountSuffix(record, folder.KindOf(&record));
-    if (const TDirectoryBinItem* item = folder.BinItem(&record)) text += BinOrigin(*item);
+    if (const TDirectoryBinItem* item = folder.BinItem(&record)) text += "   [" + BinOrigin(*item) + "]";
     return win1251::ToUnicode(text);
 }
 
@@ -49,6 +49,41 @@ QString RowHint(TDirectoryFolder& folder, TDirectory& record) {
     TCommandFailure ignored;
     if (record.DescriptionPending) folder.ReadDescription(record, ignored);
     return win1251::ToUnicode(Trim(record.Title + "\r\n" + record.Description))
+        .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+QString RowAccessibleText(const TDirectoryFolder& folder, const TDirectory& record, int cutId) {
+    const QString title = win1251::ToUnicode(record.Title);
+    QString text;
+    switch (folder.KindOf(&record)) {
+    case TRowKind::ParentEntry: {
+        // The chain holds the shown folder first, then the folders above it.
+        const TDirectoryList& chain = folder.Chain();
+        text = QStringLiteral("Назад, ") + (chain.Count() > 1
+                                                ? win1251::ToUnicode(chain.Items(1)->Title)
+                                                : QStringLiteral("верхний уровень"));
+        break;
+    }
+    case TRowKind::BinRow:
+        text = QStringLiteral("Корзина, ") + RecordCountText(record.ChildCount);
+        break;
+    case TRowKind::Record:
+        text = record.IsFolder ? QStringLiteral("Папка, %1, %2")
+                                     .arg(title, RecordCountText(record.ChildCount))
+                               : QStringLiteral("Запись, ") + title;
+        break;
+    }
+    if (cutId != 0 && record.Id == cutId) text += QStringLiteral(", вырезана для переноса");
+    return text;
+}
+
+QString RowAccessibleDescription(TDirectoryFolder& folder, TDirectory& record) {
+    if (const TDirectoryBinItem* item = folder.BinItem(&record))
+        return win1251::ToUnicode(BinOrigin(*item));
+    if (folder.KindOf(&record) != TRowKind::Record) return {};
+    TCommandFailure ignored;
+    if (record.DescriptionPending) folder.ReadDescription(record, ignored);
+    return win1251::ToUnicode(Trim(record.Description))
         .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 

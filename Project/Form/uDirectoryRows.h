@@ -14,6 +14,13 @@ class QRect;
 QString RowText(const TDirectoryFolder& folder, const TDirectory& record);
 // The title and the description, read now when the folder was read without it.
 QString RowHint(TDirectoryFolder& folder, TDirectory& record);
+// What a screen reader says of the row: its kind, the title and, for a folder, how many records
+// it holds ("Папка, Геометрия, 5 записей"); the way up names the folder it leads to, and the
+// record marked to be moved says so, as its grey italics show.
+QString RowAccessibleText(const TDirectoryFolder& folder, const TDirectory& record, int cutId);
+// What it adds when asked for more: where a record of the bin came from, else the description
+// (read now, as for the hint).
+QString RowAccessibleDescription(TDirectoryFolder& folder, TDirectory& record);
 // Folders bold, the record marked to be moved (`cutId`) italic.
 void RowFont(const TDirectory& record, int cutId, QFont& font);
 // Stripes, the bin's row with its picture, the record marked to be moved.

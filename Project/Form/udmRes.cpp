@@ -41,5 +41,10 @@ QIcon TdmRes::Picture(int index) const {
         if (!picture.isNull())
             icon.addPixmap(picture.pixmap(list->Size()));
     }
+    if (icon.isNull()) return icon;
+    for (const int size : {48, 64}) {
+        const QString file = QStringLiteral(":/il%1/%2.png").arg(size).arg(index);
+        if (QFile::exists(file)) icon.addFile(file, QSize(size, size));
+    }
     return icon;
 }

@@ -28,7 +28,8 @@ public:
     TdmRes(const TdmRes&) = delete;
     TdmRes& operator=(const TdmRes&) = delete;
 
-    // One icon holding both sizes of the picture: a button shows the size of its bar.
+    // One icon holding every size of the picture: a button shows the size of its bar, drawn from
+    // a picture of twice that size on a screen scaled by 2.
     QIcon Picture(int index) const;
 
     TImageList il32;

@@ -4,9 +4,11 @@
 #include "codec/Win1251.h"
 #include "gui/Shell.h"
 #include "uGlobals.h"
+#include "uVersion.h"
 
 #include <QFile>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -44,6 +46,7 @@ TfAboutZUL::TfAboutZUL(QWidget* parent)
     lblCredit2 = ui->lblCredit2;
     txtAppType = ui->txtAppType;
     lblDatabase = ui->lblDatabase;
+    lblVersion = ui->lblVersion;
 
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
@@ -55,7 +58,15 @@ TfAboutZUL::TfAboutZUL(QWidget* parent)
     imgLogo->resize(imgLogo->pixmap().size());
 
     // The maker's contacts and credits are deployment content (Global.ini).
-    const QString link = QStringLiteral("QLabel { color: #0000ff; }");
+    // A link takes the keyboard too (Tab, then Enter or Space), and shows it has it; the frame is
+    // always there, unseen without the keyboard, so that the text never moves.
+    const QString link = QStringLiteral("QLabel { color: #0000ff; border: 1px dotted transparent; }"
+                                        "QLabel:focus { border-color: #0000ff; }");
+    for (QLabel* label : {ui->lblSiteURL, ui->lblContactEmail})
+        label->setFocusPolicy(Qt::TabFocus);
+    // It opens with no link chosen, the window itself holding the keyboard; Tab goes to the
+    // first link.
+    setFocus();
     lblSiteURL->setText(win1251::ToUnicode(globals::SiteURL));
     lblSiteURL->setStyleSheet(link);
     SetPixelFont(lblSiteURL, 17, false, true);
@@ -95,6 +106,16 @@ TfAboutZUL::TfAboutZUL(QWidget* parent)
                                                      lblDatabase->width() -
                                                          metrics.horizontalAdvance(prefix) - 4));
     lblDatabase->setToolTip(prefix + where);
+
+    SetPixelFont(lblVersion, 12);
+    lblVersion->setStyleSheet(QStringLiteral("QLabel { color: #555555; }"));
+    lblVersion->setText(QStringLiteral("Версия ") + QStringLiteral(KAVREL_VERSION));
+    // The window is a picture of labels: a screen reader takes its parts from these names.
+    imgLogo->setAccessibleName(QStringLiteral("Логотип: перейти на сайт программы"));
+    lblSiteURL->setAccessibleName(QStringLiteral("Сайт программы: ") + lblSiteURL->text());
+    lblContactEmail->setAccessibleName(QStringLiteral("Написать разработчикам: ") +
+                                       lblContactEmail->text());
+    lblDatabase->setAccessibleName(prefix + where);
 }
 
 TfAboutZUL::~TfAboutZUL() = default;
@@ -109,6 +130,18 @@ bool TfAboutZUL::FormKeyDown(int key, Qt::KeyboardModifiers shift) {
 }
 
 bool TfAboutZUL::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const bool opens = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+        if (opens && watched == lblSiteURL) {
+            lblSiteURLClick();
+            return true;
+        }
+        if (opens && watched == lblContactEmail) {
+            lblContactEmailClick();
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         auto* widget = qobject_cast<QWidget*>(watched);

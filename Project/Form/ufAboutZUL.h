@@ -31,6 +31,8 @@ public:
     // the server's database. A path too long for the line is shortened in its middle; the hint
     // holds it whole.
     QLabel* lblDatabase = nullptr;
+    // The program's version, as its package names it.
+    QLabel* lblVersion = nullptr;
 
 protected:
     // Ctrl+W (the base form) and Escape without modifiers close the window.

@@ -41,6 +41,7 @@ TfBackups::TfBackups(QWidget* parent) : TfSimpleForm(parent) {
 
     lvBackups = new QTreeWidget(this);
     lvBackups->setRootIsDecorated(false);
+    lvBackups->setAccessibleName(QStringLiteral("Резервные копии"));
     lvBackups->setUniformRowHeights(true);
     lvBackups->setHeaderLabels(
         {QStringLiteral("Дата"), QStringLiteral("Размер"), QStringLiteral("Записей")});
@@ -136,4 +137,11 @@ void TfBackups::actMakeBackupExecute() {
     }
     LoadBackups(made.Path);
     UpdateControls();
+}
+
+bool TfBackups::FormKeyDown(int key, Qt::KeyboardModifiers shift) {
+    if (TfSimpleForm::FormKeyDown(key, shift)) return true;
+    if (key != Qt::Key_Escape || shift != Qt::NoModifier) return false;
+    reject();
+    return true;
 }

@@ -24,6 +24,10 @@ public:
     QPushButton* btnRestore;
     QPushButton* btnMakeBackup;
 
+protected:
+    // Escape cancels, as the dialog's own button does (Ctrl+W too, as in every window).
+    bool FormKeyDown(int key, Qt::KeyboardModifiers shift) override;
+
 private:
     // Lists the backups anew, newest first, focusing the one at `focusPath` (else the newest).
     void LoadBackups(const std::string& focusPath = {});

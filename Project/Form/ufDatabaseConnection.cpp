@@ -152,3 +152,10 @@ void TfDatabaseConnection::accept() {
     FRole = role;
     TfSimpleForm::accept();
 }
+
+bool TfDatabaseConnection::FormKeyDown(int key, Qt::KeyboardModifiers shift) {
+    if (TfSimpleForm::FormKeyDown(key, shift)) return true;
+    if (key != Qt::Key_Escape || shift != Qt::NoModifier) return false;
+    reject();
+    return true;
+}

@@ -43,6 +43,10 @@ public slots:
     // Tries the connection; closes the dialog only when it worked and the choice is kept.
     void accept() override;
 
+protected:
+    // Escape cancels, as the dialog's own button does (Ctrl+W too, as in every window).
+    bool FormKeyDown(int key, Qt::KeyboardModifiers shift) override;
+
 private:
     void UpdateControls();
     QLabel* lblFailure;

@@ -24,6 +24,8 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QScreen>
 #include <QShowEvent>
@@ -195,6 +197,14 @@ void TfDirectory::FormCreate() {
         TDirectory* record = GetNodeObject(ui->vst, node);
         return record ? RowHint(*FFolder, *record) : QString();
     };
+    ui->vst->OnGetAccessibleText = [this](TVirtualNode* node, int) {
+        const TDirectory* record = GetNodeObject(ui->vst, node);
+        return record ? RowAccessibleText(*FFolder, *record, FEditor.CutId()) : QString();
+    };
+    ui->vst->OnGetAccessibleDescription = [this](TVirtualNode* node, int) {
+        TDirectory* record = GetNodeObject(ui->vst, node);
+        return record ? RowAccessibleDescription(*FFolder, *record) : QString();
+    };
     ui->vst->OnPaintText = [this](TVirtualNode* node, int, QFont& font) {
         if (const TDirectory* record = GetNodeObject(ui->vst, node))
             RowFont(*record, FEditor.CutId(), font);
@@ -238,6 +248,12 @@ void TfDirectory::FormCreate() {
             [this] { ExecuteAction(ui->actCopyToClipboard); });
     connect(FSearch, &TfDirectorySearch::Leave, this, &TfDirectory::EndSearch);
     connect(FSearch, &TfDirectorySearch::FoundChanged, this, &TfDirectory::UpdateStatus);
+    FSearch->Field()->setAccessibleName(QStringLiteral("Поиск по всему справочнику"));
+    FSearch->Results()->setAccessibleName(QStringLiteral("Найденные записи"));
+    Bars.OrderTabs(*ui, {FSearch->Field(), FSearch->Results(), ui->vst});
+    // A menu shows its commands enabled as they are at this moment.
+    for (QMenu* menu : {Bars.mnuList, Bars.mnuNew, Bars.mnuHelp, Bars.mnuExchange})
+        connect(menu, &QMenu::aboutToShow, this, &TfDirectory::ActionListUpdate);
     ui->actWordWrap->setChecked(globals::DirectoryWordWrap);
     actWordWrapExecute();
     ui->actShowButtonCaptions->setChecked(globals::ShowButtonCaptions);

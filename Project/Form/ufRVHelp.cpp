@@ -67,6 +67,7 @@ QString FileName(const std::string& path) {
 TfRVHelp::TfRVHelp(QWidget* parent) : TfSimpleForm(parent), ui(std::make_unique<Ui::TfRVHelp>()) {
     ui->setupUi(this);
     rv = ui->rv;
+    rv->setAccessibleName(QStringLiteral("Текст справки"));
     // A help window does not keep the program running once the main window has closed.
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

@@ -27,17 +27,23 @@ Result Show(QWidget* parent, const Box& box) {
     // Titles, paths and the engine's messages are shown as written: nothing in them is markup.
     mb.setTextFormat(Qt::PlainText);
     mb.setText(QString(box.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    // The caption is the widget set's English word: a screen reader says what kind of box it is
+    // in the user's language, then the text.
     switch (box.icon) {
     case Icon::Error:
         mb.setIcon(QMessageBox::Critical);
+        mb.setAccessibleName(QStringLiteral("Ошибка"));
         break;
     case Icon::Information:
         mb.setIcon(QMessageBox::Information);
+        mb.setAccessibleName(QStringLiteral("Сообщение"));
         break;
     case Icon::Confirmation:
         mb.setIcon(QMessageBox::Question);
+        mb.setAccessibleName(QStringLiteral("Вопрос"));
         break;
     }
+    mb.setAccessibleDescription(mb.text());
     QPushButton* ok = mb.addButton(box.okText, QMessageBox::AcceptRole);
     mb.setDefaultButton(ok);
     if (box.buttons == Buttons::OkCancel)

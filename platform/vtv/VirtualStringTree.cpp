@@ -120,6 +120,11 @@ public:
         auto* node = static_cast<TVirtualNode*>(index.internalPointer());
         if (role == Qt::DisplayRole)
             return FTree->Text(node, index.column());
+        if (role == Qt::AccessibleTextRole)
+            return FTree->OnGetAccessibleText ? FTree->OnGetAccessibleText(node, index.column())
+                                              : FTree->Text(node, index.column());
+        if (role == Qt::AccessibleDescriptionRole && FTree->OnGetAccessibleDescription)
+            return FTree->OnGetAccessibleDescription(node, index.column());
         if (role == Qt::ToolTipRole && FTree->OnGetHint) {
             const QString hint = FTree->OnGetHint(node, index.column());
             if (!hint.isEmpty())

@@ -100,6 +100,10 @@ public:
     // ---- Events of the owner ----
     std::function<QString(TVirtualNode*, int column)> OnGetText;
     std::function<QString(TVirtualNode*, int column)> OnGetHint;
+    // What a screen reader says of a cell (without it, the cell's text) and what it adds when
+    // asked for more.
+    std::function<QString(TVirtualNode*, int column)> OnGetAccessibleText;
+    std::function<QString(TVirtualNode*, int column)> OnGetAccessibleDescription;
     std::function<void(TVirtualNode*, int column, QFont&)> OnPaintText;
     std::function<void(QPainter&, TVirtualNode*, int column, const QRect& cellRect)>
         OnBeforeCellPaint;

@@ -3,12 +3,15 @@
 #include "codec/Win1251.h"
 #include "gui/Shell.h"
 #include "uGlobals.h"
+#include "uVersion.h"
 #include "ufAboutZUL.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
+#include <QRegularExpression>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -219,6 +222,47 @@ private slots:
         QVERIFY(sawWindow);
         for (QWidget* widget : QApplication::topLevelWidgets())
             QVERIFY(!qobject_cast<TfAboutZUL*>(widget));
+    }
+
+    // The version is the package's: the project's own, as the build knows it; it sits beside the
+    // product's family line without covering it.
+    void showsTheVersion() {
+        WriteGlobalIni({"Type=ЗУЛ"});
+        TfAboutZUL form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QString version = QStringLiteral(KAVREL_VERSION);
+        QVERIFY2(QRegularExpression("^\\d+\\.\\d+(\\.\\d+)?$").match(version).hasMatch(),
+                 qPrintable(version));
+        QCOMPARE(form.lblVersion->text(), "Версия " + version);
+        QVERIFY(form.lblVersion->isVisible());
+        QVERIFY(form.pnl->rect().contains(form.lblVersion->geometry()));
+        // Where each label's text is drawn inside it.
+        const auto textRect = [](QLabel* label) {
+            return QStyle::alignedRect(label->layoutDirection(), label->alignment(),
+                                       label->sizeHint(), label->geometry());
+        };
+        QVERIFY(!textRect(form.lblVersion).intersects(textRect(form.txtAppType)));
+        QVERIFY(form.lblVersion->sizeHint().width() <= form.lblVersion->width());
+    }
+
+    // The links take the keyboard: Tab reaches them, Enter or Space opens them.
+    void linksOpenFromTheKeyboard() {
+        WriteGlobalIni({"URL=http://www.kirven.ru/talver-gem/", "ID=Dir",
+                        "ContactEmail=help@example.ru"});
+        TfAboutZUL form;
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), form.lblSiteURL);
+        QTest::keyClick(form.lblSiteURL, Qt::Key_Return);
+        QTest::keyClick(form.lblSiteURL, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), form.lblContactEmail);
+        QTest::keyClick(form.lblContactEmail, Qt::Key_Space);
+        QCOMPARE(opened.size(), 2);
+        QVERIFY(opened[0].startsWith("http://www.kirven.ru/talver-gem/"));
+        QCOMPARE(opened[1], QString("mailto:help@example.ru"));
     }
 };
 

@@ -1,15 +1,15 @@
 # Shared by the end-to-end checks: a display of their own and waiting for a program to end.
 # The caller defines fail(), or takes the frame of a directory check (begin_check).
 
-# Starts an Xvfb of our own and exports DISPLAY; sets xvfb to its pid. Another test may take the
-# same number at the same moment: then our server ends at once, and the display that answers is
-# not ours.
-start_display() {
+# Starts an Xvfb of our own (of the screen size given, 1280x1024 without) and exports DISPLAY;
+# sets xvfb to its pid. Another test may take the same number at the same moment: then our
+# server ends at once, and the display that answers is not ours.
+start_display() { # [WIDTHxHEIGHT]
   local n _
   xvfb=""
   for n in $(seq 50 99 | shuf); do
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb ":$n" -screen 0 "${1:-1280x1024}x24" -nolisten tcp >/dev/null 2>&1 &
     xvfb=$!
     export DISPLAY=":$n"
     for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
@@ -58,13 +58,13 @@ fail() {
   exit 1
 }
 
-# A fresh deployment of the build at $deploy (in the work folder) and the display, for a check
-# run as "check.sh BUILD SOURCE".
-deploy_on_display() {
+# A fresh deployment of the build at $deploy (in the work folder) and the display (of the screen
+# size given), for a check run as "check.sh BUILD SOURCE".
+deploy_on_display() { # [WIDTHxHEIGHT]
   deploy=$work/deploy
   "$source/scripts/deploy.sh" "$build" "$deploy"
   export FIREBIRD_LOCK=${FIREBIRD_LOCK:-/tmp/kavrel-firebird-$(id -u)}
-  start_display
+  start_display "$@"
 }
 
 # Waits for the directory window of the started program; sets window.
@@ -127,4 +127,24 @@ clipboard() {
     sleep 0.1
   done
   printf '%s' "$text"
+}
+
+# A session bus of our own with the accessibility bus on it, as a desktop session has, so that
+# a program started with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 can be read as a screen reader reads
+# it (lib/atspi.py). Exports DBUS_SESSION_BUS_ADDRESS; end_accessibility_bus stops both.
+start_accessibility_bus() {
+  local started
+  started=$(dbus-daemon --session --fork --print-address=1 --print-pid=1) ||
+    fail "no session bus"
+  export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$started")
+  session_bus=$(sed -n 2p <<<"$started")
+  /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/atspi.log" 2>&1 &
+  atspi_bus=$!
+  sleep 0.5
+}
+end_accessibility_bus() {
+  [ -n "${atspi_bus:-}" ] && kill "$atspi_bus" 2>/dev/null || true
+  [ -n "${session_bus:-}" ] && kill "$session_bus" 2>/dev/null || true
+  atspi_bus=""
+  session_bus=""
 }
