@@ -63,6 +63,9 @@ TfDirectory::TfDirectory(std::unique_ptr<TDirectoryFolder> folder, QWidget* pare
     SetupActions();
     Bars = TDirectoryBars::Build(this, *ui, actFind);
     Bars.mnuExchange->addAction(actPasteList);
+    Bars.mnuExchange->addSeparator();
+    Bars.mnuExchange->addAction(actExportFile);
+    Bars.mnuExchange->addAction(actImportFile);
     connect(Bars.btnCopy, &QToolButton::clicked, this,
             [this] { ExecuteAction(ui->actCopyToClipboard); });
     connect(Bars.btnSite, &QToolButton::clicked, this, &TfDirectory::btnSiteClick);
@@ -94,6 +97,14 @@ void TfDirectory::SetupActions() {
     actPasteList->setObjectName(QStringLiteral("actPasteList"));
     actPasteList->setToolTip(QStringLiteral(
         "Вставить список из буфера обмена: каждая строка - запись, отступ - вложенная папка"));
+    actExportFile = new QAction(QStringLiteral("Сохранить раздел в файл..."), this);
+    actExportFile->setObjectName(QStringLiteral("actExportFile"));
+    actExportFile->setToolTip(
+        QStringLiteral("Сохранить выбранный раздел в файл, чтобы передать его в другой справочник"));
+    actImportFile = new QAction(QStringLiteral("Загрузить раздел из файла..."), this);
+    actImportFile->setObjectName(QStringLiteral("actImportFile"));
+    actImportFile->setToolTip(
+        QStringLiteral("Загрузить раздел, сохраненный в файл другим справочником, в текущую папку"));
     // The keypad's Enter counts as Enter.
     const TActionDesign design[] = {
         {ui->actEdit, 1, 0, {Qt::Key_F2, Qt::Key_F4}},
@@ -119,6 +130,8 @@ void TfDirectory::SetupActions() {
         {ui->actCut, -1, 0, {Qt::CTRL | Qt::Key_X}},
         {ui->actPaste, 6, 0, {Qt::CTRL | Qt::Key_V}},
         {actPasteList, 6, 0, {Qt::CTRL | Qt::SHIFT | Qt::Key_V}},
+        {actExportFile, 5, 0, {}},
+        {actImportFile, 6, 0, {}},
         {ui->actRestore, 36, 0, {Qt::CTRL | Qt::Key_R}},
         {ui->actEmptyBin, 2, 0, {}},
         {ui->actUndo, -1, 0, {Qt::CTRL | Qt::Key_Z}},
@@ -148,6 +161,8 @@ void TfDirectory::SetupActions() {
     Bind(ui->actExportClipboard, &TfDirectory::actExportClipboardExecute);
     Bind(ui->actImportClipboard, &TfDirectory::actImportClipboardExecute);
     Bind(actPasteList, &TfDirectory::actPasteListExecute);
+    Bind(actExportFile, &TfDirectory::actExportFileExecute);
+    Bind(actImportFile, &TfDirectory::actImportFileExecute);
     Bind(actFind, &TfDirectory::BeginSearch);
     Bind(ui->actDelete, &TfDirectory::actDeleteExecute);
     Bind(ui->actRestore, &TfDirectory::actRestoreExecute);
@@ -501,6 +516,8 @@ void TfDirectory::ActionListUpdate() {
     set(ui->actExportClipboard, !inBin && !binRowFocused);
     set(ui->actImportClipboard, !inBin);
     set(actPasteList, !inBin);
+    set(actExportFile, !inBin && !binRowFocused);
+    set(actImportFile, !inBin);
     set(ui->actCut, focusedShown && !inBin);
     set(ui->actPaste, FEditor.CutId() != 0 && !inBin);
     set(ui->actRestore, inBin && recordFocused);

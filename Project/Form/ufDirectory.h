@@ -124,6 +124,14 @@ public:
     void actAboutExecute();
     void actExportClipboardExecute();
     void actImportClipboardExecute();
+    // The same exchange text kept in a file, to travel by mail or on a stick.
+    void actExportFileExecute();
+    void actImportFileExecute();
+    // Asks, then imports the exchange text of the file into the shown folder; a file that is
+    // none is refused as the clipboard's import refuses its text.
+    void ImportSectionFile(const QString& path);
+    QAction* actExportFile;
+    QAction* actImportFile;
     // Plain text from the clipboard, one record per line, folders by indentation.
     void actPasteListExecute();
     QAction* actPasteList;
@@ -184,6 +192,11 @@ private:
     void vstDragDrop(const QMimeData& data, TVirtualNode* source, TVirtualNode* target,
                      TVTDropPosition position);
     void DropText(const QString& text);
+    // The focused record's section as exchange text (header first, CR LF); false when it cannot
+    // be read (the user has been told why).
+    bool ReadSection(std::string& text, std::string& title);
+    // Imports an exchange text, asked for and checked, into the shown folder and reports it.
+    void ImportSection(const std::vector<std::string>& lines);
     // A short message in the status bar, until the status is shown anew after two seconds.
     void ShowStatusMessage(const QString& text);
     void UndoStep(bool redo);

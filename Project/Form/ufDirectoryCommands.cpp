@@ -1,6 +1,7 @@
 // The directory window's record commands: each asks what it must (a dialog, a confirmation),
 // hands the change to the editor and shows its outcome.
 #include "codec/Win1251.h"
+#include "gui/FileDialog.h"
 #include "gui/MessageBox.h"
 #include "gui/WaitCursor.h"
 #include "uDBDirectory.h"
@@ -14,13 +15,22 @@
 #include "ui_ufDirectory.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QSaveFile>
+#include <QUrl>
 
 namespace {
 
 QString ShowText(const std::string& text) {
     return win1251::ToUnicode(text);
+}
+
+// Exchange texts kept as files: plain text, as the clipboard carries them.
+QString SectionFileFilter() {
+    return QStringLiteral("Раздел справочника (*.txt);;Все файлы (*)");
 }
 
 QString Quoted(const std::string& title) {
@@ -164,9 +174,10 @@ void TfDirectory::DoMoveDirectory(QAction* sender) {
 
 // ---- The clipboard exchange ----
 
-void TfDirectory::actExportClipboardExecute() {
+bool TfDirectory::ReadSection(std::string& text, std::string& title) {
     const TDirectory* record = FocusedDirectory();
-    if (!record) return;
+    if (!record) return false;
+    title = record->Title;
     std::vector<std::string> lines;
     bool exported = false;
     {
@@ -178,16 +189,42 @@ void TfDirectory::actExportClipboardExecute() {
         });
         UpdateStatus();
     }
-    // A section that cannot be read whole is not put on the clipboard as if it were.
+    // A section that cannot be read whole is not handed on as if it were.
     if (!exported) {
         ReportFailure(QStringLiteral("Не удалось прочитать раздел из базы данных. Раздел не "
                                      "экспортирован."),
                       LastCommandFailure());
-        return;
+        return false;
     }
     lines.insert(lines.begin(), DirectoryExchangeHeader);
-    QGuiApplication::clipboard()->setText(win1251::ToUnicode(JoinLines(lines)));
-    msg::Information(this, win1251::ToUnicode(ExchangeExportedMessage(record->Title)));
+    text = JoinLines(lines);
+    return true;
+}
+
+void TfDirectory::actExportClipboardExecute() {
+    std::string text;
+    std::string title;
+    if (!ReadSection(text, title)) return;
+    QGuiApplication::clipboard()->setText(win1251::ToUnicode(text));
+    msg::Information(this, win1251::ToUnicode(ExchangeExportedMessage(title)));
+}
+
+void TfDirectory::actExportFileExecute() {
+    const QString path = filedialog::Choose(this, true, QStringLiteral("Сохранить раздел в файл"),
+                                            SectionFileFilter());
+    if (path.isEmpty()) return;
+    std::string text;
+    std::string title;
+    if (!ReadSection(text, title)) return;
+    // The file is replaced only once the new text is whole on disk.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit()) {
+        msg::Error(this, QStringLiteral("Не удалось записать файл %1.\r\n%2")
+                             .arg(QDir::toNativeSeparators(path), file.errorString()));
+        return;
+    }
+    msg::Information(this, win1251::ToUnicode(ExchangeExportedMessage(title)));
 }
 
 void TfDirectory::actImportClipboardExecute() {
@@ -204,6 +241,39 @@ void TfDirectory::actImportClipboardExecute() {
                              "В тексте есть символы, которые справочник не может сохранить."))));
         return;
     }
+    ImportSection(SplitLines(text));
+}
+
+void TfDirectory::actImportFileExecute() {
+    const QString path = filedialog::Choose(this, false, QStringLiteral("Загрузить раздел из файла"),
+                                            SectionFileFilter());
+    if (!path.isEmpty()) ImportSectionFile(path);
+}
+
+void TfDirectory::ImportSectionFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        msg::Error(this, QStringLiteral("Не удалось прочитать файл %1.\r\n%2")
+                             .arg(QDir::toNativeSeparators(path), file.errorString()));
+        return;
+    }
+    // A file far beyond any section is no exchange text: it is not read into memory whole.
+    constexpr qint64 LargestSection = qint64(256) * 1024 * 1024;
+    std::vector<std::string> lines;
+    if (file.size() <= LargestSection) {
+        const QByteArray bytes = file.readAll();
+        // The file holds the exchange text as the clipboard commands make it: Windows-1251.
+        lines = SplitLines(std::string(bytes.constData(), size_t(bytes.size())));
+    }
+    if (!IsDirectoryExchangeText(lines)) {
+        msg::Information(this, win1251::ToUnicode(ExchangeNoDataMessage()));
+        return;
+    }
+    if (!msg::InformationOkCancel(this, win1251::ToUnicode(ExchangeImportConfirmMessage()))) return;
+    ImportSection(lines);
+}
+
+void TfDirectory::ImportSection(const std::vector<std::string>& lines) {
     const TDirectory* focused = FocusedDirectory();
     const int focusId = focused ? focused->Id : 0;
     const int folderId = FFolder->FolderId();
@@ -213,7 +283,7 @@ void TfDirectory::actImportClipboardExecute() {
         const TWaitCursor wait;
         const QString doing = QStringLiteral("Импорт записей...");
         ShowProgress(doing);
-        outcome = FEditor.Import(SplitLines(text), folderId, [&](int records) {
+        outcome = FEditor.Import(lines, folderId, [&](int records) {
             ShowProgress(QStringLiteral("%1 %2").arg(doing).arg(records));
         });
     }
@@ -388,7 +458,7 @@ bool TfDirectory::DropTarget(const TDirectory& from, const TDirectory& to, TVTDr
 bool TfDirectory::vstDragOver(const QMimeData& data, TVirtualNode* source, TVirtualNode* target,
                               TVTDropPosition position) const {
     if (InBin()) return false;
-    if (!source) return data.hasText();
+    if (!source) return data.hasText() || data.hasUrls();
     const TDirectory* from = GetNodeObject(ui->vst, source);
     const TDirectory* to = GetNodeObject(ui->vst, target);
     int parentId = 0;
@@ -400,7 +470,12 @@ void TfDirectory::vstDragDrop(const QMimeData& data, TVirtualNode* source, TVirt
                               TVTDropPosition position) {
     if (InBin()) return;
     if (!source) {
-        DropText(data.text());
+        // A file dropped from a file manager is offered for import as a section.
+        const QList<QUrl> urls = data.urls();
+        if (!urls.isEmpty() && urls.first().isLocalFile())
+            ImportSectionFile(urls.first().toLocalFile());
+        else
+            DropText(data.text());
         return;
     }
     const TDirectory* from = GetNodeObject(ui->vst, source);

@@ -27,6 +27,10 @@ constexpr int LineLead = 24;
 // How long after the window asked for it the index is read (unless a search asks sooner).
 constexpr std::chrono::milliseconds LoadDelay(250);
 
+QString WaitingText() {
+    return QStringLiteral("Подождите: справочник читается для поиска...");
+}
+
 // The texts of a row are drawn smaller under the title.
 QFont SmallFont(const QFont& font) {
     QFont small = font;
@@ -162,7 +166,8 @@ TfDirectorySearch::TfDirectorySearch(QWidget* parent) : QWidget(parent) {
     edtSearch->setClearButtonEnabled(true);
     edtSearch->installEventFilter(this);
     layout->addWidget(edtSearch);
-    lblWaiting = new QLabel(QStringLiteral("Подождите: справочник читается для поиска..."), this);
+    lblWaiting = new QLabel(WaitingText(), this);
+    lblWaiting->setTextFormat(Qt::PlainText);
     lblWaiting->setObjectName(QStringLiteral("lblWaiting"));
     lblWaiting->hide();
     layout->addWidget(lblWaiting);
@@ -237,7 +242,7 @@ void TfDirectorySearch::Begin() {
     FInUse = true;
     edtSearch->setFocus();
     edtSearch->selectAll();
-    if (!FIndex) Search();
+    if (!FIndex || FResultsStale) Search();
 }
 
 void TfDirectorySearch::Invalidate() {
@@ -288,7 +293,11 @@ void TfDirectorySearch::Apply(const TDirectorySearchChange& change) {
     // The rows shown come from the index about to change.
     FModel.Clear();
     FIndex->Apply(change);
-    if (isVisible()) Search();
+    // Out of sight, the results are made again when the panel shows.
+    if (isVisible())
+        Search();
+    else
+        FResultsStale = true;
 }
 
 void TfDirectorySearch::StopSearching() {
@@ -315,7 +324,9 @@ void TfDirectorySearch::TextChanged() {
 void TfDirectorySearch::Search() {
     ++FGeneration;
     FFound = -1;
+    FResultsStale = false;
     if (!FIndex) {
+        lblWaiting->setText(WaitingText());
         lblWaiting->show();
         if (!FLoading || tmrLoad->isActive()) StartLoad();
         return;
@@ -334,27 +345,34 @@ void TfDirectorySearch::StartLoad() {
     FLoader = std::jthread([this, generation = FIndexGeneration,
                             database = CommandDatabase](std::stop_token stop) {
         auto index = std::make_shared<TDirectorySearch>();
+        // Why the index could not be read, for the user.
+        std::string failure;
         // A connection that cannot be opened leaves the index unread.
         if (database) {
             try {
                 fb::Attachment own;
                 own.OpenLike(*database);
                 AssignDatabase(&own);
-                TDBDirectorySearchLoadCmd::Run(*index, nullptr, stop);
+                if (!TDBDirectorySearchLoadCmd::Run(*index, nullptr, stop))
+                    failure = LastCommandError();
                 AssignDatabase(nullptr);
-            } catch (const std::exception&) {
+            } catch (const std::exception& error) {
                 AssignDatabase(nullptr);
                 index->Clear();
+                failure = error.what();
             }
         }
         // The panel is going: nobody takes the index.
         if (stop.stop_requested()) return;
         QMetaObject::invokeMethod(
-            this, [this, generation, index] { Loaded(generation, index); }, Qt::QueuedConnection);
+            this,
+            [this, generation, index, failure] { Loaded(generation, index, failure); },
+            Qt::QueuedConnection);
     });
 }
 
-void TfDirectorySearch::Loaded(uint64_t generation, std::shared_ptr<TDirectorySearch> index) {
+void TfDirectorySearch::Loaded(uint64_t generation, std::shared_ptr<TDirectorySearch> index,
+                               const std::string& failure) {
     FLoading = false;
     // Read before the latest change not known: it may miss that change.
     if (generation != FIndexGeneration) {
@@ -363,7 +381,11 @@ void TfDirectorySearch::Loaded(uint64_t generation, std::shared_ptr<TDirectorySe
     }
     lblWaiting->hide();
     if (!index->Loaded()) {
-        // Nothing to search: the next keystroke tries again.
+        // Nothing to search, and the user is told why: the next keystroke tries again.
+        lblWaiting->setText(
+            QStringLiteral("Не удалось прочитать справочник для поиска.\n") +
+            win1251::ToUnicode(failure.empty() ? win1251::FromUtf8("Причина неизвестна.") : failure));
+        lblWaiting->show();
         FChangedWhileLoading.clear();
         FModel.Clear();
         FFound = 0;

@@ -132,7 +132,9 @@ private:
     // Hands the text to the worker, or waits for the index being read.
     void Search();
     void StartLoad();
-    void Loaded(uint64_t generation, std::shared_ptr<TDirectorySearch> index);
+    // `failure`: why the index could not be read (Windows-1251), when it could not.
+    void Loaded(uint64_t generation, std::shared_ptr<TDirectorySearch> index,
+                const std::string& failure);
     // Stops the running search and waits until the worker holds no index.
     void StopSearching();
     void UpdateRowHeight();
@@ -164,6 +166,8 @@ private:
     // Grows with every keystroke: hits of an older text are not shown.
     uint64_t FGeneration = 0;
     int FFound = 0;
+    // The index changed while the panel was out of sight: its results are made again.
+    bool FResultsStale = false;
 
     // The worker: the latest request waits in FPending; a newer one stops the running search.
     std::mutex FMutex;

@@ -2,6 +2,12 @@
 // and reports, and that a text that is no exchange text changes nothing.
 #include "DirectoryWindowFixture.h"
 #include "QtTestMain.h"
+#include "gui/FileDialog.h"
+
+#include <QFile>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -31,9 +37,86 @@ class TestDirectoryExchange : public QObject {
 
     int Count() { return f.db->QueryInt("SELECT COUNT(*) FROM directory"); }
 
+    QTemporaryDir files;
+    // The file dialog answers with this file of the test's folder.
+    void ChooseFile(const QString& name) {
+        filedialog::SetChooseHook([this, name](bool, const QString&) { return files.filePath(name); });
+    }
+    QByteArray ReadFile(const QString& name) {
+        QFile file(files.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    void WriteFile(const QString& name, const QByteArray& bytes) {
+        QFile file(files.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
 private slots:
     void init() { f.SetUp(); }
-    void cleanup() { f.TearDown(); }
+    void cleanup() {
+        filedialog::SetChooseHook(nullptr);
+        f.TearDown();
+    }
+
+    // A section saved to a file is the clipboard's exchange text byte for byte (Windows-1251,
+    // CR LF), and loading the file into another folder makes the same records.
+    void sectionTravelsAsAFile() {
+        const int folder = f.db->AddRecord(0, W("Алгебра"), true, 0);
+        f.db->AddRecord(folder, W("Уравнения"), false, 100, "a\r\nb");
+        f.db->AddRecord(0, W("Другая"), true, 100);
+        f.Open();
+        f.FocusRow("Алгебра (1)");
+        ChooseFile("section.txt");
+        f.w->actExportFileExecute();
+        const QByteArray saved = ReadFile("section.txt");
+        QCOMPARE(saved, QByteArray::fromStdString(
+                            "#TALVER-DIRECTORY-EXCHANGE#\r\n" + W("Алгебра") + "\t0\t0\t1\t\"\"\r\n\t" +
+                            W("Уравнения") + "\t100\t0\t0\t\"a\r\nb\"\r\n"));
+        QCOMPARE(f.boxes.size(), 1);
+        QVERIFY(f.boxes[0].contains(QStringLiteral("экспортирован")));
+
+        f.FocusRow("Другая (0)");
+        f.Key(Qt::Key_Return);
+        f.w->actImportFileExecute();
+        QCOMPARE(f.boxes.size(), 3);
+        QVERIFY2(f.boxes[2].contains(QStringLiteral("Другая")), qPrintable(f.boxes[2]));
+        QCOMPARE(f.Rows(), (QStringList{"...", "Алгебра (1)"}));
+        QCOMPARE(Count(), 5);
+    }
+
+    // A file that is no exchange text, or one far too big to be one, is refused with the
+    // clipboard's message, and nothing is stored.
+    void aFileThatIsNoSectionIsRefused_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("plain text") << QByteArray("just some words\r\nand more\r\n");
+        QTest::newRow("header alone") << QByteArray("#TALVER-DIRECTORY-EXCHANGE#\r\n");
+        QTest::newRow("empty") << QByteArray();
+    }
+    void aFileThatIsNoSectionIsRefused() {
+        QFETCH(QByteArray, bytes);
+        f.Open();
+        WriteFile("other.txt", bytes);
+        const int before = Count();
+        ChooseFile("other.txt");
+        f.w->actImportFileExecute();
+        QCOMPARE(f.boxes.size(), 1);
+        QVERIFY(f.boxes[0].contains(QStringLiteral("Нет данных для импорта!")));
+        QCOMPARE(Count(), before);
+    }
+
+    // A file dropped on the list from a file manager is offered for import as a section.
+    void aDroppedFileIsOfferedForImport() {
+        f.Open();
+        WriteFile("dropped.txt", "#TALVER-DIRECTORY-EXCHANGE#\r\nDropped\t0\t0\t0\t\r\n");
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(files.filePath("dropped.txt"))});
+        data.setText(QUrl::fromLocalFile(files.filePath("dropped.txt")).toString());
+        f.List()->OnDragDrop(data, nullptr, f.Row(0), TVTDropPosition::On);
+        QCOMPARE(f.boxes.size(), 2);
+        QVERIFY(f.boxes[0].contains(QStringLiteral("Information|")));
+        QVERIFY(f.Rows().contains(QStringLiteral("Dropped")));
+    }
 
     void exportPutsTheSectionOnTheClipboard() {
         const int folder = f.db->AddRecord(0, W("Алгебра"), true, 0);

@@ -337,6 +337,23 @@ private slots:
         QVERIFY(Titles().contains(QStringLiteral("Неравенства")));
     }
 
+    // An index that cannot be read says so instead of finding nothing; the next search tries
+    // again. Without a connection to read it over, the read fails.
+    void anIndexThatCannotBeReadSaysSo() {
+        fb::Attachment* database = CommandDatabase;
+        AssignDatabase(nullptr);
+        f.Key(Qt::Key_F, Qt::ControlModifier);
+        Search(QStringLiteral("н"));
+        AssignDatabase(database);
+        QVERIFY(Panel()->Waiting()->isVisible());
+        QVERIFY2(Panel()->Waiting()->text().startsWith(
+                     QStringLiteral("Не удалось прочитать справочник для поиска.")),
+                 qPrintable(Panel()->Waiting()->text()));
+        Search(QStringLiteral("е"));
+        QVERIFY(!Panel()->Waiting()->isVisible());
+        QVERIFY(Titles().contains(QStringLiteral("Неравенства")));
+    }
+
     // A record put into the bin is not found any more.
     void aRecordDeletedIntoTheBinIsNotFound() {
         f.Key(Qt::Key_F, Qt::ControlModifier);
