@@ -1,9 +1,9 @@
 #include "ufDirectorySearch.h"
 
 #include "codec/Win1251.h"
-#include "firebird/Firebird.h"
 #include "uDB.h"
 #include "uDBDirectorySearch.h"
+#include "uDirectorySearchRead.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -344,24 +344,10 @@ void TfDirectorySearch::StartLoad() {
     if (FLoader.joinable()) FLoader.join();
     FLoader = std::jthread([this, generation = FIndexGeneration,
                             database = CommandDatabase](std::stop_token stop) {
-        auto index = std::make_shared<TDirectorySearch>();
         // Why the index could not be read, for the user.
         std::string failure;
-        // A connection that cannot be opened leaves the index unread.
-        if (database) {
-            try {
-                fb::Attachment own;
-                own.OpenLike(*database);
-                AssignDatabase(&own);
-                if (!TDBDirectorySearchLoadCmd::Run(*index, nullptr, stop))
-                    failure = LastCommandError();
-                AssignDatabase(nullptr);
-            } catch (const std::exception& error) {
-                AssignDatabase(nullptr);
-                index->Clear();
-                failure = error.what();
-            }
-        }
+        const std::shared_ptr<TDirectorySearch> index =
+            ReadDirectorySearch(database, stop, &failure);
         // The panel is going: nobody takes the index.
         if (stop.stop_requested()) return;
         QMetaObject::invokeMethod(

@@ -1,21 +1,27 @@
 #include "uDirectorySearchRead.h"
 
+#include "codec/Win1251.h"
 #include "uDB.h"
 #include "uDBDirectorySearch.h"
 
-std::shared_ptr<const TDirectorySearch> ReadDirectorySearch(const fb::Attachment* like) {
+std::shared_ptr<TDirectorySearch> ReadDirectorySearch(const fb::Attachment* like,
+                                                      std::stop_token stop, std::string* failure) {
     auto index = std::make_shared<TDirectorySearch>();
-    if (!like) return index;
-    fb::Attachment own;
-    try {
-        own.OpenLike(*like);
-    } catch (const std::exception&) {
-        return index;
+    std::string reason = win1251::FromUtf8("Нет соединения с базой данных.");
+    if (like) {
+        fb::Attachment own;
+        try {
+            own.OpenLike(*like);
+            // The commands of this thread use the new connection while it reads, and none after.
+            fb::Attachment* const before = CommandDatabase;
+            AssignDatabase(&own);
+            if (TDBDirectorySearchLoadCmd::Run(*index, nullptr, stop)) reason.clear();
+            else reason = LastCommandError();
+            AssignDatabase(before);
+        } catch (const std::exception& error) {
+            reason = error.what();
+        }
     }
-    // The commands of this thread use the new connection while it reads, and none after it.
-    fb::Attachment* const before = CommandDatabase;
-    AssignDatabase(&own);
-    TDBDirectorySearchLoadCmd::Run(*index);
-    AssignDatabase(before);
+    if (failure) *failure = reason;
     return index;
 }

@@ -18,12 +18,12 @@ using namespace Firebird;
 
 namespace fb {
 
-namespace {
-
 IMaster* Master() {
     static IMaster* master = fb_get_master_interface();
     return master;
 }
+
+namespace {
 
 std::string Upper(std::string s) {
     for (char& c : s)

@@ -15,6 +15,7 @@
 #include <vector>
 
 namespace Firebird {
+class IMaster;
 class IAttachment;
 class ITransaction;
 class IStatement;
@@ -23,6 +24,9 @@ class IMessageMetadata;
 } // namespace Firebird
 
 namespace fb {
+
+// The client's master interface, the way to every other.
+Firebird::IMaster* Master();
 
 // A failure: the text for people, and the engine's error codes (isc_..., in the order of its
 // status vector) for code that must tell one failure from another.

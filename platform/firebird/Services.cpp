@@ -12,11 +12,6 @@ namespace fb {
 
 namespace {
 
-IMaster* Master() {
-    static IMaster* master = fb_get_master_interface();
-    return master;
-}
-
 // A builder of the client's parameter blocks, disposed with the object.
 class Builder {
 public:
