@@ -282,7 +282,7 @@ TEST_F(SearchStorage, RowsReadBackByIdKeepTheIndexCurrent) {
 
 TEST_F(SearchStorage, ALoadStoppedOnRequestLeavesTheIndexEmpty) {
     for (int i = 0; i < 600; ++i)
-        db.AddRecord(0, "r" + std::to_string(i), false, i);
+        db.AddRecord(0, std::to_string(i), false, i);
     std::stop_source stop;
     stop.request_stop();
     EXPECT_FALSE(TDBDirectorySearchLoadCmd::Run(index, nullptr, stop.get_token()));
