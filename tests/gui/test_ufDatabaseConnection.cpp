@@ -7,7 +7,11 @@
 #include "uDBConnection.h"
 #include "uGlobals.h"
 #include "udmDB.h"
+#include "udmRes.h"
+#include "uDBDirectory.h"
+#include "uDirectoryFolder.h"
 #include "ufDatabaseConnection.h"
+#include "ufDirectory.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -155,6 +159,54 @@ private slots:
         QVERIFY2(shown.contains(QStringLiteral("Нет связи с сервером базы данных")),
                  qPrintable(shown));
         QCOMPARE(host, QString::fromStdString(location.Host) + "/1");
+    }
+
+    // Undo steps and the mark of a record to be moved belong to the directory they were made in:
+    // the connection command that opens another one ends them, so that Ctrl+Z and Ctrl+V can
+    // never act on another directory's records of the same Ids.
+    void anotherDirectoryEndsTheUndoStepsAndTheCutMark() {
+        // The local file, as the program opens it, with a record moved into a folder and another
+        // marked to be moved.
+        globals::DBPath = dir.filePath("local.fdb").toStdString();
+        QVERIFY(TestDatabase::Create(globals::DBPath));
+        TdmDB module;
+        TdmRes res;
+        QString error;
+        QVERIFY2(module.Open({}, "", "", {}, error), qPrintable(error));
+        AssignDatabase(&module.DB);
+        TDirectory folder;
+        folder.Id = NewDirectoryId();
+        folder.IsFolder = true;
+        folder.Title = "F";
+        QVERIFY(TDBDirectoryInsertCmd::Run(folder));
+        TDirectory entry;
+        entry.Id = NewDirectoryId();
+        entry.Title = "E";
+        QVERIFY(TDBDirectoryInsertCmd::Run(entry));
+        TfDirectory window(std::make_unique<TDirectoryFolder>(module.DB, &module.trDirectoryRead));
+        QVERIFY(TfDirectory::OpenDirectory());
+        QVERIFY(window.Editor().Move(entry.Id, folder.Id, DirectoryPlaceLast, "E", 0, 0).Done);
+        window.Editor().Cut(folder.Id, "F");
+        window.ActionListUpdate();
+        QVERIFY(window.findChild<QAction*>("actUndo")->isEnabled());
+
+        // The team's directory on the server, chosen in the connection dialog.
+        TestDatabase server;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<TfDatabaseConnection*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            Fill(*dialog, ParseConnectionString(server.Address()), Env("KAVREL_TEST_USER"),
+                 Env("KAVREL_TEST_PASSWORD"));
+            dialog->accept();
+        });
+        window.actDatabaseConnectionExecute();
+        QCOMPARE(module.Database(), server.Address());
+        window.ActionListUpdate();
+        QVERIFY(!window.Editor().CanUndo());
+        QVERIFY(!window.Editor().CanRedo());
+        QCOMPARE(window.Editor().CutId(), 0);
+        QVERIFY(!window.findChild<QAction*>("actUndo")->isEnabled());
+        QVERIFY(!window.findChild<QAction*>("actPaste")->isEnabled());
     }
 
     void failureSaysWhy_data() {
