@@ -58,11 +58,11 @@ TEditOutcome TDirectoryEditor::Create(const TDirectory& record, int afterId) {
         return Finish(false, record.ParentId, record.Id, {record.Id});
     // Stored, it stays even where its place cannot be written: it shows where it is stored.
     const bool placed = TDBDirectoryPlaceCmd::Run(stored.Id, afterId, stored.OrderPosition);
+    // Taken before the news of the change, whose readers run commands of their own.
+    const TCommandFailure placeFailure = placed ? TCommandFailure() : LastCommandFailure();
     TEditOutcome outcome = Finish(true, record.ParentId, record.Id, {record.Id});
-    if (!placed) {
-        outcome.Failure = LastCommandFailure();
-        outcome.Unplaced = true;
-    }
+    outcome.Failure = placeFailure;
+    outcome.Unplaced = !placed;
     // Made again, it takes the place it has now.
     FUndo->Push(MakeCreateStep(stored));
     return outcome;
