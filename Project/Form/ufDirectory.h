@@ -182,6 +182,9 @@ private:
                     int& parentId, int& afterId) const;
     // The Id of the row that takes the focus when the focused one goes away.
     int NeighbourId() const;
+    // A new record of the shown folder with a fresh Id; none when no Id could be drawn (the user
+    // has been told why).
+    std::unique_ptr<TDirectory> NewRecord(bool folder);
     // Stores a record made in the window in the shown folder after the focused row, and shows it.
     void StoreNewRecord(const TDirectory& created);
     // Where a new or pasted record goes: after the focused record, else first (`binRowLast`:

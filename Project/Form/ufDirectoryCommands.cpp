@@ -60,14 +60,8 @@ void TfDirectory::actEditExecute(QAction* sender) {
     std::unique_ptr<TDirectory> created;
     TDirectory* record = nullptr;
     if (tag > 0) {
-        TCommandFailure failure;
-        created = FEditor.NewRecord(FFolder->FolderId(), tag == 1, failure);
-        if (!created) {
-            ReportFailure(QStringLiteral("Не удалось получить номер для новой записи из базы "
-                                         "данных.\r\nЗапись не создана."),
-                          failure);
-            return;
-        }
+        created = NewRecord(tag == 1);
+        if (!created) return;
         record = created.get();
     } else {
         record = FocusedDirectory();
@@ -135,6 +129,16 @@ void TfDirectory::actEditExecute(QAction* sender) {
                       outcome.Failure);
         break;
     }
+}
+
+std::unique_ptr<TDirectory> TfDirectory::NewRecord(bool folder) {
+    TCommandFailure failure;
+    std::unique_ptr<TDirectory> created = FEditor.NewRecord(FFolder->FolderId(), folder, failure);
+    if (!created)
+        ReportFailure(QStringLiteral("Не удалось получить номер для новой записи из базы "
+                                     "данных.\r\nЗапись не создана."),
+                      failure);
+    return created;
 }
 
 void TfDirectory::StoreNewRecord(const TDirectory& created) {
@@ -291,9 +295,8 @@ void TfDirectory::ImportSection(const std::vector<std::string>& lines) {
     ReloadFolder(folderId, focusId);
     if (!outcome.Done) {
         // The engine's reason, when the storage failed, goes below the import's own.
-        TCommandFailure below = outcome.Failure;
-        if (below.Text == outcome.ImportError) below = {};
-        ReportFailure(win1251::ToUnicode(ExchangeImportFailedMessage(outcome.ImportError)), below);
+        ReportFailure(win1251::ToUnicode(ExchangeImportFailedMessage(outcome.ImportError)),
+                      outcome.Failure);
         return;
     }
     msg::Information(this, win1251::ToUnicode(ExchangeImportedMessage(folderId, folderTitle,
@@ -317,11 +320,7 @@ void TfDirectory::actPasteListExecute() {
     const int folderId = FFolder->FolderId();
     const TEditOutcome outcome = FEditor.ImportList(list, folderId, PlaceAfterFocused(true));
     ReloadFolder(folderId, outcome.FocusId);
-    if (!outcome.Done) {
-        TCommandFailure below = outcome.Failure;
-        if (below.Text == outcome.ImportError) below = {};
-        ReportFailure(ShowText(outcome.ImportError), below);
-    }
+    if (!outcome.Done) ReportFailure(ShowText(outcome.ImportError), outcome.Failure);
 }
 
 // ---- The bin ----
@@ -505,14 +504,8 @@ void TfDirectory::DropText(const QString& text) {
     if (!msg::Confirm(this, QStringLiteral("Создать запись \"%1\" из перетащенного текста?")
                                 .arg(ShowText(dropped.Title))))
         return;
-    TCommandFailure failure;
-    std::unique_ptr<TDirectory> created = FEditor.NewRecord(FFolder->FolderId(), false, failure);
-    if (!created) {
-        ReportFailure(QStringLiteral("Не удалось получить номер для новой записи из базы "
-                                     "данных.\r\nЗапись не создана."),
-                      failure);
-        return;
-    }
+    std::unique_ptr<TDirectory> created = NewRecord(false);
+    if (!created) return;
     created->Title = dropped.Title;
     created->Description = dropped.Description;
     StoreNewRecord(*created);

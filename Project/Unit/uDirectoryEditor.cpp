@@ -182,6 +182,19 @@ TEditOutcome TDirectoryEditor::Reorder(TDirectoryFolder& folder, int index, int 
     return outcome;
 }
 
+TEditOutcome TDirectoryEditor::FinishImport(bool done, int folderId, std::vector<std::string> lines,
+                                            std::vector<int> made, int count,
+                                            const std::string& error) {
+    TEditOutcome outcome = Finish(done, folderId, made.empty() ? 0 : made.front(), made);
+    outcome.RecordCount = count;
+    outcome.ImportError = error;
+    // The import's own reason is said once: the engine's is kept where it says more.
+    if (outcome.Failure.Text == error) outcome.Failure.Text.clear();
+    // What the import drew its Ids for is exactly what an undo takes back.
+    if (done) FUndo->Push(MakeImportStep(std::move(lines), folderId, std::move(made)));
+    return outcome;
+}
+
 TEditOutcome TDirectoryEditor::Import(const std::vector<std::string>& lines, int folderId,
                                       const TProgress& progress) {
     std::string error;
@@ -189,12 +202,7 @@ TEditOutcome TDirectoryEditor::Import(const std::vector<std::string>& lines, int
     std::vector<int> made;
     const bool done =
         TDBDirectoryImportCmd::Run(lines, folderId, nullptr, &error, &count, progress, &made);
-    TEditOutcome outcome = Finish(done, folderId, 0, made);
-    outcome.RecordCount = count;
-    outcome.ImportError = error;
-    // What the import drew its Ids for is exactly what an undo takes back.
-    if (done) FUndo->Push(MakeImportStep(lines, folderId, std::move(made)));
-    return outcome;
+    return FinishImport(done, folderId, lines, std::move(made), count, error);
 }
 
 TEditOutcome TDirectoryEditor::ImportList(const TKvList& list, int folderId, int afterId) {
@@ -204,11 +212,7 @@ TEditOutcome TDirectoryEditor::ImportList(const TKvList& list, int folderId, int
     std::vector<int> made;
     const bool done = TDBDirectoryListImportCmd::Run(list, folderId, afterId, nullptr, &error,
                                                      &lines, &count, &made);
-    TEditOutcome outcome = Finish(done, folderId, made.empty() ? 0 : made.front(), made);
-    outcome.RecordCount = count;
-    outcome.ImportError = error;
-    if (done) FUndo->Push(MakeImportStep(std::move(lines), folderId, std::move(made)));
-    return outcome;
+    return FinishImport(done, folderId, std::move(lines), std::move(made), count, error);
 }
 
 TEditOutcome TDirectoryEditor::UndoStep(bool redo) {

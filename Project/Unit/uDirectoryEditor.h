@@ -44,7 +44,8 @@ struct TEditOutcome {
     bool Unplaced = false;
     // A restore whose former folder is gone put the record at the top level.
     bool FormerFolderLost = false;
-    // An import: the records stored, and why the text was refused (Windows-1251).
+    // An import: the records stored, and why the text was refused (Windows-1251); Failure then
+    // holds the engine's reason only where it says more.
     int RecordCount = 0;
     std::string ImportError;
 };
@@ -114,6 +115,9 @@ public:
 
 private:
     TEditOutcome Finish(bool done, int folderId, int focusId, const std::vector<int>& ids);
+    // An import of `lines` that made the records `made`: its outcome and its undo step.
+    TEditOutcome FinishImport(bool done, int folderId, std::vector<std::string> lines,
+                              std::vector<int> made, int count, const std::string& error);
     TSaveResult SaveEdited(const TDirectory& opened, const TDirectory& edited,
                            const TConflictQuestion& ask, TCommandFailure& failure);
     TEditOutcome UndoStep(bool redo);
