@@ -1,6 +1,8 @@
 #include "Relay.h"
 
 #include <arpa/inet.h>
+#include <cstdio>
+#include <cstdlib>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <stdexcept>
@@ -30,6 +32,29 @@ bool SendAll(int socket, const std::vector<char>& data) {
         sent += size_t(n);
     }
     return true;
+}
+
+// KAVREL_RELAY_TRACE set: each round trip on stderr, with the first operation code of the
+// client's chunk and the statement texts it carries, to tell where an action's trips go.
+void Trace(size_t connection, long trip, const std::vector<char>& data) {
+    static const bool on = std::getenv("KAVREL_RELAY_TRACE") != nullptr;
+    if (!on || data.size() < 4) return;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    const unsigned op = unsigned(bytes[0]) << 24 | unsigned(bytes[1]) << 16 |
+                        unsigned(bytes[2]) << 8 | unsigned(bytes[3]);
+    std::string texts;
+    std::string run;
+    for (const char c : data) {
+        if (c >= ' ' && c < 127) {
+            run.push_back(c);
+            continue;
+        }
+        if (run.size() >= 12) texts += " [" + run + "]";
+        run.clear();
+    }
+    if (run.size() >= 12) texts += " [" + run + "]";
+    std::fprintf(stderr, "relay %zu #%ld op %u, %zu bytes%s\n", connection, trip, op, data.size(),
+                 texts.c_str());
 }
 
 } // namespace
@@ -114,6 +139,7 @@ void TRelay::Accept() {
             return;
         }
         TLink& link = *FLinks.emplace_back(std::make_unique<TLink>());
+        link.Number = FLinks.size() - 1;
         link.Client = client;
         link.Server = server;
         for (const bool up : {true, false}) {
@@ -132,7 +158,7 @@ void TRelay::Read(TLink& link, bool up) {
         data.resize(n > 0 ? size_t(n) : 0);
         if (up && n > 0 && link.Answered.exchange(false)) {
             ++FRoundTrips;
-            ++link.RoundTrips;
+            Trace(link.Number, ++link.RoundTrips, data);
         }
         const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(FDelayMs);
         {

@@ -54,6 +54,7 @@ private:
         std::deque<TChunk> Chunks;
     };
     struct TLink {
+        size_t Number = 0;
         int Client = -1;
         int Server = -1;
         TPipe Up;

@@ -20,27 +20,37 @@ TDirectoryWatcher::~TDirectoryWatcher() {
 
 void TDirectoryWatcher::Listen(TDirectoryFolder& folder) {
     Stop();
-    if (!folder.ChangesAnnounced()) {
-        FFolder = &folder;
+    // The listener's threads only post the news to this object's thread; what a listener stopped
+    // since says is not taken.
+    const auto post = [this, listening = FListening](std::function<void()> told) {
+        return [this, listening, told = std::move(told)] {
+            QMetaObject::invokeMethod(
+                this,
+                [this, listening, told] {
+                    if (listening == FListening) told();
+                },
+                Qt::QueuedConnection);
+        };
+    };
+    TDirectoryNews news;
+    news.changed = post([this] {
+        emit Changed();
+        Arrived();
+    });
+    // The rows were read before the news came: what changed meanwhile is read now.
+    news.listening = post([this] { Arrived(); });
+    news.unannounced = post([this, folder = &folder] {
+        FFolder = folder;
         FolderShown();
         FLook->start();
         emit ChangesSlow();
-        return;
-    }
-    // The listener's thread only posts the news to this object's thread.
-    FListener = folder.Listen([this] {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                emit Changed();
-                Arrived();
-            },
-            Qt::QueuedConnection);
     });
+    FListener = folder.Listen(std::move(news));
 }
 
 void TDirectoryWatcher::Stop() {
     FListener.reset();
+    ++FListening;
     FRetry->stop();
     FLook->stop();
     FFolder = nullptr;

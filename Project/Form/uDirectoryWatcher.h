@@ -39,6 +39,8 @@ private:
     void Arrived();
     void Look();
     std::unique_ptr<TDirectoryChangeListener> FListener;
+    // Counts the listeners stopped: what a stopped one said is not taken.
+    int FListening = 0;
     QTimer* FRetry;
     QTimer* FLook;
     TDirectoryFolder* FFolder = nullptr;

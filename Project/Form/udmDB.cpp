@@ -97,7 +97,7 @@ TdmDB::~TdmDB() {
 
 bool TdmDB::OpenDirectory(fb::Attachment& db, const std::string& database, const std::string& user,
                           const std::string& password, const std::string& role, QString& error,
-                          std::optional<fb::OpenFailure>* cause) {
+                          std::optional<fb::OpenFailure>* cause, fb::Transaction* read) {
     const bool onServer = !database.empty();
     const std::string& address = onServer ? database : globals::DBPath;
     const QString where = QString::fromLocal8Bit(address.c_str());
@@ -121,7 +121,7 @@ bool TdmDB::OpenDirectory(fb::Attachment& db, const std::string& database, const
                     "\r\n" + EngineText(e.what());
         return false;
     }
-    if (!PrepareDirectoryDatabase(db)) {
+    if (!PrepareDirectoryDatabase(db, read)) {
         const std::string reason = LastCommandError();
         error = LastCommandFailure().Kind == TFailureKind::NoPermission
                     ? failed + "\r\n" + where +
@@ -133,9 +133,6 @@ bool TdmDB::OpenDirectory(fb::Attachment& db, const std::string& database, const
         db.Drop();
         return false;
     }
-    // Other copies learn of changes through the trigger; a user who may not add it to an older
-    // file still works, only without news of the others' changes.
-    UpgradeDirectoryEvents(db);
     return true;
 }
 
@@ -153,7 +150,7 @@ bool TdmDB::Connect() {
         FPassword = password ? password : "";
         FDatabase.clear();
         FRole.clear();
-        if (OpenDirectory(DB, {}, FUser, FPassword, {}, error, &cause)) return true;
+        if (OpenDirectory(DB, {}, FUser, FPassword, {}, error, &cause, &trDirectoryRead)) return true;
         if (cause == fb::OpenFailure::Damaged || cause == fb::OpenFailure::NotDatabase)
             return OfferRestore(error);
         Report(error);
@@ -173,12 +170,12 @@ bool TdmDB::Open(const std::string& database, const std::string& user, const std
     FPassword = password;
     FRole = role;
     DB.Drop();
-    return OpenDirectory(DB, FDatabase, FUser, FPassword, FRole, error);
+    return OpenDirectory(DB, FDatabase, FUser, FPassword, FRole, error, nullptr, &trDirectoryRead);
 }
 
 bool TdmDB::Reconnect(QString& error) {
     DB.Drop();
-    return OpenDirectory(DB, FDatabase, FUser, FPassword, FRole, error);
+    return OpenDirectory(DB, FDatabase, FUser, FPassword, FRole, error, nullptr, &trDirectoryRead);
 }
 
 bool TdmDB::OfferRestore(const QString& error) {

@@ -29,10 +29,12 @@ public:
     // false nothing stays open and `error` holds what the user is told: what failed, where, why,
     // and the engine's own message.
     // `cause`, when given, receives why the engine could not open it (unchanged otherwise).
+    // `read`, when given, is the read transaction of `db`: started here for the first reads.
     static bool OpenDirectory(fb::Attachment& db, const std::string& database,
                               const std::string& user, const std::string& password,
                               const std::string& role, QString& error,
-                              std::optional<fb::OpenFailure>* cause = nullptr);
+                              std::optional<fb::OpenFailure>* cause = nullptr,
+                              fb::Transaction* read = nullptr);
     // The module's connection on another directory (or the same one anew): the connection and
     // the read transaction before are dropped first. `error` as OpenDirectory's.
     bool Open(const std::string& database, const std::string& user, const std::string& password,

@@ -79,17 +79,23 @@ void TfDirectory::RefreshShownFolder() {
     const std::string filter = FFolder->Filter();
     const int scroll = ui->vst->verticalScrollBar()->value();
     const int shown = FFolder->FolderId();
-    const int folderId = FFolder->NearestExistingFolder();
-    const std::string goneTitle = folderId != shown ? FFolder->Folder().Title : std::string();
+    const std::vector<int> above = FFolder->FoldersAbove();
+    const std::string shownTitle = FFolder->Folder().Title;
     TCommandFailure failure;
-    if (!TryReloadFolder(folderId, focusId, failure)) {
+    // The folder and its chain in one read: whether the folder is still there comes with it.
+    if (!TryReloadFolder(shown, focusId, failure)) {
         ReportFailure(QStringLiteral("Не удалось прочитать папку из базы данных."), failure);
         return;
     }
-    if (folderId != shown) {
+    if (!FFolder->ShownFolderExists()) {
+        const int folderId = FFolder->NearestExistingFolder(above);
+        if (!TryReloadFolder(folderId, focusId, failure)) {
+            ReportFailure(QStringLiteral("Не удалось прочитать папку из базы данных."), failure);
+            return;
+        }
         msg::Information(this, QStringLiteral("Папка «%1» удалена другим пользователем.\r\n"
                                               "Показана ближайшая папка над ней: %2")
-                                   .arg(ShowText(goneTitle),
+                                   .arg(ShowText(shownTitle),
                                         folderId == 0 ? QStringLiteral("верхний уровень")
                                                       : QStringLiteral("«%1»").arg(ShowText(
                                                             FFolder->Folder().Title))));

@@ -1,6 +1,7 @@
 #include "uDBDirectory.h"
 
 #include "uDBDirectoryTree.h"
+#include "uDBEvents.h"
 
 #include "codec/Win1251.h"
 #include "core/Assertion.h"
@@ -34,19 +35,59 @@ std::string DirectoryTitleTooLongMessage() {
            win1251::FromUtf8(" знаков.");
 }
 
-bool PrepareDirectoryDatabase(fb::Attachment& database) {
+bool PrepareDirectoryDatabase(fb::Attachment& database, fb::Transaction* read) {
+    // What is to be done is read in one statement: a server far away answers each one.
+    bool hasIndex = true;
+    bool generatorLags = false;
+    bool hasTrigger = true;
+    const auto check = [&](fb::Transaction& transaction) {
+        fb::Query query(&database, &transaction);
+        query.SetSQL("SELECT (SELECT COUNT(*) FROM rdb$indices WHERE rdb$index_name = "
+                     "'IX_DIRECTORY_PARENT_ORDER') AS has_index, (SELECT COUNT(*) FROM "
+                     "rdb$triggers WHERE rdb$trigger_name = :trigger) AS has_trigger, (SELECT "
+                     "COUNT(*) FROM directory WHERE idd > GEN_ID(gen_directory_id, 0)) AS above "
+                     "FROM rdb$database");
+        query.Param("TRIGGER").AsString(DirectoryChangeTrigger);
+        query.Open();
+        hasIndex = query.Field("HAS_INDEX").AsInteger() > 0;
+        hasTrigger = query.Field("HAS_TRIGGER").AsInteger() > 0;
+        generatorLags = query.Field("ABOVE").AsInteger() > 0;
+        query.Close();
+    };
+    if (read) {
+        try {
+            if (!read->InTransaction()) read->StartTransaction();
+            check(*read);
+        } catch (const std::exception& error) {
+            SetLastCommandFailure(error);
+            return false;
+        }
+    } else if (!InOwnTransaction(&database, ReadTransactionParams(), check)) {
+        return false;
+    }
+    if (hasIndex && !generatorLags && hasTrigger) return true;
+    // Changes go in transactions of their own, with no other open beside them.
+    if (read) {
+        try {
+            read->Commit();
+        } catch (const std::exception& error) {
+            SetLastCommandFailure(error);
+            return false;
+        }
+    }
     // Only speed hangs on the index: a user who may not change the table (the file's owner
     // may) still works with the directory, and the owner's next start creates it.
-    InOwnTransaction(&database, WriteTransactionParams(), [&](fb::Transaction& transaction) {
-        fb::Query query(&database, &transaction);
-        query.SetSQL("SELECT 1 FROM rdb$indices WHERE rdb$index_name = "
-                     "'IX_DIRECTORY_PARENT_ORDER'");
-        query.Open();
-        if (!query.Eof()) return;
-        query.SetSQL("CREATE INDEX ix_directory_parent_order ON directory (id_parent, "
-                     "order_position)");
-        query.ExecSQL();
-    });
+    if (!hasIndex)
+        InOwnTransaction(&database, WriteTransactionParams(), [&](fb::Transaction& transaction) {
+            fb::Query query(&database, &transaction);
+            query.SetSQL("CREATE INDEX ix_directory_parent_order ON directory (id_parent, "
+                         "order_position)");
+            query.ExecSQL();
+        });
+    // Other copies learn of changes through the trigger; a user who may not add it to an older
+    // file still works, only without news of the others' changes.
+    if (!hasTrigger) AddDirectoryEvents(database);
+    if (!generatorLags) return true;
     // Moves the generator only when it lags: a draw is never given back, so an Id it already
     // gave stays used.
     return InOwnTransaction(&database, WriteTransactionParams(), [&](fb::Transaction& transaction) {
@@ -129,10 +170,10 @@ bool TDBDirectoryDescriptionReadCmd::Run(TDirectory& directory, fb::Transaction*
 
 bool TDBDirectoryDescriptionReadCmd::Execute() {
     return Guard([&] {
-        SetSQL("SELECT d.description FROM directory d WHERE d.idd = :idd");
+        SetSQL("SELECT " + DescriptionColumns() + " FROM directory d WHERE d.idd = :idd");
         Param("IDD").AsInteger(FDirectory->Id);
         if (!Exec()) return Refuse("Запись не найдена в базе данных.");
-        FDirectory->Description = Field("DESCRIPTION").AsString();
+        FDirectory->Description = DescriptionOf(*FQuery);
         FDirectory->DescriptionPending = false;
         return Commit();
     });
@@ -241,18 +282,35 @@ bool TDBDirectoryReadChainCmd::Run(TDirectoryList& list, int id, fb::Transaction
 
 bool TDBDirectoryReadChainCmd::Execute() {
     return Guard([&] {
-        SetSQL(RecordSelect(true) + "WHERE d.idd = :idd");
+        // One statement walks up from the record; a chain deeper than the walk's bound goes on
+        // from where the statement stopped.
+        const std::string bound = std::to_string(DirectoryWalkDepth);
+        SetSQL("WITH RECURSIVE chain AS (SELECT d.idd, d.id_parent, d.order_position, d.title, "
+               "d.kind, d.flags, IIF(d.description IS NULL, 0, 1) AS described, CAST(1 AS "
+               "INTEGER) AS depth FROM directory d WHERE d.idd = :idd UNION ALL SELECT d.idd, "
+               "d.id_parent, d.order_position, d.title, d.kind, d.flags, IIF(d.description IS "
+               "NULL, 0, 1), CAST(c.depth + 1 AS INTEGER) FROM directory d JOIN chain c ON d.idd "
+               "= c.id_parent WHERE c.id_parent <> 0 AND c.depth < " +
+               bound +
+               ") SELECT c.*, (SELECT COUNT(*) FROM directory x WHERE x.id_parent = c.idd) AS "
+               "childs FROM chain c ORDER BY c.depth");
         std::set<int> listed;
         for (int i = 0; i < FList->Count(); ++i)
             listed.insert(FList->Items(i)->Id);
         // Stored data with a cycle of parent links ends the chain at the repeat.
         for (int id = FId; id != 0 && !listed.count(id);) {
             Param("IDD").AsInteger(id);
-            if (!Exec()) break;
-            auto record = std::make_unique<TDirectory>();
-            FillRecord(*record, *FQuery);
-            listed.insert(id);
-            id = FList->Add(std::move(record))->ParentId;
+            const int from = id;
+            for (bool row = Exec(); row; FQuery->Next(), row = !FQuery->Eof()) {
+                if (Field("IDD").AsInteger() != id || listed.count(id)) break;
+                auto record = std::make_unique<TDirectory>();
+                FillRecord(*record, *FQuery);
+                listed.insert(id);
+                id = FList->Add(std::move(record))->ParentId;
+            }
+            FQuery->Close();
+            // Nothing read from where this statement started: the chain ends there.
+            if (id == from) break;
         }
         return Commit();
     });

@@ -15,8 +15,10 @@
 // may change the table) and a generator GEN_DIRECTORY_ID that stands at or above every stored
 // Id (a file filled by other means may have left it behind, and new records would then take Ids
 // already in use). A step with nothing to do changes nothing. False, with LastCommandError
-// telling why, when the generator could not be checked or moved.
-bool PrepareDirectoryDatabase(fb::Attachment& database);
+// telling why, when the generator could not be checked or moved. The change trigger is added
+// where it is missing, when the user may. What is to be done is read through `read` when given
+// (started when it is not active, and left so), else through a transaction of its own.
+bool PrepareDirectoryDatabase(fb::Attachment& database, fb::Transaction* read = nullptr);
 
 // Told how many records a long walk has handled so far, every DirectoryProgressStep records.
 using TDirectoryProgress = std::function<void(int records)>;

@@ -1,22 +1,15 @@
 #include "uDBDirectorySearch.h"
 
+#include "uDBDirectoryTree.h"
+
 #include <algorithm>
 
 namespace {
 
-// Descriptions up to this many characters come within the row; a longer one as a BLOB of its own,
-// which costs a round trip or more to a server. Rows stay small enough for the engine to send
-// hundreds of them at a time.
-constexpr const char* ShortDescription = "1000";
-
-// The columns the index takes, the description split by its length.
+// The columns the index takes.
 std::string Columns() {
-    return std::string("SELECT d.idd, d.id_parent, d.kind, d.title, CASE WHEN "
-                       "CHAR_LENGTH(d.description) <= ") +
-           ShortDescription + " THEN CAST(d.description AS VARCHAR(" + ShortDescription +
-           ") CHARACTER SET WIN1251) END AS short_description, CASE WHEN "
-           "CHAR_LENGTH(d.description) > " +
-           ShortDescription + " THEN d.description END AS description FROM directory d";
+    return "SELECT d.idd, d.id_parent, d.kind, d.title, " + DescriptionColumns() +
+           " FROM directory d";
 }
 
 constexpr size_t IdsPerStatement = 1000;
@@ -27,9 +20,7 @@ void ReadRow(const fb::Query& query, TDirectory& record) {
     record.ParentId = QueryField(query, "ID_PARENT").AsInteger();
     record.IsFolder = QueryField(query, "KIND").AsInteger() == 1;
     record.Title = QueryField(query, "TITLE").AsString();
-    record.Description = QueryField(query, "SHORT_DESCRIPTION").AsString();
-    if (record.Description.empty())
-        record.Description = QueryField(query, "DESCRIPTION").AsString();
+    record.Description = DescriptionOf(query);
 }
 
 } // namespace

@@ -30,10 +30,25 @@ std::optional<size_t> PlaceAfter(const std::vector<TSibling>& rows, bool isFolde
     return after->IsFolder == isFolder ? size_t(after - rows.begin()) + 1 : KindEnd(rows, true);
 }
 
+std::string DescriptionColumns() {
+    const std::string length = std::to_string(ShortDescriptionLength);
+    return "CASE WHEN CHAR_LENGTH(d.description) <= " + length +
+           " THEN CAST(d.description AS VARCHAR(" + length +
+           ") CHARACTER SET WIN1251) END AS short_description, CASE WHEN "
+           "CHAR_LENGTH(d.description) > " +
+           length + " THEN d.description END AS description";
+}
+
+std::string DescriptionOf(const fb::Query& row) {
+    std::string text = row.Field("SHORT_DESCRIPTION").AsString();
+    return text.empty() ? row.Field("DESCRIPTION").AsString() : text;
+}
+
 std::string RecordSelect(bool withDescription) {
     return std::string("SELECT d.idd, d.id_parent, d.order_position, d.title, d.kind, d.flags, ") +
-           (withDescription ? "d.description, (SELECT COUNT(*) FROM directory c WHERE "
-                              "c.id_parent = d.idd) AS childs "
+           (withDescription ? DescriptionColumns() +
+                                  ", (SELECT COUNT(*) FROM directory c WHERE c.id_parent = d.idd) "
+                                  "AS childs "
                             : "IIF(d.description IS NULL, 0, 1) AS described, IIF(d.kind = 1, "
                               "(SELECT COUNT(*) FROM directory c WHERE c.id_parent = d.idd), 0) "
                               "AS childs ") +
@@ -47,8 +62,8 @@ void FillRecord(TDirectory& record, const fb::Query& row) {
     record.Title = row.Field("TITLE").AsString();
     record.IsFolder = row.Field("KIND").AsInteger() == 1;
     record.Flags = row.Field("FLAGS").AsInteger();
-    if (row.HasField("DESCRIPTION")) {
-        record.Description = row.Field("DESCRIPTION").AsString();
+    if (row.HasField("SHORT_DESCRIPTION")) {
+        record.Description = DescriptionOf(row);
         record.DescriptionPending = false;
     }
     if (row.HasField("DESCRIBED")) {
@@ -103,9 +118,9 @@ void TDirectoryTree::Walk(int root, bool wholeRecords,
                           const std::function<void(const fb::Query&)>& visit) {
     // The root's own row is never taken again: any cycle of parent links that one part of the
     // walk can reach runs through that part's root, and so ends there.
-    const std::string columns = wholeRecords ? "d.idd, d.id_parent, d.order_position, d.title, "
-                                               "d.description, d.kind, d.flags"
-                                             : "d.idd, d.id_parent";
+    const std::string columns = wholeRecords ? "d.idd, d.id_parent, d.order_position, d.title, " +
+                                                   DescriptionColumns() + ", d.kind, d.flags"
+                                             : std::string("d.idd, d.id_parent");
     fb::Query q(CommandDatabase, &FTransaction);
     q.SetSQL("WITH RECURSIVE walk AS (SELECT " + columns +
              ", CAST(1 AS INTEGER) AS depth FROM directory d WHERE d.id_parent = :root AND "

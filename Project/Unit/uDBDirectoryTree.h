@@ -52,13 +52,23 @@ size_t KindEnd(const std::vector<TSibling>& rows, bool isFolder);
 // kind it goes where the two kinds meet. Empty when afterId is none of the rows.
 std::optional<size_t> PlaceAfter(const std::vector<TSibling>& rows, bool isFolder, int afterId);
 
+// Descriptions up to this many characters come within a row; a longer one as a BLOB of its own,
+// which costs a round trip or more to a server. Rows stay small enough for the engine to send
+// hundreds of them at a time.
+constexpr int ShortDescriptionLength = 1000;
+// The description of "directory d" as two columns: SHORT_DESCRIPTION within the row, DESCRIPTION
+// the BLOB of a longer one (each NULL when the other holds the text).
+std::string DescriptionColumns();
+// The description of a row with those columns.
+std::string DescriptionOf(const fb::Query& row);
+
 // The SELECT of whole records over "directory d" with the count of their children; for folder
 // reads only whether there is a description (read when it is wanted) and the count for folders
 // alone (only theirs is shown).
 std::string RecordSelect(bool withDescription);
 
 // Fills a record from a row of RecordSelect or of a walk: every column the row has
-// (DESCRIPTION, DESCRIBED, CHILDS are each read when present).
+// (the description's columns, DESCRIBED, CHILDS are each read when present).
 void FillRecord(TDirectory& record, const fb::Query& row);
 
 // The tree as stored, read and renumbered through one transaction (started here when it is not

@@ -5,11 +5,13 @@
 #include "firebird/Firebird.h"
 
 inline constexpr const char* DirectoryChangedEvent = "DIRECTORY_CHANGED";
+// The trigger that posts it, named in deploy/DB/events.sql.
+inline constexpr const char* DirectoryChangeTrigger = "DIRECTORY_CHANGED";
 
 // Whether the database has the change trigger; false also when that cannot be read
 // (LastCommandFailure tells why).
 bool HasDirectoryEvents(fb::Attachment& database);
-// Creates the trigger on a file made before it existed, in a transaction of its own. True when
-// the database has it afterwards; false when it is missing and could not be made (a user
-// without rights on the table's structure), with the reason in LastCommandError().
-bool UpgradeDirectoryEvents(fb::Attachment& database);
+// Creates the trigger on a file made before it existed, in a transaction of its own. False when
+// it could not be made (a user without rights on the table's structure), with the reason in
+// LastCommandError().
+bool AddDirectoryEvents(fb::Attachment& database);

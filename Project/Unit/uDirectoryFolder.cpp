@@ -5,13 +5,46 @@
 #include "uDBDirectory.h"
 #include "uDBEvents.h"
 
-TDirectoryChangeListener::TDirectoryChangeListener(fb::Attachment& database,
-                                                   std::function<void()> changed)
-    : FListener(std::make_unique<fb::EventListener>(
-          database, std::vector<std::string>{DirectoryChangedEvent},
-          [changed = std::move(changed)](const std::vector<std::string>&) { changed(); })) {}
+TDirectoryChangeListener::TDirectoryChangeListener(const fb::Attachment& database,
+                                                   TDirectoryNews news)
+    : FConnection(std::make_unique<fb::Attachment>()) {
+    FConnection->TakeSettingsOf(database);
+    FStart = std::thread([this, news = std::move(news)] { Start(news); });
+}
 
-TDirectoryChangeListener::~TDirectoryChangeListener() = default;
+TDirectoryChangeListener::~TDirectoryChangeListener() {
+    {
+        const std::lock_guard lock(FMutex);
+        FStopping = true;
+    }
+    FStart.join();
+    FListener.reset();
+    FConnection.reset();
+}
+
+void TDirectoryChangeListener::Start(const TDirectoryNews& news) {
+    try {
+        FConnection->Reopen();
+    } catch (const std::exception&) {
+        return;
+    }
+    if (!HasDirectoryEvents(*FConnection)) {
+        if (const std::lock_guard lock(FMutex); !FStopping) news.unannounced();
+        return;
+    }
+    std::unique_ptr<fb::EventListener> listener;
+    try {
+        listener = std::make_unique<fb::EventListener>(
+            *FConnection, std::vector<std::string>{DirectoryChangedEvent},
+            [changed = news.changed](const std::vector<std::string>&) { changed(); });
+    } catch (const std::exception&) {
+        return;
+    }
+    const std::lock_guard lock(FMutex);
+    if (FStopping) return;
+    FListener = std::move(listener);
+    news.listening();
+}
 
 std::string CountSuffix(const TDirectory& record, TRowKind kind) {
     if (!record.IsFolder || kind == TRowKind::ParentEntry) return {};
@@ -174,42 +207,46 @@ bool TDirectoryFolder::CountBin(int& count, TCommandFailure& failure) {
     return Outcome(TDBDirectoryBinCountCmd::Run(count, FReadTransaction), failure);
 }
 
-bool TDirectoryFolder::FolderExists(int folderId) {
-    TDirectoryList chain;
-    if (!TDBDirectoryReadChainCmd::Run(chain, folderId, FReadTransaction)) return true;
-    // Reached from the top level: the chain ends at a record whose parent is the top level.
+namespace {
+
+// Whether a chain read from the folder reaches the top level: the chain ends at a record whose
+// parent is the top level.
+bool ReachesTop(const TDirectoryList& chain, int folderId) {
     return chain.Count() > 0 && chain.Items(0)->Id == folderId && chain.Items(0)->IsFolder &&
            chain.Items(chain.Count() - 1)->ParentId == 0;
 }
 
-int TDirectoryFolder::NearestExistingFolder() {
-    // The top level and the bin are always there.
-    if (FFolderId <= 0 || FolderExists(FFolderId)) return FFolderId;
-    // The chain read at the last load: the shown folder first, then the folders above it.
-    for (int i = 1; i < FChain.Count(); ++i)
-        if (FolderExists(FChain.Items(i)->Id)) return FChain.Items(i)->Id;
-    return 0;
+} // namespace
+
+bool TDirectoryFolder::FolderExists(int folderId) {
+    TDirectoryList chain;
+    if (!TDBDirectoryReadChainCmd::Run(chain, folderId, FReadTransaction)) return true;
+    return ReachesTop(chain, folderId);
 }
 
-bool TDirectoryFolder::ChangesAnnounced() {
-    try {
-        return HasDirectoryEvents(FDatabase);
-    } catch (const std::exception&) {
-        // Unknown: the news, if any, will come.
-        return true;
-    }
+bool TDirectoryFolder::ShownFolderExists() const {
+    // The top level and the bin are always there.
+    return FFolderId <= 0 || ReachesTop(FChain, FFolderId);
+}
+
+std::vector<int> TDirectoryFolder::FoldersAbove() const {
+    std::vector<int> above;
+    for (int i = 1; i < FChain.Count(); ++i)
+        above.push_back(FChain.Items(i)->Id);
+    return above;
+}
+
+int TDirectoryFolder::NearestExistingFolder(const std::vector<int>& above) {
+    for (const int id : above)
+        if (FolderExists(id)) return id;
+    return 0;
 }
 
 bool TDirectoryFolder::ShownStamp(std::string& stamp) {
     return TDBDirectoryFolderStampCmd::Run(FFolderId, stamp, FReadTransaction);
 }
 
-std::unique_ptr<TDirectoryChangeListener> TDirectoryFolder::Listen(std::function<void()> changed) {
-    try {
-        return std::make_unique<TDirectoryChangeListener>(FDatabase, std::move(changed));
-    } catch (const std::exception&) {
-        // Without news the window still shows what it reads; the user sees others' changes at
-        // the next reload.
-        return nullptr;
-    }
+std::unique_ptr<TDirectoryChangeListener>
+TDirectoryFolder::Listen(TDirectoryNews news) {
+    return std::make_unique<TDirectoryChangeListener>(FDatabase, std::move(news));
 }

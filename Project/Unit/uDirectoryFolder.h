@@ -9,25 +9,45 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace fb {
 class EventListener;
 }
 
-// Another connection committed a change to the directory (the change trigger's news). `changed`
-// runs on the listener's thread: it must only hand the news over to its own.
+// Another connection committed a change to the directory (the change trigger's news). The news
+// comes over a connection of its own, opened beside the caller: the connection the window reads
+// through never waits for it. Each callback runs on a thread of the listener's (it must only hand
+// the news over to its own): `changed` for each change; `listening` once, when the news comes,
+// since a change committed before then was not told; `unannounced` instead, once, when the
+// database has no change trigger. None comes when the connection cannot be opened: the user then
+// sees others' changes at the next reload.
+struct TDirectoryNews {
+    std::function<void()> changed;
+    std::function<void()> listening;
+    std::function<void()> unannounced;
+};
+
 class TDirectoryChangeListener {
 public:
-    TDirectoryChangeListener(fb::Attachment& database, std::function<void()> changed);
+    TDirectoryChangeListener(const fb::Attachment& database, TDirectoryNews news);
+    // Nothing is told after it returns.
     ~TDirectoryChangeListener();
     TDirectoryChangeListener(const TDirectoryChangeListener&) = delete;
     TDirectoryChangeListener& operator=(const TDirectoryChangeListener&) = delete;
 
 private:
+    void Start(const TDirectoryNews& news);
+
+    std::unique_ptr<fb::Attachment> FConnection;
+    std::mutex FMutex;
+    bool FStopping = false;
     std::unique_ptr<fb::EventListener> FListener;
+    std::thread FStart;
 };
 
 // What a row of the shown folder stands for.
@@ -98,16 +118,17 @@ public:
     // Whether the folder is still reachable from the top level (not deleted, not in the bin).
     // A folder that cannot be checked counts as there.
     bool FolderExists(int folderId);
-    // The shown folder, or the nearest folder above it that still exists (0: the top level).
-    int NearestExistingFolder();
-    // Whether the database announces every committed change (it has the change trigger).
-    bool ChangesAnnounced();
+    // Whether the shown folder, as just read, is still reachable from the top level.
+    bool ShownFolderExists() const;
+    // The folders above the shown one, nearest first, as the chain read with it holds them.
+    std::vector<int> FoldersAbove() const;
+    // The first of `above` that still exists (0: the top level).
+    int NearestExistingFolder(const std::vector<int>& above);
     // A short text that changes whenever what the shown folder's rows show changes; false when it
     // cannot be read.
     bool ShownStamp(std::string& stamp);
-    // Told of every change another connection commits to the directory, on a thread of the
-    // listener's. Null when the database cannot post the news.
-    std::unique_ptr<TDirectoryChangeListener> Listen(std::function<void()> changed);
+    // Told of every change another connection commits to the directory, as the listener tells.
+    std::unique_ptr<TDirectoryChangeListener> Listen(TDirectoryNews news);
 
 private:
     bool LoadRecords(int folderId);

@@ -374,7 +374,26 @@ void Attachment::Open(const std::string& path, const std::string& user, const st
 }
 
 void Attachment::OpenLike(const Attachment& other) {
-    Open(other.FPath, other.FUser, other.FPassword, other.FCharset, other.FRole);
+    TakeSettingsOf(other);
+    Reopen();
+}
+
+void Attachment::TakeSettingsOf(const Attachment& other) {
+    FPath = other.FPath;
+    FUser = other.FUser;
+    FPassword = other.FPassword;
+    FCharset = other.FCharset;
+    FRole = other.FRole;
+}
+
+void Attachment::Reopen() {
+    // Open keeps what it is given: copies, since it is given the members themselves.
+    const std::string path = FPath;
+    const std::string user = FUser;
+    const std::string password = FPassword;
+    const std::string charset = FCharset;
+    const std::string role = FRole;
+    Open(path, user, password, charset, role);
 }
 
 void Attachment::Close() {

@@ -115,6 +115,11 @@ public:
     // Opens the database `other` has open, as the same user with the same role and character
     // set: a connection of its own for another thread. Raises OpenError.
     void OpenLike(const Attachment& other);
+    // The same in two steps: the settings taken on the thread that owns `other`, the connection
+    // opened later (Reopen), on a thread of its own.
+    void TakeSettingsOf(const Attachment& other);
+    // Opens the database of the latest successful Open, or of TakeSettingsOf. Raises OpenError.
+    void Reopen();
     // Raises fb::Error while a transaction of the connection is active: its work would be lost
     // without its owner knowing. The destructor rolls such transactions back instead.
     void Close();

@@ -74,10 +74,10 @@ private slots:
         const int folder = f.db->AddRecord(0, W("Папка"), true, 100);
         f.db->ExecAsOwner("DROP TRIGGER directory_changed");
         OpenListening();
-        const QString said = f.w->Bars.lblFilter->text();
-        QVERIFY2(said.contains(QStringLiteral("с задержкой")) &&
-                     said.contains(QStringLiteral("server-db.sh upgrade")),
-                 qPrintable(said));
+        // Found out beside the window, over the listener's own connection.
+        QTRY_VERIFY2(f.w->Bars.lblFilter->text().contains(QStringLiteral("с задержкой")) &&
+                         f.w->Bars.lblFilter->text().contains(QStringLiteral("server-db.sh upgrade")),
+                     qPrintable(f.w->Bars.lblFilter->text()));
         TestDatabase::Run(*other, "UPDATE directory SET title = '" + W("Новое") +
                                       "' WHERE idd = " + std::to_string(id));
         QTRY_VERIFY_WITH_TIMEOUT(f.Rows().contains(QStringLiteral("Новое")), 5000);

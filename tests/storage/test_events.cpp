@@ -126,20 +126,20 @@ TEST_F(Events, NothingComesAfterTheListenerIsGone) {
 }
 
 // A file made before the trigger existed gets it when its owner connects; the program's users
-// on a server lack the rights to make it, and are told why.
+// on a server lack the rights to make it, and still work with the directory.
 TEST_F(Events, UpgradeAddsTheTriggerToAnOlderFile) {
     db.ExecAsOwner("DROP TRIGGER directory_changed");
     ASSERT_FALSE(HasDirectoryEvents(db.DB()));
 
     if (TestDatabase::OnServer()) {
-        EXPECT_FALSE(UpgradeDirectoryEvents(db.DB()));
-        EXPECT_NE(LastCommandError().find("no permission"), std::string::npos)
-            << LastCommandError();
+        EXPECT_TRUE(PrepareDirectoryDatabase(db.DB())) << LastCommandError();
+        EXPECT_FALSE(HasDirectoryEvents(db.DB()));
     }
     fb::Attachment owner;
     db.OpenAsOwner(owner);
-    ASSERT_TRUE(UpgradeDirectoryEvents(owner));
-    EXPECT_TRUE(UpgradeDirectoryEvents(owner)) << "an upgraded file is left as it is";
+    ASSERT_TRUE(PrepareDirectoryDatabase(owner)) << LastCommandError();
+    ASSERT_TRUE(HasDirectoryEvents(owner));
+    EXPECT_TRUE(PrepareDirectoryDatabase(owner)) << "an upgraded file is left as it is";
     EXPECT_TRUE(HasDirectoryEvents(db.DB()));
     EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM rdb$triggers WHERE rdb$relation_name = "
                           "'DIRECTORY' AND rdb$system_flag = 0"),
