@@ -53,12 +53,17 @@ TfDirectory::TfDirectory(std::unique_ptr<TDirectoryFolder> folder, QWidget* pare
     tmrStart->setInterval(50);
     connect(tmrStart, &QTimer::timeout, this, &TfDirectory::tmrStartTimer);
     connect(tmrCopy, &QTimer::timeout, this, &TfDirectory::tmrCopyTimer);
-    // Every write the editor makes: the search rereads just the records it wrote.
+    // Every write the editor makes: the search rereads just the records it wrote...
     FEditor.OnChanged = [this](const std::vector<int>& ids) {
         if (ids.empty())
             DirectoryChanged();
         else
             RecordsChanged(ids);
+    };
+    // ...and just what a saved edit wrote, as it wrote it.
+    FEditor.OnWritten = [this](const TDirectory& record) {
+        FSearch->Apply({{record}, {}});
+        if (FQuickPaste) FQuickPaste->Invalidate();
     };
     SetupActions();
     Bars = TDirectoryBars::Build(this, *ui, actFind);

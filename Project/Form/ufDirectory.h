@@ -171,6 +171,9 @@ private:
     // Shows the outcome of a change: the folder and record it names, then its failure below
     // `sentence` when it failed.
     void ShowOutcome(const TEditOutcome& outcome, const QString& sentence);
+    // Shows a saved edit in its row as written; false when the row cannot show it so (it is not
+    // shown, or its kind and with it its place changed): the folder is then to be read again.
+    bool ShowWritten(const TDirectory& written);
     // The reload sequence; on failure the list is left empty and `failure` says why.
     bool TryReloadFolder(int folderId, int focusId, TCommandFailure& failure);
     // An error box: the sentence, then the reason (Windows-1251, the engine's message as a

@@ -107,8 +107,10 @@ void TfDirectory::actEditExecute(QAction* sender) {
         box.cancelText = QStringLiteral("Оставить его");
         return msg::Show(this, box) == msg::Result::Ok;
     });
-    // The window shows what the database holds, also after a failed write.
-    ReloadFolder(outcome.FolderId, outcome.FocusId);
+    // The window shows what the database holds, also after a failed write; a record saved is
+    // shown as written, without reading the folder again.
+    if (!outcome.Written || !ShowWritten(*outcome.Written))
+        ReloadFolder(outcome.FolderId, outcome.FocusId);
     switch (outcome.Save) {
     case TSaveResult::Saved:
     case TSaveResult::KeptTheirs:
@@ -174,6 +176,26 @@ void TfDirectory::DoMoveDirectory(QAction* sender) {
     ReportFailure(QStringLiteral("Не удалось сохранить новый порядок записей в базе данных.\r\n"
                                  "Записи показаны в прежнем порядке."),
                   outcome.Failure);
+}
+
+bool TfDirectory::ShowWritten(const TDirectory& written) {
+    TVirtualNode* node = FindNode(written.Id);
+    TDirectory* shown = node ? GetNodeObject(ui->vst, node) : nullptr;
+    // A row that changes its kind changes its place: the folder is read again.
+    if (!shown || !FFolder->IsRecord(shown) || shown->IsFolder != written.IsFolder ||
+        written.Title == ParentEntryTitle || shown->ParentId != written.ParentId)
+        return false;
+    shown->Title = written.Title;
+    shown->Description = written.Description;
+    shown->DescriptionPending = false;
+    shown->Flags = written.Flags;
+    FFolder->RowsMoved();
+    ui->vst->ReinitNode(node);
+    ui->vst->viewport()->update();
+    SelectNode(ui->vst, node);
+    ClearFilter();
+    UpdateStatus();
+    return true;
 }
 
 // ---- The clipboard exchange ----

@@ -73,25 +73,27 @@ bool TDBDirectoryCheckedUpdateCmd::Run(const TDirectory& expected, const TDirect
 
 bool TDBDirectoryCheckedUpdateCmd::Execute() {
     return Guard([&] {
-        // The lock keeps the row as compared until the update is committed.
-        SetSQL("SELECT d.id_parent, d.title, d.description, d.kind, d.flags FROM directory d "
-               "WHERE d.idd = :idd FOR UPDATE WITH LOCK");
-        Param("IDD").AsInteger(FWanted->Id);
-        const bool same = Exec() && Field("ID_PARENT").AsInteger() == FExpected->ParentId &&
-                          Field("TITLE").AsString() == FExpected->Title &&
-                          Field("DESCRIPTION").AsString() == FExpected->Description &&
-                          (Field("KIND").AsInteger() == 1) == FExpected->IsFolder &&
-                          Field("FLAGS").AsInteger() == FExpected->Flags;
-        if (!same)
-            return Refuse("Запись с тех пор изменена или удалена: отменить действие нельзя.");
+        // Compared and written in one statement, which a server answers at once: the row is
+        // written only while it holds what is expected, and a row in the bin never is.
         SetSQL("UPDATE directory SET title = :title, description = :description, kind = :kind, "
-               "flags = :flags WHERE idd = :idd");
+               "flags = :flags WHERE idd = :idd AND id_parent = :expected_parent AND id_parent "
+               "<> :bin AND COALESCE(title, '') = :expected_title AND COALESCE(description, '') "
+               "= :expected_description AND IIF(kind = 1, 1, 0) = :expected_kind AND "
+               "COALESCE(flags, 0) = :expected_flags RETURNING idd");
         Param("TITLE").AsString(FWanted->Title);
         Param("DESCRIPTION").AsString(FWanted->Description);
         Param("KIND").AsInteger(FWanted->IsFolder ? 1 : 0);
         Param("FLAGS").AsInteger(FWanted->Flags);
         Param("IDD").AsInteger(FWanted->Id);
+        Param("EXPECTED_PARENT").AsInteger(FExpected->ParentId);
+        Param("BIN").AsInteger(DirectoryBinId);
+        Param("EXPECTED_TITLE").AsString(FExpected->Title);
+        Param("EXPECTED_DESCRIPTION").AsString(FExpected->Description);
+        Param("EXPECTED_KIND").AsInteger(FExpected->IsFolder ? 1 : 0);
+        Param("EXPECTED_FLAGS").AsInteger(FExpected->Flags);
         Exec();
+        if (Field("IDD").IsNull())
+            return Refuse("Запись с тех пор изменена или удалена: отменить действие нельзя.");
         return Commit();
     });
 }

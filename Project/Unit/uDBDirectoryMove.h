@@ -42,9 +42,10 @@ protected:
 };
 
 // Writes the title, description, kind and flags of `wanted` into the row of wanted.Id, only while
-// that row still holds what `expected` holds (parent, title, description, kind and flags): the undo
-// of an edit. Order positions are neither compared nor written (renumbering moves them freely).
-// When the row differs or is gone, nothing changes and the result is false.
+// that row still holds what `expected` holds (parent, title, description, kind and flags) and is
+// not in the bin: an edit saved, or the undo of one. Order positions are neither compared nor
+// written (renumbering moves them freely). When the row differs or is gone, nothing changes and
+// the result is false, refused (TFailureKind::Refused).
 class TDBDirectoryCheckedUpdateCmd : public TDBWriteCmd {
 public:
     static bool Run(const TDirectory& expected, const TDirectory& wanted,

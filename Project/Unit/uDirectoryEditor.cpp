@@ -73,14 +73,33 @@ TEditOutcome TDirectoryEditor::Edit(const TDirectory& opened, const TDirectory& 
     TEditOutcome outcome;
     outcome.FolderId = opened.ParentId;
     outcome.FocusId = opened.Id;
-    outcome.Save = SaveEdited(opened, edited, ask, outcome.Failure);
+    TDirectory written;
+    outcome.Save = SaveEdited(opened, edited, ask, outcome.Failure, written);
     outcome.Done = outcome.Save == TSaveResult::Saved;
-    if (OnChanged) OnChanged({opened.Id});
+    if (outcome.Done) {
+        outcome.Written = written;
+        if (OnWritten) OnWritten(written);
+    } else if (OnChanged) {
+        OnChanged({opened.Id});
+    }
     return outcome;
 }
 
 TSaveResult TDirectoryEditor::SaveEdited(const TDirectory& opened, const TDirectory& edited,
-                                         const TConflictQuestion& ask, TCommandFailure& failure) {
+                                         const TConflictQuestion& ask, TCommandFailure& failure,
+                                         TDirectory& written) {
+    // Mostly the row still holds what the dialog showed: compared and written in one go.
+    if (TDBDirectoryCheckedUpdateCmd::Run(opened, edited)) {
+        written = edited;
+        written.ParentId = opened.ParentId;
+        FUndo->Push(MakeEditStep(opened, written));
+        return TSaveResult::Saved;
+    }
+    if (LastCommandFailure().Kind != TFailureKind::Refused) {
+        failure = LastCommandFailure();
+        return TSaveResult::Failed;
+    }
+    // Someone else changed, moved or deleted it meanwhile: what is stored now decides.
     TDirectory stored;
     stored.Id = edited.Id;
     bool found = false;
@@ -94,7 +113,7 @@ TSaveResult TDirectoryEditor::SaveEdited(const TDirectory& opened, const TDirect
     // Only while the row still holds what was compared: a change in between is not overwritten.
     if (TDBDirectoryCheckedUpdateCmd::Run(stored, edited)) {
         // Undone, the row gets back what this write replaced, wherever it is by then.
-        TDirectory written = edited;
+        written = edited;
         written.ParentId = stored.ParentId;
         FUndo->Push(MakeEditStep(stored, written));
         return TSaveResult::Saved;

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ struct TEditOutcome {
     // holds the engine's reason only where it says more.
     int RecordCount = 0;
     std::string ImportError;
+    // A saved edit: the record as it is stored now.
+    std::optional<TDirectory> Written;
 };
 
 class TDirectoryEditor {
@@ -60,6 +63,8 @@ public:
     // Told after every write, done or not: the directory may have changed, in the rows of `ids`
     // (whose subtrees follow them); empty: anywhere.
     std::function<void(const std::vector<int>& ids)> OnChanged;
+    // Told instead, after an edit saved: the record as written, which needs no reading again.
+    std::function<void(const TDirectory& record)> OnWritten;
     // Asked when someone else changed a record the user edited: true to write the user's version
     // over `theirs`.
     using TConflictQuestion = std::function<bool(const TDirectory& theirs)>;
@@ -118,8 +123,10 @@ private:
     // An import of `lines` that made the records `made`: its outcome and its undo step.
     TEditOutcome FinishImport(bool done, int folderId, std::vector<std::string> lines,
                               std::vector<int> made, int count, const std::string& error);
+    // `written` gets the record as stored when it is saved.
     TSaveResult SaveEdited(const TDirectory& opened, const TDirectory& edited,
-                           const TConflictQuestion& ask, TCommandFailure& failure);
+                           const TConflictQuestion& ask, TCommandFailure& failure,
+                           TDirectory& written);
     TEditOutcome UndoStep(bool redo);
 
     std::unique_ptr<TDirectoryUndoStack> FUndo;

@@ -74,6 +74,10 @@ template <class F> auto Call(F&& f) {
 
 // The longest text a VARCHAR parameter carries.
 constexpr size_t MaxTextParamLength = 32765;
+// Text going to a BLOB parameter up to this length travels within the statement's message, and
+// the engine makes the BLOB of it: writing a BLOB of its own costs round trips to a server. Kept
+// well below the message's limit of 64 KB for statements with several such parameters.
+constexpr size_t InlineBlobTextLength = 8192;
 
 bool IsIdentStart(char c) {
     return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
@@ -693,7 +697,7 @@ IMessageMetadata* Query::BuildInput(std::vector<unsigned char>& buffer) {
         if (count == 0)
             return nullptr;
         // Describe each parameter by the value we hold, so that the engine converts it to the
-        // column's type; text going to a BLOB is written as a BLOB.
+        // column's type; long text going to a BLOB is written as a BLOB of its own.
         enum Kind { Declared, Integer, Text };
         std::vector<const Value*> values(count, nullptr);
         std::vector<std::pair<int, size_t>> shape(count, {Declared, 0});
@@ -704,7 +708,8 @@ IMessageMetadata* Query::BuildInput(std::vector<unsigned char>& buffer) {
             if (v && std::holds_alternative<int64_t>(*v))
                 shape[i] = {Integer, sizeof(int64_t)};
             else if (v && std::holds_alternative<std::string>(*v) &&
-                     p.Declared[i].first != SQL_BLOB) {
+                     (p.Declared[i].first != SQL_BLOB ||
+                      std::get<std::string>(*v).size() <= InlineBlobTextLength)) {
                 const size_t length = std::get<std::string>(*v).size();
                 // The length goes into the message as 16 bits: longer text would arrive cut.
                 if (length > MaxTextParamLength)
@@ -729,7 +734,11 @@ IMessageMetadata* Query::BuildInput(std::vector<unsigned char>& buffer) {
                         builder->setLength(st, i, sizeof(int64_t));
                         builder->setScale(st, i, 0);
                     } else if (shape[i].first == Text) {
-                        if (declaredType != SQL_TEXT && declaredType != SQL_VARYING)
+                        // Text for a number is converted from plain bytes; for a BLOB it keeps
+                        // the BLOB's character set.
+                        if (declaredType == SQL_BLOB)
+                            builder->setCharSet(st, i, declared->getCharSet(st, i));
+                        else if (declaredType != SQL_TEXT && declaredType != SQL_VARYING)
                             builder->setCharSet(st, i, 0);
                         type = SQL_VARYING;
                         builder->setLength(st, i, unsigned(shape[i].second));
@@ -910,6 +919,8 @@ void Query::ExecSQL() {
                              hasOutput ? p.OutBuffer.data() : nullptr);
         return 0;
     });
+    // What the statement returned (RETURNING, an EXECUTE BLOCK's values) reads as the row.
+    if (!FStatement->FieldNames.empty()) FetchRow();
 }
 
 void Query::Close() {

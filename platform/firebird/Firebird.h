@@ -241,7 +241,8 @@ public:
     void Open();
     bool Eof() const { return FEof; }
     void Next();
-    // Runs a statement that returns no rows.
+    // Runs a statement that returns no rows; the values one returns (RETURNING) are read as the
+    // current row's fields.
     void ExecSQL();
     void Close();
 

@@ -23,6 +23,12 @@ std::string ReadAll(const std::string& path) {
 
 const QString CannotOpen = QStringLiteral("Не удается открыть файл базы данных!");
 
+// The module's read transaction, active as the window finds it (the connection's own first
+// reads start it; a restore ends it).
+void Reading(TdmDB& db) {
+    if (!db.trDirectoryRead.InTransaction()) db.trDirectoryRead.StartTransaction();
+}
+
 } // namespace
 
 class TestConnect : public QObject {
@@ -132,7 +138,7 @@ private slots:
         // The read transaction of the module works on the open connection.
         fb::Query q(&db.DB, &db.trDirectoryRead);
         q.SetSQL("SELECT COUNT(*) AS n FROM directory");
-        db.trDirectoryRead.StartTransaction();
+        Reading(db);
         q.Open();
         QCOMPARE(q.Field("N").AsInteger(), 0);
     }
@@ -158,7 +164,7 @@ private slots:
             QVERIFY(boxes.isEmpty());
             fb::Query q(&db.DB, &db.trDirectoryRead);
             q.SetSQL("SELECT GEN_ID(gen_directory_id, 0) AS g FROM rdb$database");
-            db.trDirectoryRead.StartTransaction();
+            Reading(db);
             q.Open();
             QCOMPARE(q.Field("G").AsInteger(), 77);
             // The shared read transaction only reads.
@@ -262,7 +268,7 @@ private slots:
                                     QString::fromStdString(BackupTimeText(used)) + ".");
         fb::Query q(&db.DB, &db.trDirectoryRead);
         q.SetSQL("SELECT COUNT(*) AS n FROM directory");
-        db.trDirectoryRead.StartTransaction();
+        Reading(db);
         q.Open();
         QCOMPARE(q.Field("N").AsInteger(), newestBroken ? 1 : 2);
     }
@@ -290,14 +296,14 @@ private slots:
         TestDatabase::Run(db.DB, "INSERT INTO directory (idd, id_parent, title) VALUES (5, 0, 'a')");
         const TDBBackupInfo made = MakeBackup(DBPath(), std::time(nullptr) - 3600);
         TestDatabase::Run(db.DB, "DELETE FROM directory");
-        db.trDirectoryRead.StartTransaction();
+        Reading(db);
         QString error;
         QVERIFY2(db.RestoreBackup(made.Path, error), qPrintable(error));
         QVERIFY(db.DB.Connected());
         QVERIFY(!db.trDirectoryRead.InTransaction());
         fb::Query q(&db.DB, &db.trDirectoryRead);
         q.SetSQL("SELECT COUNT(*) AS n FROM directory");
-        db.trDirectoryRead.StartTransaction();
+        Reading(db);
         q.Open();
         QCOMPARE(q.Field("N").AsInteger(), 1);
         const std::vector<TDBBackupInfo> backups = ListBackups(DBPath());

@@ -2,6 +2,7 @@
 #include "TestDatabase.h"
 #include "codec/Win1251.h"
 #include "uDBDirectory.h"
+#include "uDBDirectoryMove.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,48 @@ TEST_F(Storage, SaveInsertsThenUpdatesTheSameRow) {
     EXPECT_TRUE(back.IsFolder);
     EXPECT_EQ(back.OrderPosition, 300);
     EXPECT_EQ(back.Flags, 9);
+}
+
+// Descriptions come within the row and go within the statement up to a length, as BLOBs of
+// their own beyond it: at each side of those lengths, with every byte value but NUL, what is
+// written reads back whole through every read that brings descriptions, and the checked update
+// compares and writes it whole.
+TEST_F(Storage, DescriptionsOfEveryLengthTravelWhole) {
+    for (const size_t length : {0, 1, 999, 1000, 1001, 8191, 8192, 8193, 40000}) {
+        std::string text;
+        for (size_t i = 0; i < length; ++i)
+            text.push_back(char(1 + i % 255));
+        TDirectory r;
+        r.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
+        r.Title = "t";
+        r.Description = text;
+        ASSERT_TRUE(TDBDirectoryInsertCmd::Run(r)) << length << ": " << LastCommandError();
+
+        TDirectory back;
+        back.Id = r.Id;
+        ASSERT_TRUE(TDBDirectoryReadCmd::Run(back)) << length;
+        EXPECT_TRUE(back.Description == text) << length << " read " << back.Description.size();
+        TDirectory pending;
+        pending.Id = r.Id;
+        pending.DescriptionPending = true;
+        ASSERT_TRUE(TDBDirectoryDescriptionReadCmd::Run(pending)) << length;
+        EXPECT_TRUE(pending.Description == text) << length;
+
+        // Compared with what is stored, and written over it, the text reversed.
+        TDirectory wanted = back;
+        wanted.Description.assign(text.rbegin(), text.rend());
+        ASSERT_TRUE(TDBDirectoryCheckedUpdateCmd::Run(back, wanted)) << length << ": "
+                                                                     << LastCommandError();
+        TDirectory changed;
+        changed.Id = r.Id;
+        ASSERT_TRUE(TDBDirectoryReadCmd::Run(changed));
+        EXPECT_TRUE(changed.Description == wanted.Description) << length;
+        // What was expected before is no longer there: nothing is written.
+        if (length > 1) {
+            EXPECT_FALSE(TDBDirectoryCheckedUpdateCmd::Run(back, wanted)) << length;
+            EXPECT_EQ(LastCommandFailure().Kind, TFailureKind::Refused) << length;
+        }
+    }
 }
 
 TEST_F(Storage, SaveRefusesAFailedGeneratorDraw) {
