@@ -11,12 +11,15 @@
 //   OpenBigFolder:  Enter on a folder of 1,000 records, until painted.
 //   SaveEdit:       the record dialog on a record, a new title, OK, until the row shows it.
 //   OtherUserChange: another user renames a record of the shown folder; until the row shows it
-//                   (the event itself comes on Firebird's own second connection, not relayed).
+//                   (the event comes over the listener's connection of its own, and over
+//                   Firebird's own second connection for events, not relayed). A copy's own
+//                   save brings it the same news, read the same way.
 //   Idle:           10 s of the window's own event loop.
 //   SearchKeystroke: one letter typed into the search field with the index read, until found.
 //   IndexRead:      the search index read on a connection of its own.
 // round_trips counts the program's own connection, the one the window waits on;
-// background_round_trips the others (the search index's reads, on a connection of their own).
+// background_round_trips the others (the search index's reads and the change news, each on a
+// connection of its own).
 //
 // Against the private test server, on one line:
 //   tests/support/firebird-server.sh with env KAVREL_TEST_ON_SERVER=1
@@ -247,6 +250,9 @@ void SaveEdit_Program(benchmark::State& state) {
         [&] {
             if (p.window->Folder().FolderId() != Data().small)
                 p.window->ReloadFolder(Data().small, Data().edited);
+            // The news of the save before (the copy's own commit, read again as any other
+            // change) settles first: it is the next row's figure, not this one's.
+            ProcessEventsUntil([] { return false; }, 300ms);
             p.window->FocusById(Data().edited);
             title = QStringLiteral("Edited title %1").arg(++n);
             QTimer::singleShot(0, [title] {

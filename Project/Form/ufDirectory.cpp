@@ -627,6 +627,11 @@ void TfDirectory::DirectoryChanged() {
     if (FQuickPaste) FQuickPaste->Invalidate();
 }
 
+void TfDirectory::OthersChanged() {
+    FSearch->CatchUp();
+    if (FQuickPaste) FQuickPaste->Invalidate();
+}
+
 void TfDirectory::RecordsChanged(const std::vector<int>& ids) {
     FSearch->Changed(ids);
     if (FQuickPaste) FQuickPaste->Invalidate();

@@ -93,6 +93,8 @@ public:
     void DirectoryChanged();
     // The window changed these records (and what lies below them): the search rereads them.
     void RecordsChanged(const std::vector<int>& ids);
+    // Another program committed a change, what is not known.
+    void OthersChanged();
 
     // ---- Team directory: the connection, and other users' changes ----
     // Listens for the changes other programs commit to the directory the window reads,

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <chrono>
+#include <utility>
 
 namespace {
 
@@ -223,6 +224,10 @@ TfDirectorySearch::~TfDirectorySearch() {
     FWorker.join();
     // A read under way stops within a few hundred rows; its result is not delivered to a panel
     // that is gone.
+    if (FCatcher.joinable()) {
+        FCatcher.request_stop();
+        FCatcher.join();
+    }
     if (FLoader.joinable()) {
         FLoader.request_stop();
         FLoader.join();
@@ -249,6 +254,7 @@ void TfDirectorySearch::Invalidate() {
     ++FIndexGeneration;
     FIndex.reset();
     FChangedWhileLoading.clear();
+    FCatchUpAfterLoad = false;
     {
         const std::lock_guard lock(FMutex);
         FPending.reset();
@@ -276,6 +282,52 @@ void TfDirectorySearch::Changed(const std::vector<int>& ids) {
         return;
     }
     Apply(change);
+}
+
+void TfDirectorySearch::CatchUp() {
+    if (!FIndex) {
+        // A read under way may have begun before the change: taken in, it is brought up to date.
+        if (FLoading) FCatchUpAfterLoad = true;
+        return;
+    }
+    if (FIndex->Since() < 0) {
+        Invalidate();
+        return;
+    }
+    if (FCatchingUp) {
+        FCatchUpAgain = true;
+        return;
+    }
+    FCatchingUp = true;
+    if (FCatcher.joinable()) FCatcher.join();
+    FCatcher = std::jthread([this, generation = FIndexGeneration, since = FIndex->Since(),
+                             database = CommandDatabase](std::stop_token stop) {
+        auto changes = std::make_shared<TDirectorySearchChanges>(
+            ReadDirectorySearchChanges(database, since));
+        if (stop.stop_requested()) return;
+        QMetaObject::invokeMethod(
+            this, [this, generation, changes] { CaughtUp(generation, *changes); },
+            Qt::QueuedConnection);
+    });
+}
+
+void TfDirectorySearch::CaughtUp(uint64_t generation, const TDirectorySearchChanges& changes) {
+    FCatchingUp = false;
+    const bool again = std::exchange(FCatchUpAgain, false);
+    // The index went since (another database, a change not known): its next read takes all in.
+    if (generation != FIndexGeneration || !FIndex) return;
+    if (!changes.Failure.empty()) {
+        Invalidate();
+        return;
+    }
+    Apply(changes.Change);
+    FIndex->SetSince(changes.Since);
+    // A record removed for good is told by no row: the number of records tells it.
+    if (FIndex->StoredCount() != changes.Count) {
+        Invalidate();
+        return;
+    }
+    if (again) CatchUp();
 }
 
 void TfDirectorySearch::Apply(const TDirectorySearchChange& change) {
@@ -385,6 +437,7 @@ void TfDirectorySearch::Loaded(uint64_t generation, std::shared_ptr<TDirectorySe
         Changed(changed);
         if (!FIndex) return;
     }
+    if (std::exchange(FCatchUpAfterLoad, false)) CatchUp();
     Search();
 }
 

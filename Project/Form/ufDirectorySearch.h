@@ -12,6 +12,7 @@
 // (the running search is stopped first, the rows shown are made anew). When it is not known what
 // changed, Invalidate() drops the index and the next search reads it whole.
 #include "uDirectorySearch.h"
+#include "uDirectorySearchRead.h"
 
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>
@@ -94,6 +95,10 @@ public:
     // are read again through the commands' database of this thread (one short read transaction)
     // and applied. Before the index is read, a read under way is made to take them in.
     void Changed(const std::vector<int>& ids);
+    // Others changed the directory, what is not known: the rows the transactions since the
+    // index's read wrote are read beside the window, over a connection of their own, and
+    // applied. Where that cannot tell a removal, or fails, the index is read anew.
+    void CatchUp();
 
     // The record of the current row, or none.
     std::optional<TSearchResult> Current() const;
@@ -135,6 +140,7 @@ private:
     // `failure`: why the index could not be read (Windows-1251), when it could not.
     void Loaded(uint64_t generation, std::shared_ptr<TDirectorySearch> index,
                 const std::string& failure);
+    void CaughtUp(uint64_t generation, const TDirectorySearchChanges& changes);
     // Stops the running search and waits until the worker holds no index.
     void StopSearching();
     void UpdateRowHeight();
@@ -161,6 +167,12 @@ private:
     // The index has been asked for: it is kept ready from then on.
     bool FInUse = false;
     std::jthread FLoader;
+    // What others changed is being read; more news came meanwhile; news came while the index
+    // was being read.
+    bool FCatchingUp = false;
+    bool FCatchUpAgain = false;
+    bool FCatchUpAfterLoad = false;
+    std::jthread FCatcher;
     // Runs while a read that Prepare asked for waits to begin (FLoading is set already).
     QTimer* tmrLoad;
     // Grows with every keystroke: hits of an older text are not shown.

@@ -38,7 +38,7 @@ void TfDirectory::SetupTeam() {
     Bars.mnuHelp->addAction(actDatabaseConnection);
     Bars.mnuHelp->addAction(actBackups);
     // The search learns of another program's change at once; the rows may have to wait.
-    connect(FWatcher, &TDirectoryWatcher::Changed, this, &TfDirectory::DirectoryChanged);
+    connect(FWatcher, &TDirectoryWatcher::Changed, this, &TfDirectory::OthersChanged);
     connect(FWatcher, &TDirectoryWatcher::ShowChanges, this, &TfDirectory::RefreshShownFolder);
     // Said once for the connection, and left in the status bar until the next status.
     connect(FWatcher, &TDirectoryWatcher::ChangesSlow, this, [this] {

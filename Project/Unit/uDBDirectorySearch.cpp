@@ -35,8 +35,27 @@ bool TDBDirectorySearchLoadCmd::Run(TDirectorySearch& index, fb::Transaction* tr
     return ok;
 }
 
+namespace {
+
+// The oldest transaction still active: every change committed from now on is one of its or of a
+// later one's, and its rows carry that transaction's number. -1 when the user may not read it.
+int64_t OldestActive(fb::Transaction& transaction) {
+    try {
+        fb::Query query(CommandDatabase, &transaction);
+        query.SetSQL("SELECT CAST(MON$OLDEST_ACTIVE AS VARCHAR(20)) AS oldest FROM mon$database");
+        query.Open();
+        return query.Eof() ? -1 : std::stoll(query.Field("OLDEST").AsString());
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+} // namespace
+
 bool TDBDirectorySearchLoadCmd::Execute() {
     return Guard([&] {
+        if (!FTransaction->InTransaction()) FTransaction->StartTransaction();
+        const int64_t since = OldestActive(*FTransaction);
         SetSQL(Columns());
         FIndex->BeginLoad();
         // One record object serves every row: its strings keep their room from row to row.
@@ -51,6 +70,7 @@ bool TDBDirectorySearchLoadCmd::Execute() {
             FIndex->Update(record);
         }
         FIndex->EndLoad();
+        FIndex->SetSince(since);
         return Commit();
     });
 }
@@ -90,6 +110,40 @@ bool TDBDirectorySearchReadCmd::Execute() {
             FChange->Gone.insert(FChange->Gone.end(), ids.begin() + ptrdiff_t(next),
                                  ids.begin() + ptrdiff_t(to));
         }
+        return Commit();
+    });
+}
+
+bool TDBDirectorySearchChangesCmd::Run(int64_t since, TDirectorySearchChange& change,
+                                       int64_t& newSince, int& count) {
+    TDBDirectorySearchChangesCmd cmd(nullptr);
+    cmd.FSince = since;
+    cmd.FChange = &change;
+    const bool ok = cmd.Execute();
+    if (ok) {
+        newSince = cmd.FNewSince;
+        count = cmd.FCount;
+    }
+    return ok;
+}
+
+bool TDBDirectorySearchChangesCmd::Execute() {
+    return Guard([&] {
+        // One view of the table for the rows and their number alike.
+        FTransaction->Params() = {"concurrency", "nowait", "read"};
+        FTransaction->StartTransaction();
+        FNewSince = OldestActive(*FTransaction);
+        if (FNewSince < 0) return Refuse("Не удалось узнать, что изменилось в справочнике.");
+        FChange->Rows.clear();
+        FChange->Gone.clear();
+        // Written with the number, which no parameter would make faster: it is an integer.
+        SetSQL(Columns() + " WHERE d.rdb$record_version >= " + std::to_string(FSince));
+        for (bool row = Exec(); row && !FQuery->Eof(); FQuery->Next())
+            ReadRow(*FQuery, FChange->Rows.emplace_back());
+        FQuery->Close();
+        SetSQL("SELECT COUNT(*) AS n FROM directory");
+        Exec();
+        FCount = Field("N").AsInteger();
         return Commit();
     });
 }

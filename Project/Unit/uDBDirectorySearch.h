@@ -1,6 +1,6 @@
 #pragma once
 // Fills the search index of the whole directory from the database, and keeps it current from
-// the Ids of what changed.
+// the Ids of what changed, or from what the transactions since its read wrote.
 #include "uDB.h"
 #include "uDirectorySearch.h"
 
@@ -35,4 +35,22 @@ protected:
     bool Execute() override;
     const std::vector<int>* FIds = nullptr;
     TDirectorySearchChange* FChange = nullptr;
+};
+
+// What changed since the index's Since(), for an index kept current without knowing what others
+// changed: every row that a transaction from `since` on wrote, `newSince` for the index to keep,
+// and the number of records stored, all as of one moment. An index that holds another number of
+// records after the change lacks a removal and is to be read again. Refused when the database
+// does not tell its transactions.
+class TDBDirectorySearchChangesCmd : public TDBReadCmd {
+public:
+    static bool Run(int64_t since, TDirectorySearchChange& change, int64_t& newSince, int& count);
+
+protected:
+    using TDBReadCmd::TDBReadCmd;
+    bool Execute() override;
+    int64_t FSince = 0;
+    TDirectorySearchChange* FChange = nullptr;
+    int64_t FNewSince = -1;
+    int FCount = 0;
 };

@@ -182,6 +182,7 @@ void TDirectorySearch::Clear() {
     FBatch = 0;
     FLoading = false;
     FLoaded = false;
+    FSince = -1;
     ++FVersion;
 }
 

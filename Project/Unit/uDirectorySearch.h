@@ -93,6 +93,12 @@ public:
     // Forgets everything; Loaded() is false until the next load.
     void Clear();
     bool Loaded() const { return FLoaded; }
+    // The records held, reachable or not (outside a batch of changes).
+    int StoredCount() const { return int(FById.size()); }
+    // The oldest transaction of the database whose changes the index may lack: what it changed
+    // and every later change are read again to bring the index up to date; -1 when not known.
+    int64_t Since() const { return FSince; }
+    void SetSince(int64_t since) { FSince = since; }
     // A load from scratch: BeginLoad, Update for every stored record, EndLoad.
     void BeginLoad();
     void EndLoad();
@@ -192,6 +198,7 @@ private:
     int FBatch = 0;
     bool FLoading = false;
     bool FLoaded = false;
+    int64_t FSince = -1;
     uint64_t FVersion = 1;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
-// Reading the whole directory's search index beside the window: over a connection of its own, so
-// that a thread other than the window's may do it.
+// Reading the whole directory's search index beside the window, or what changed since it was
+// read: over a connection of its own, so that a thread other than the window's may do it.
 #include "firebird/Firebird.h"
 #include "uDirectorySearch.h"
 
@@ -15,3 +15,13 @@
 std::shared_ptr<TDirectorySearch> ReadDirectorySearch(const fb::Attachment* like,
                                                       std::stop_token stop = {},
                                                       std::string* failure = nullptr);
+
+// What changed since `since` (TDBDirectorySearchChangesCmd), read the same way.
+struct TDirectorySearchChanges {
+    TDirectorySearchChange Change;
+    int64_t Since = -1;
+    int Count = 0;
+    // Why it could not be read (Windows-1251); empty when it was.
+    std::string Failure;
+};
+TDirectorySearchChanges ReadDirectorySearchChanges(const fb::Attachment* like, int64_t since);

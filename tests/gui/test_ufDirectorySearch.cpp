@@ -268,6 +268,25 @@ private slots:
         QCOMPARE(Count()->text(), QStringLiteral("Найдено: 1"));
     }
 
+    // Another program's change, what it changed not told, is taken in from what was written
+    // since the index was read: found at once, with no read of the whole directory; a record
+    // deleted for good has the index read again.
+    void othersChangesAreTakenInFromWhatWasWrittenSince() {
+        f.Key(Qt::Key_F, Qt::ControlModifier);
+        Search(QStringLiteral("интеграл"));
+        QCOMPARE(Titles(), QStringList{});
+        const int added = f.db->AddRecord(analysis, W("Интеграл"), false, 200);
+        f.w->OthersChanged();
+        QVERIFY(!Panel()->Busy());
+        QTRY_COMPARE(Titles(), QStringList{"Интеграл"});
+        QVERIFY(!Panel()->Busy());
+        f.db->ExecSQL("DELETE FROM directory WHERE idd = " + std::to_string(added));
+        f.w->OthersChanged();
+        QTRY_COMPARE(Titles(), QStringList{});
+        QTRY_VERIFY(!Panel()->Busy());
+        QCOMPARE(Count()->text(), QStringLiteral("Найдено: 0"));
+    }
+
     // The program reads the index at start; a change then has it read again at once.
     void aPreparedIndexIsReadAgainAfterAChange() {
         f.w->PrepareSearch();

@@ -280,6 +280,54 @@ TEST_F(SearchStorage, RowsReadBackByIdKeepTheIndexCurrent) {
     EXPECT_EQ(index.Result(hits, 0).Path, W("\\Математика"));
 }
 
+// Others' changes, what they changed not told: the rows the transactions since the index's read
+// wrote bring it up to date, also a change begun before the read and committed after it; what
+// was read once is not read again; a record deleted for good shows in the number of records.
+TEST_F(SearchStorage, ChangesSinceTheReadKeepTheIndexCurrent) {
+    const int folder = db.AddRecord(0, W("Математика"), true, 0);
+    const int renamed = db.AddRecord(folder, W("Уравнения"), false, 0);
+    const int binned = db.AddRecord(folder, W("Неравенства"), false, 100);
+    db.AddRecord(folder, W("Функции"), false, 200);
+    fb::Attachment other;
+    other.OpenLike(db.DB());
+    fb::Transaction early(&other);
+    early.Params() = WriteTransactionParams();
+    early.StartTransaction();
+    fb::Query rename(&other, &early);
+    rename.SetSQL("UPDATE directory SET title = '" + W("Квадратные уравнения") +
+                  "' WHERE idd = " + std::to_string(renamed));
+    rename.ExecSQL();
+    ASSERT_TRUE(TDBDirectorySearchLoadCmd::Run(index));
+    ASSERT_GE(index.Since(), 0);
+    EXPECT_EQ(index.Search(W("квадратные")).Count(), 0);
+    early.Commit();
+    db.ExecSQL("UPDATE directory SET id_parent = -1 WHERE idd = " + std::to_string(binned));
+    const int added = db.AddRecord(folder, W("Анализ"), false, 300);
+
+    TDirectorySearchChange change;
+    int64_t since = -1;
+    int count = 0;
+    ASSERT_TRUE(TDBDirectorySearchChangesCmd::Run(index.Since(), change, since, count))
+        << LastCommandError();
+    EXPECT_GE(since, index.Since());
+    index.Apply(change);
+    index.SetSince(since);
+    EXPECT_EQ(index.StoredCount(), count);
+    EXPECT_EQ(count, 5);
+    EXPECT_EQ(index.Search(W("квадратные")).Count(), 1);
+    EXPECT_EQ(index.Search(W("неравенства")).Count(), 0);
+    EXPECT_EQ(index.Search(W("анализ")).Count(), 1);
+
+    ASSERT_TRUE(TDBDirectorySearchChangesCmd::Run(index.Since(), change, since, count));
+    EXPECT_TRUE(change.Rows.empty()) << change.Rows.size() << " rows read again";
+
+    db.ExecSQL("DELETE FROM directory WHERE idd = " + std::to_string(added));
+    ASSERT_TRUE(TDBDirectorySearchChangesCmd::Run(index.Since(), change, since, count));
+    index.Apply(change);
+    EXPECT_EQ(count, 4);
+    EXPECT_NE(index.StoredCount(), count);
+}
+
 TEST_F(SearchStorage, ALoadStoppedOnRequestLeavesTheIndexEmpty) {
     for (int i = 0; i < 600; ++i)
         db.AddRecord(0, std::to_string(i), false, i);
