@@ -367,8 +367,15 @@ struct TRaw {
     }
 };
 
-void Start_Raw(benchmark::State& state) {
+// The raw figures count every connection of the relay: no program may talk beside them (its
+// listener would renew its request on each commit).
+void NoProgram() {
     Data();
+    Shown().reset();
+}
+
+void Start_Raw(benchmark::State& state) {
+    NoProgram();
     Measure(
         state, [] {},
         [] {
@@ -379,7 +386,7 @@ void Start_Raw(benchmark::State& state) {
 }
 
 void Folder_Raw(benchmark::State& state, int folder, size_t expected) {
-    Data();
+    NoProgram();
     TRaw raw;
     Measure(
         state, [] {},
@@ -399,7 +406,7 @@ void OpenBigFolder_Raw(benchmark::State& state) {
 
 // The title written in a transaction of its own; the client knows what it wrote.
 void SaveEdit_Raw(benchmark::State& state) {
-    Data();
+    NoProgram();
     TRaw raw;
     using namespace Firebird;
     IStatement* update =
