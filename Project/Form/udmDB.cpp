@@ -150,7 +150,8 @@ bool TdmDB::Connect() {
         FPassword = password ? password : "";
         FDatabase.clear();
         FRole.clear();
-        if (OpenDirectory(DB, {}, FUser, FPassword, {}, error, &cause, &trDirectoryRead)) return true;
+        if (OpenDirectory(DB, {}, FUser, FPassword, {}, error, &cause, &trDirectoryRead))
+            return true;
         if (cause == fb::OpenFailure::Damaged || cause == fb::OpenFailure::NotDatabase)
             return OfferRestore(error);
         Report(error);

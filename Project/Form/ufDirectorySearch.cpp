@@ -302,8 +302,8 @@ void TfDirectorySearch::CatchUp() {
     if (FCatcher.joinable()) FCatcher.join();
     FCatcher = std::jthread([this, generation = FIndexGeneration, since = FIndex->Since(),
                              database = CommandDatabase](std::stop_token stop) {
-        auto changes = std::make_shared<TDirectorySearchChanges>(
-            ReadDirectorySearchChanges(database, since));
+        auto changes =
+            std::make_shared<TDirectorySearchChanges>(ReadDirectorySearchChanges(database, since));
         if (stop.stop_requested()) return;
         QMetaObject::invokeMethod(
             this, [this, generation, changes] { CaughtUp(generation, *changes); },

@@ -97,8 +97,8 @@ void TfDirectory::RefreshShownFolder() {
                                               "Показана ближайшая папка над ней: %2")
                                    .arg(ShowText(shownTitle),
                                         folderId == 0 ? QStringLiteral("верхний уровень")
-                                                      : QStringLiteral("«%1»").arg(ShowText(
-                                                            FFolder->Folder().Title))));
+                                                      : QStringLiteral("«%1»").arg(
+                                                            ShowText(FFolder->Folder().Title))));
         return;
     }
     if (!filter.empty()) {

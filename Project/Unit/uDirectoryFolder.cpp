@@ -246,7 +246,6 @@ bool TDirectoryFolder::ShownStamp(std::string& stamp) {
     return TDBDirectoryFolderStampCmd::Run(FFolderId, stamp, FReadTransaction);
 }
 
-std::unique_ptr<TDirectoryChangeListener>
-TDirectoryFolder::Listen(TDirectoryNews news) {
+std::unique_ptr<TDirectoryChangeListener> TDirectoryFolder::Listen(TDirectoryNews news) {
     return std::make_unique<TDirectoryChangeListener>(FDatabase, std::move(news));
 }

@@ -75,9 +75,10 @@ private slots:
         f.db->ExecAsOwner("DROP TRIGGER directory_changed");
         OpenListening();
         // Found out beside the window, over the listener's own connection.
-        QTRY_VERIFY2(f.w->Bars.lblFilter->text().contains(QStringLiteral("с задержкой")) &&
-                         f.w->Bars.lblFilter->text().contains(QStringLiteral("server-db.sh upgrade")),
-                     qPrintable(f.w->Bars.lblFilter->text()));
+        QTRY_VERIFY2(
+            f.w->Bars.lblFilter->text().contains(QStringLiteral("с задержкой")) &&
+                f.w->Bars.lblFilter->text().contains(QStringLiteral("server-db.sh upgrade")),
+            qPrintable(f.w->Bars.lblFilter->text()));
         TestDatabase::Run(*other, "UPDATE directory SET title = '" + W("Новое") +
                                       "' WHERE idd = " + std::to_string(id));
         QTRY_VERIFY_WITH_TIMEOUT(f.Rows().contains(QStringLiteral("Новое")), 5000);

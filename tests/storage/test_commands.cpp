@@ -144,8 +144,8 @@ TEST_F(Storage, DescriptionsOfEveryLengthTravelWhole) {
         // Compared with what is stored, and written over it, the text reversed.
         TDirectory wanted = back;
         wanted.Description.assign(text.rbegin(), text.rend());
-        ASSERT_TRUE(TDBDirectoryCheckedUpdateCmd::Run(back, wanted)) << length << ": "
-                                                                     << LastCommandError();
+        ASSERT_TRUE(TDBDirectoryCheckedUpdateCmd::Run(back, wanted))
+            << length << ": " << LastCommandError();
         TDirectory changed;
         changed.Id = r.Id;
         ASSERT_TRUE(TDBDirectoryReadCmd::Run(changed));
