@@ -3,7 +3,8 @@
 // the program's own code: the database module's connection, the directory window offscreen and
 // the search panel reading its index in the background as the program's main starts it.
 //   Start/N:          connect, read and show the top level with the index read started, until
-//                     the window is painted.
+//                     the window is painted; counts_after_ms: until the folders' counts of
+//                     children, read after that paint, are shown too.
 //   IndexLoad/N:      the index read on a connection of its own; its bytes per record.
 //   Keystroke/T:      the last letter of a typed text, until its found rows are painted, in CPU
 //                     time of the whole process (the manual time); the index read already.
@@ -104,12 +105,21 @@ struct TProgram {
 
 void Start(benchmark::State& state) {
     const std::string path = DistrictDirectory(int(state.range(0)));
+    double countsAfter = 0;
     for (auto _ : state) {
         auto program = std::make_unique<TProgram>(path);
         state.PauseTiming();
+        // The folders' counts of children follow the first paint.
+        QElapsedTimer counts;
+        counts.start();
+        while (program->window->Folder().CountsPending())
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        countsAfter += double(counts.nsecsElapsed()) / 1e6;
         program.reset();
         state.ResumeTiming();
     }
+    state.counters["counts_after_ms"] =
+        benchmark::Counter(countsAfter, benchmark::Counter::kAvgIterations);
 }
 
 void IndexLoad(benchmark::State& state) {

@@ -68,9 +68,10 @@ QString RowAccessibleText(const TDirectoryFolder& folder, const TDirectory& reco
         text = QStringLiteral("Корзина, ") + RecordCountText(record.ChildCount);
         break;
     case TRowKind::Record:
-        text = record.IsFolder ? QStringLiteral("Папка, %1, %2")
-                                     .arg(title, RecordCountText(record.ChildCount))
-                               : QStringLiteral("Запись, ") + title;
+        text = !record.IsFolder          ? QStringLiteral("Запись, ") + title
+               : record.ChildCount < 0 ? QStringLiteral("Папка, ") + title
+                                       : QStringLiteral("Папка, %1, %2")
+                                             .arg(title, RecordCountText(record.ChildCount));
         break;
     }
     if (cutId != 0 && record.Id == cutId) text += QStringLiteral(", вырезана для переноса");

@@ -201,6 +201,12 @@ bool TfDirectory::eventFilter(QObject* watched, QEvent* event) {
     // A key is matched against the shortcuts of enabled actions: bring the rules up to date
     // first, as the keys of one burst arrive without an idle moment between them.
     if (event->type() == QEvent::ShortcutOverride) ActionListUpdate();
+    // The first rows are painted: their folders' counts come next.
+    if (FCountsAfterPaint && watched == FCountsAfterPaint && event->type() == QEvent::Paint) {
+        FCountsAfterPaint->removeEventFilter(this);
+        FCountsAfterPaint = nullptr;
+        QTimer::singleShot(0, this, &TfDirectory::FillCounts);
+    }
     return TfSimpleForm::eventFilter(watched, event);
 }
 
@@ -339,7 +345,7 @@ void TfDirectory::FormDestroy() {
 // ---- Loading and navigation ----
 
 bool TfDirectory::LoadFolder(int folderId, TCommandFailure& failure) {
-    return FFolder->Load(folderId, failure);
+    return FFolder->Load(folderId, failure, !FCountsLater);
 }
 
 bool TfDirectory::GetParentId(int id, int& parentId, TCommandFailure& failure) {
@@ -347,9 +353,35 @@ bool TfDirectory::GetParentId(int id, int& parentId, TCommandFailure& failure) {
 }
 
 // The top level has no row with Id 0 to focus, so its first row is selected; its chain is empty
-// and no filter is active yet: the common reload does exactly what the first showing needs.
+// and no filter is active yet: the common reload does exactly what the first showing needs. The
+// rows show first, their folders' counts of children right after: a district's top level has a
+// great many records below it to count.
 bool TfDirectory::InitView() {
-    return ReloadFolder(0, 0);
+    FCountsLater = true;
+    const bool shown = ReloadFolder(0, 0);
+    FCountsLater = false;
+    if (shown && FFolder->CountsPending() && !FCountsAfterPaint) {
+        FCountsAfterPaint = ui->vst->viewport();
+        FCountsAfterPaint->installEventFilter(this);
+    }
+    return shown;
+}
+
+void TfDirectory::FillCounts() {
+    // Another folder read since came with its counts.
+    if (!FFolder->CountsPending()) return;
+    TCommandFailure failure;
+    if (!FFolder->LoadCounts(failure)) {
+        // Read again whole; a failure then is told as any other read's.
+        const TDirectory* focused = FocusedDirectory();
+        ReloadFolder(FFolder->FolderId(), focused ? focused->Id : 0);
+        return;
+    }
+    for (TVirtualNode* node = ui->vst->GetFirst(); node; node = ui->vst->GetNext(node))
+        ui->vst->ReinitNode(node);
+    ui->vst->viewport()->update();
+    if (!FFolder->Filter().empty()) ApplyFilter(FFolder->Filter());
+    UpdateStatus();
 }
 
 bool TfDirectory::ReloadFolder(int folderId, int focusId) {

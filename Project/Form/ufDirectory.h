@@ -178,6 +178,11 @@ private:
     bool ShowWritten(const TDirectory& written);
     // The reload sequence; on failure the list is left empty and `failure` says why.
     bool TryReloadFolder(int folderId, int focusId, TCommandFailure& failure);
+    // Reads the counts of children the first showing left out, and shows them.
+    void FillCounts();
+    // The folder being read leaves its counts for later; they are read once this has painted.
+    bool FCountsLater = false;
+    QWidget* FCountsAfterPaint = nullptr;
     // An error box: the sentence, then the reason (Windows-1251, the engine's message as a
     // rule) on a line of its own; for a lost connection to the server, the offer to reconnect.
     void ReportFailure(const QString& sentence, const TCommandFailure& failure);

@@ -133,17 +133,18 @@ bool TDBDirectoryReadCmd::Execute() {
 // ---- Folder ----
 
 bool TDBDirectoryFolderReadCmd::Run(TDirectoryList& list, int folderId,
-                                    fb::Transaction* transaction) {
+                                    fb::Transaction* transaction, bool counts) {
     TDBDirectoryFolderReadCmd cmd(transaction);
     cmd.FList = &list;
     cmd.FId = folderId;
+    cmd.FCounts = counts;
     return cmd.Execute();
 }
 
 bool TDBDirectoryFolderReadCmd::Execute() {
     return Guard([&] {
         // Ordered here rather than by the engine, which would sort the whole rows.
-        SetSQL(RecordSelect(false) + "WHERE d.id_parent = :id_parent");
+        SetSQL(RecordSelect(false, FCounts) + "WHERE d.id_parent = :id_parent");
         Param("ID_PARENT").AsInteger(FId);
         std::vector<std::unique_ptr<TDirectory>> records;
         for (bool row = Exec(); row; FQuery->Next(), row = !FQuery->Eof()) {
@@ -156,6 +157,30 @@ bool TDBDirectoryFolderReadCmd::Execute() {
         });
         for (auto& record : records)
             FList->Add(std::move(record));
+        return Commit();
+    });
+}
+
+// ---- Child counts ----
+
+bool TDBDirectoryChildCountsCmd::Run(int folderId, std::unordered_map<int, int>& counts,
+                                     fb::Transaction* transaction) {
+    TDBDirectoryChildCountsCmd cmd(transaction);
+    cmd.FId = folderId;
+    cmd.FCounts = &counts;
+    return cmd.Execute();
+}
+
+bool TDBDirectoryChildCountsCmd::Execute() {
+    return Guard([&] {
+        // Counted folder by folder through the parent index: a join grouped by the folder has
+        // the engine walk the whole table in the index's order.
+        SetSQL("SELECT d.idd, (SELECT COUNT(*) FROM directory c WHERE c.id_parent = d.idd) AS "
+               "childs FROM directory d WHERE d.id_parent = :id_parent AND d.kind = 1");
+        Param("ID_PARENT").AsInteger(FId);
+        FCounts->clear();
+        for (bool row = Exec(); row; FQuery->Next(), row = !FQuery->Eof())
+            (*FCounts)[Field("IDD").AsInteger()] = Field("CHILDS").AsInteger();
         return Commit();
     });
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // Brings the open database up to what the commands rely on, each step in a transaction of its
@@ -53,17 +54,33 @@ protected:
     int FId = 0;
 };
 
-// Appends the records of a folder, each folder with the count of its children, in the order the
-// window shows them: folders first, then entries, each by order position, then by Id. Descriptions
-// are not read: a record that has one is marked DescriptionPending. Nothing is appended when the
-// read fails.
+// Appends the records of a folder, each folder with the count of its children (without
+// `counts`, ChildCount -1: not known yet, to be read by TDBDirectoryChildCountsCmd), in the order
+// the window shows them: folders first, then entries, each by order position, then by Id.
+// Descriptions are not read: a record that has one is marked DescriptionPending. Nothing is
+// appended when the read fails.
 class TDBDirectoryFolderReadCmd : public TDBDirectoryListReadCmd {
 public:
-    static bool Run(TDirectoryList& list, int folderId, fb::Transaction* transaction = nullptr);
+    static bool Run(TDirectoryList& list, int folderId, fb::Transaction* transaction = nullptr,
+                    bool counts = true);
 
 protected:
     using TDBDirectoryListReadCmd::TDBDirectoryListReadCmd;
     bool Execute() override;
+    bool FCounts = true;
+};
+
+// The number of children of each folder in the folder `folderId`, by the folder's Id.
+class TDBDirectoryChildCountsCmd : public TDBReadCmd {
+public:
+    static bool Run(int folderId, std::unordered_map<int, int>& counts,
+                    fb::Transaction* transaction = nullptr);
+
+protected:
+    using TDBReadCmd::TDBReadCmd;
+    bool Execute() override;
+    int FId = 0;
+    std::unordered_map<int, int>* FCounts = nullptr;
 };
 
 // Reads the description of a record read without it and clears its DescriptionPending mark.

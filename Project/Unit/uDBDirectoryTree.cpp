@@ -44,14 +44,16 @@ std::string DescriptionOf(const fb::Query& row) {
     return text.empty() ? row.Field("DESCRIPTION").AsString() : text;
 }
 
-std::string RecordSelect(bool withDescription) {
+std::string RecordSelect(bool withDescription, bool withCounts) {
     return std::string("SELECT d.idd, d.id_parent, d.order_position, d.title, d.kind, d.flags, ") +
            (withDescription ? DescriptionColumns() +
                                   ", (SELECT COUNT(*) FROM directory c WHERE c.id_parent = d.idd) "
                                   "AS childs "
-                            : "IIF(d.description IS NULL, 0, 1) AS described, IIF(d.kind = 1, "
+            : withCounts    ? "IIF(d.description IS NULL, 0, 1) AS described, IIF(d.kind = 1, "
                               "(SELECT COUNT(*) FROM directory c WHERE c.id_parent = d.idd), 0) "
-                              "AS childs ") +
+                              "AS childs "
+                            : "IIF(d.description IS NULL, 0, 1) AS described, IIF(d.kind = 1, "
+                              "-1, 0) AS childs ") +
            "FROM directory d ";
 }
 

@@ -64,8 +64,8 @@ std::string DescriptionOf(const fb::Query& row);
 
 // The SELECT of whole records over "directory d" with the count of their children; for folder
 // reads only whether there is a description (read when it is wanted) and the count for folders
-// alone (only theirs is shown).
-std::string RecordSelect(bool withDescription);
+// alone (only theirs is shown), or without `withCounts` -1 for a folder's: not known yet.
+std::string RecordSelect(bool withDescription, bool withCounts = true);
 
 // Fills a record from a row of RecordSelect or of a walk: every column the row has
 // (the description's columns, DESCRIBED, CHILDS are each read when present).

@@ -5,6 +5,8 @@
 #include "uDBDirectory.h"
 #include "uDBEvents.h"
 
+#include <unordered_map>
+
 TDirectoryChangeListener::TDirectoryChangeListener(const fb::Attachment& database,
                                                    TDirectoryNews news)
     : FConnection(std::make_unique<fb::Attachment>()) {
@@ -47,7 +49,8 @@ void TDirectoryChangeListener::Start(const TDirectoryNews& news) {
 }
 
 std::string CountSuffix(const TDirectory& record, TRowKind kind) {
-    if (!record.IsFolder || kind == TRowKind::ParentEntry) return {};
+    // A count not read yet shows once it is.
+    if (!record.IsFolder || kind == TRowKind::ParentEntry || record.ChildCount < 0) return {};
     return " (" + std::to_string(record.ChildCount) + ")";
 }
 
@@ -67,9 +70,9 @@ void TDirectoryFolder::Clear() {
     RowsMoved();
 }
 
-bool TDirectoryFolder::Load(int folderId, TCommandFailure& failure) {
+bool TDirectoryFolder::Load(int folderId, TCommandFailure& failure, bool counts) {
     Clear();
-    if (folderId == DirectoryBinId ? LoadBin() : LoadRecords(folderId)) {
+    if (folderId == DirectoryBinId ? LoadBin() : LoadRecords(folderId, counts)) {
         FFolderId = folderId;
         return true;
     }
@@ -78,13 +81,35 @@ bool TDirectoryFolder::Load(int folderId, TCommandFailure& failure) {
     return false;
 }
 
-bool TDirectoryFolder::LoadRecords(int folderId) {
+bool TDirectoryFolder::CountsPending() const {
+    for (int i = 0; i < FItems.Count(); ++i)
+        if (FItems.Items(i)->ChildCount < 0) return true;
+    return false;
+}
+
+bool TDirectoryFolder::LoadCounts(TCommandFailure& failure) {
+    std::unordered_map<int, int> counts;
+    if (!TDBDirectoryChildCountsCmd::Run(FFolderId, counts, FReadTransaction)) {
+        failure = LastCommandFailure();
+        return false;
+    }
+    for (int i = 0; i < FItems.Count(); ++i) {
+        TDirectory& record = *FItems.Items(i);
+        if (record.ChildCount >= 0) continue;
+        const auto found = counts.find(record.Id);
+        record.ChildCount = found == counts.end() ? 0 : found->second;
+    }
+    RowsMoved();
+    return true;
+}
+
+bool TDirectoryFolder::LoadRecords(int folderId, bool counts) {
     if (folderId > 0) {
         auto parentEntry = TDirectory::CreateFolder(folderId);
         parentEntry->Title = ParentEntryTitle;
         FItems.Add(std::move(parentEntry));
     }
-    if (!TDBDirectoryFolderReadCmd::Run(FItems, folderId, FReadTransaction)) return false;
+    if (!TDBDirectoryFolderReadCmd::Run(FItems, folderId, FReadTransaction, counts)) return false;
     if (folderId == 0) {
         int binCount = 0;
         if (!TDBDirectoryBinCountCmd::Run(binCount, FReadTransaction)) return false;

@@ -70,7 +70,12 @@ public:
 
     // Reads the folder (0: the top level, DirectoryBinId: the bin) with its chain, replacing what
     // was shown; the filter is cleared. On failure nothing stays shown and `failure` says why.
-    bool Load(int folderId, TCommandFailure& failure);
+    // Without `counts` the folders' counts of children are left to LoadCounts.
+    bool Load(int folderId, TCommandFailure& failure, bool counts = true);
+    // Whether a folder's count of children is not read yet.
+    bool CountsPending() const;
+    // Reads the counts Load left out; the filter's index is made again at its next use.
+    bool LoadCounts(TCommandFailure& failure);
     // Nothing shown: no rows, no chain, no filter.
     void Clear();
 
@@ -131,7 +136,7 @@ public:
     std::unique_ptr<TDirectoryChangeListener> Listen(TDirectoryNews news);
 
 private:
-    bool LoadRecords(int folderId);
+    bool LoadRecords(int folderId, bool counts);
     bool LoadBin();
     void BuildIndex() const;
 

@@ -63,13 +63,22 @@ public:
 
     // Creates, opens and shows the window as the program does.
     void Open() {
+        Make();
+        Show();
+    }
+    // The window created and its top level read, not shown yet.
+    void Make() {
         read = std::make_unique<fb::Transaction>(&db->DB());
         read->Params() = {"read_committed", "rec_version", "nowait"};
         w = std::make_unique<TfDirectory>(std::make_unique<TDirectoryFolder>(db->DB(), read.get()));
         TfDirectory::OpenDirectory();
+    }
+    void Show() {
         w->show();
         QApplication::setActiveWindow(w.get());
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        // The folders' counts follow the first rows.
+        QTRY_VERIFY(!w->Folder().CountsPending());
         List()->setFocus();
     }
 

@@ -460,6 +460,29 @@ private slots:
         QCOMPARE(f.boxes.size(), 1);
     }
 
+    // The first showing paints its rows before the folders' counts of children are read; they
+    // follow at once, and read again the filter's index.
+    void countsFollowTheFirstRows() {
+        f.Make();
+        QVERIFY(f.w->Folder().CountsPending());
+        QCOMPARE(f.Rows().first(), QString("Математика"));
+        f.Show();
+        QCOMPARE(f.Rows(), TopRows);
+        f.Type(QStringLiteral("(5"));
+        QCOMPARE(f.Rows(true), QStringList{"Математика (5)"});
+    }
+
+    // Counts that cannot be read leave no list of rows without them: the reason is told as for
+    // any read of a folder.
+    void countsThatCannotBeReadAreReported() {
+        f.Make();
+        f.BreakDatabase();
+        f.Show();
+        QCOMPARE(f.boxes.size(), 1);
+        QVERIFY(f.boxes.first().startsWith("Error|Не удалось прочитать папку"));
+        QCOMPARE(f.Rows(), QStringList());
+    }
+
     void enteringFailureIsReportedWithoutAHalfList() {
         f.Open();
         f.BreakDatabase();
@@ -472,6 +495,7 @@ private slots:
         QCOMPARE(f.w->Folder().FolderId(), 0);
         f.RestoreDatabase();
         QVERIFY(f.w->InitView());
+        QTRY_VERIFY(!f.w->Folder().CountsPending());
         QCOMPARE(f.Rows(), TopRows);
     }
 
