@@ -3,12 +3,12 @@
 #include "codec/Win1251.h"
 #include "gui/FileDialog.h"
 #include "gui/MessageBox.h"
-#include "gui/WaitCursor.h"
 #include "uDBDirectory.h"
 #include "uDirectoryDrop.h"
 #include "uDirectoryRows.h"
 #include "uKvCSV.h"
 #include "uKvList.h"
+#include "uSectionWork.h"
 #include "uVTVUtils.h"
 #include "ufDirectory.h"
 #include "ufDirectoryParams.h"
@@ -96,13 +96,13 @@ void TfDirectory::actEditExecute(QAction* sender) {
         box.caption = QStringLiteral("Confirm");
         box.icon = msg::Icon::Confirmation;
         box.buttons = msg::Buttons::OkCancel;
-        box.text = QStringLiteral("Пока вы редактировали запись, другой пользователь изменил "
-                                  "ее. Его вариант:\r\n\r\n") +
-                   ShowText(theirs.Title) +
-                   (theirs.Description.empty()
-                        ? QString()
-                        : QStringLiteral("\r\n") + ShowText(theirs.Description)) +
-                   QStringLiteral("\r\n\r\nЗаписать ваш вариант вместо него?");
+        box.text =
+            QStringLiteral("Пока вы редактировали запись, другой пользователь изменил "
+                           "ее. Его вариант:\r\n\r\n") +
+            ShowText(theirs.Title) +
+            (theirs.Description.empty() ? QString()
+                                        : QStringLiteral("\r\n") + ShowText(theirs.Description)) +
+            QStringLiteral("\r\n\r\nЗаписать ваш вариант вместо него?");
         box.okText = QStringLiteral("Записать мой");
         box.cancelText = QStringLiteral("Оставить его");
         return msg::Show(this, box) == msg::Result::Ok;
@@ -179,29 +179,32 @@ void TfDirectory::DoMoveDirectory(QAction* sender) {
 // ---- The clipboard exchange ----
 
 bool TfDirectory::ReadSection(std::string& text, std::string& title) {
-    const TDirectory* record = FocusedDirectory();
-    if (!record) return false;
-    title = record->Title;
-    std::vector<std::string> lines;
-    bool exported = false;
-    {
-        const TWaitCursor wait;
-        const QString doing = QStringLiteral("Экспорт раздела...");
-        ShowProgress(doing);
-        exported = TDBDirectoryExportCmd::Run(*record, 0, lines, nullptr, [&](int records) {
-            ShowProgress(QStringLiteral("%1 %2").arg(doing).arg(records));
+    const TDirectory* focused = FocusedDirectory();
+    if (!focused) return false;
+    const TDirectory record = *focused;
+    title = record.Title;
+    const QString doing = QStringLiteral("Экспорт раздела...");
+    ShowProgress(doing);
+    const TSectionWorkEnd end =
+        RunSectionWork(this, doing, [&](std::stop_token stop, const TDirectoryProgress& progress) {
+            std::vector<std::string> lines = {DirectoryExchangeHeader};
+            if (!TDBDirectoryExportCmd::Run(record, 0, lines, nullptr, progress, stop))
+                return false;
+            text = JoinLines(lines);
+            return true;
         });
-        UpdateStatus();
-    }
-    // A section that cannot be read whole is not handed on as if it were.
-    if (!exported) {
-        ReportFailure(QStringLiteral("Не удалось прочитать раздел из базы данных. Раздел не "
-                                     "экспортирован."),
-                      LastCommandFailure());
+    UpdateStatus();
+    // A section stopped or not read whole is not handed on as if it were.
+    if (end.Stopped) {
+        ShowStatusMessage(QStringLiteral("Экспорт отменен."));
         return false;
     }
-    lines.insert(lines.begin(), DirectoryExchangeHeader);
-    text = JoinLines(lines);
+    if (!end.Done) {
+        ReportFailure(QStringLiteral("Не удалось прочитать раздел из базы данных. Раздел не "
+                                     "экспортирован."),
+                      end.Failure);
+        return false;
+    }
     return true;
 }
 
@@ -249,8 +252,8 @@ void TfDirectory::actImportClipboardExecute() {
 }
 
 void TfDirectory::actImportFileExecute() {
-    const QString path = filedialog::Choose(this, false, QStringLiteral("Загрузить раздел из файла"),
-                                            SectionFileFilter());
+    const QString path = filedialog::Choose(
+        this, false, QStringLiteral("Загрузить раздел из файла"), SectionFileFilter());
     if (!path.isEmpty()) ImportSectionFile(path);
 }
 
@@ -282,14 +285,25 @@ void TfDirectory::ImportSection(const std::vector<std::string>& lines) {
     const int focusId = focused ? focused->Id : 0;
     const int folderId = FFolder->FolderId();
     const std::string folderTitle = FFolder->Folder().Title;
-    TEditOutcome outcome;
-    {
-        const TWaitCursor wait;
-        const QString doing = QStringLiteral("Импорт записей...");
-        ShowProgress(doing);
-        outcome = FEditor.Import(lines, folderId, [&](int records) {
-            ShowProgress(QStringLiteral("%1 %2").arg(doing).arg(records));
+    const QString doing = QStringLiteral("Импорт записей...");
+    ShowProgress(doing);
+    TImportResult stored;
+    const TSectionWorkEnd end =
+        RunSectionWork(this, doing, [&](std::stop_token stop, const TDirectoryProgress& progress) {
+            stored = TDirectoryEditor::StoreImport(lines, folderId, progress, stop);
+            return stored.Done;
         });
+    // Also when the job never ran (no connection of its own): its reason is the job's.
+    if (!end.Done) {
+        stored.Done = false;
+        stored.Stopped = end.Stopped;
+        stored.Failure = end.Failure;
+    }
+    const TEditOutcome outcome = FEditor.FinishImport(std::move(stored), lines, folderId);
+    UpdateStatus();
+    if (outcome.Stopped) {
+        ShowStatusMessage(QStringLiteral("Импорт отменен, справочник не изменен."));
+        return;
     }
     // Also after a failure: the window shows what the database holds.
     ReloadFolder(folderId, focusId);
@@ -537,8 +551,9 @@ void TfDirectory::UndoStep(bool redo) {
     const QString what = redo ? QStringLiteral("Повторить") : QStringLiteral("Отменить");
     // A refusal means the directory no longer allows it; anything else is the storage's failure.
     if (outcome.Failure.Kind == TFailureKind::Refused)
-        ReportFailure(what + QStringLiteral(" это изменение нельзя: с тех пор запись изменилась.\r\n"
-                                            "Ничего не изменено."),
+        ReportFailure(what +
+                          QStringLiteral(" это изменение нельзя: с тех пор запись изменилась.\r\n"
+                                         "Ничего не изменено."),
                       outcome.Failure);
     else
         ReportFailure(what + QStringLiteral(" это изменение не удалось.\r\nНичего не изменено."),

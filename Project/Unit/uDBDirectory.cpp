@@ -13,6 +13,8 @@
 
 namespace {
 
+const char* const StoppedUtf8 = "Отменено.";
+
 const char* const InsertSQL =
     "INSERT INTO directory (idd, id_parent, order_position, title, description, kind, flags) "
     "VALUES (:idd, :id_parent, :order_position, :title, :description, :kind, :flags)";
@@ -32,6 +34,10 @@ void SetRecordParams(fb::Query& query, const TDirectory& record) {
 std::string DirectoryTitleTooLongMessage() {
     return win1251::FromUtf8("название записи длиннее ") + std::to_string(DirectoryTitleLength) +
            win1251::FromUtf8(" знаков.");
+}
+
+std::string DirectoryStoppedMessage() {
+    return win1251::FromUtf8(StoppedUtf8);
 }
 
 bool PrepareDirectoryDatabase(fb::Attachment& database) {
@@ -363,12 +369,13 @@ bool IsDirectoryExchangeText(const std::vector<std::string>& lines) {
 
 bool TDBDirectoryExportCmd::Run(const TDirectory& directory, int level,
                                 std::vector<std::string>& lines, fb::Transaction* transaction,
-                                const TDirectoryProgress& progress) {
+                                const TDirectoryProgress& progress, std::stop_token stop) {
     TDBDirectoryExportCmd cmd(transaction);
     cmd.FDirectory = &directory;
     cmd.FLevel = level;
     cmd.FLines = &lines;
     cmd.FProgress = progress;
+    cmd.FStop = std::move(stop);
     return cmd.Execute();
 }
 
@@ -385,9 +392,11 @@ bool TDBDirectoryExportCmd::Execute() {
         // The whole section is read first, then written depth first from memory: one query
         // instead of one per record, and no call nesting as deep as the data.
         std::vector<TDirectory> rows;
-        TDirectoryTree(*FTransaction).Walk(top.Id, true, [&](const fb::Query& row) {
-            FillRecord(rows.emplace_back(), row);
-        });
+        if (!TDirectoryTree(*FTransaction)
+                 .Walk(
+                     top.Id, true,
+                     [&](const fb::Query& row) { FillRecord(rows.emplace_back(), row); }, FStop))
+            return Refuse(StoppedUtf8);
         std::unordered_map<int, std::vector<const TDirectory*>> children;
         for (const TDirectory& record : rows)
             children[record.ParentId].push_back(&record);
@@ -401,6 +410,7 @@ bool TDBDirectoryExportCmd::Execute() {
         // Records still to write with their levels, the next one on top.
         std::vector<std::pair<const TDirectory*, int>> pending = {{&top, FLevel}};
         while (!pending.empty()) {
+            if (FStop.stop_requested()) return Refuse(StoppedUtf8);
             const auto [record, level] = pending.back();
             pending.pop_back();
             if (!written.insert(record->Id).second) continue;
@@ -431,11 +441,12 @@ struct TDBDirectoryImportCmd::TLineRecord {
 bool TDBDirectoryImportCmd::Run(const std::vector<std::string>& lines, int parentId,
                                 fb::Transaction* transaction, std::string* errorText,
                                 int* recordCount, const TDirectoryProgress& progress,
-                                std::vector<int>* madeIds) {
+                                std::vector<int>* madeIds, std::stop_token stop) {
     TDBDirectoryImportCmd cmd(transaction);
     cmd.FLines = &lines;
     cmd.FParentId = parentId;
     cmd.FProgress = progress;
+    cmd.FStop = std::move(stop);
     const bool result = cmd.Execute();
     if (errorText) *errorText = result ? std::string() : cmd.FErrorText;
     if (recordCount) *recordCount = result ? cmd.FRecordCount : 0;
@@ -468,6 +479,12 @@ bool TDBDirectoryImportCmd::Refuse(int line, const std::string& reason) {
     FErrorText = win1251::FromUtf8("Строка ") + std::to_string(line) + ": " + reason;
     // A failed step below has left the engine's own reason; keep that one.
     if (LastCommandError().empty()) SetLastCommandError(FErrorText);
+    return Fail();
+}
+
+bool TDBDirectoryImportCmd::Stopped() {
+    FErrorText = DirectoryStoppedMessage();
+    SetLastCommandError(FErrorText);
     return Fail();
 }
 
@@ -517,6 +534,7 @@ bool TDBDirectoryImportCmd::Import() {
     int previousLevel = 0;
     int blankLine = 0;
     for (int next = 1; next < int(FLines->size());) {
+        if (FStop.stop_requested()) return Stopped();
         int level = 0;
         std::unique_ptr<TDirectory> record = ReadRecord(next, level);
         if (!record) {
@@ -550,6 +568,7 @@ bool TDBDirectoryImportCmd::Import() {
     // overwritten. One statement for all the records.
     SetSQL(InsertSQL);
     for (size_t i = 0; i < records.size(); ++i) {
+        if (FStop.stop_requested()) return Stopped();
         TDirectory& record = *records[i].Record;
         record.Id = firstId + int(i);
         record.ParentId =
@@ -568,6 +587,8 @@ bool TDBDirectoryImportCmd::Import() {
         records[i].Record->Title.clear();
         records[i].Record->Description.clear();
     }
+    // The last moment a stop takes everything back.
+    if (FStop.stop_requested()) return Stopped();
     return Commit();
 }
 

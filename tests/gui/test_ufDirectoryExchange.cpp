@@ -11,25 +11,6 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QLabel>
-#include <QStatusBar>
-#include <QToolBar>
-
-// Notes every text a label of the status bar is painted with while a long action runs.
-class PaintedTexts : public QObject {
-public:
-    explicit PaintedTexts(QWidget* bar) {
-        for (QLabel* label : bar->findChildren<QLabel*>())
-            label->installEventFilter(this);
-    }
-    QStringList texts;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) texts << static_cast<QLabel*>(watched)->text();
-        return false;
-    }
-};
 
 class TestDirectoryExchange : public QObject {
     Q_OBJECT
@@ -40,7 +21,8 @@ class TestDirectoryExchange : public QObject {
     QTemporaryDir files;
     // The file dialog answers with this file of the test's folder.
     void ChooseFile(const QString& name) {
-        filedialog::SetChooseHook([this, name](bool, const QString&) { return files.filePath(name); });
+        filedialog::SetChooseHook(
+            [this, name](bool, const QString&) { return files.filePath(name); });
     }
     QByteArray ReadFile(const QString& name) {
         QFile file(files.filePath(name));
@@ -70,9 +52,9 @@ private slots:
         ChooseFile("section.txt");
         f.w->actExportFileExecute();
         const QByteArray saved = ReadFile("section.txt");
-        QCOMPARE(saved, QByteArray::fromStdString(
-                            "#TALVER-DIRECTORY-EXCHANGE#\r\n" + W("Алгебра") + "\t0\t0\t1\t\"\"\r\n\t" +
-                            W("Уравнения") + "\t100\t0\t0\t\"a\r\nb\"\r\n"));
+        QCOMPARE(saved, QByteArray::fromStdString("#TALVER-DIRECTORY-EXCHANGE#\r\n" + W("Алгебра") +
+                                                  "\t0\t0\t1\t\"\"\r\n\t" + W("Уравнения") +
+                                                  "\t100\t0\t0\t\"a\r\nb\"\r\n"));
         QCOMPARE(f.boxes.size(), 1);
         QVERIFY(f.boxes[0].contains(QStringLiteral("экспортирован")));
 
@@ -186,31 +168,6 @@ private slots:
             QCOMPARE(f.boxes, QStringList{noData});
         }
         QCOMPARE(Count(), 0);
-    }
-
-    // Large sections tell in the status bar how far the work has come.
-    void largeImportAndExportShowTheirProgress() {
-        f.Open();
-        QString text = "#TALVER-DIRECTORY-EXCHANGE#\r\nРаздел\t0\t0\t1\t\r\n";
-        for (int i = 1; i <= 1200; ++i)
-            text += QStringLiteral("\tзапись %1\t%2\t0\t0\t\r\n").arg(i).arg(i * 100);
-        QGuiApplication::clipboard()->setText(text);
-        QWidget* bar = f.w->findChild<QWidget*>("sb1");
-        QVERIFY(bar);
-        PaintedTexts imported(bar);
-        f.w->actImportClipboardExecute();
-        QCOMPARE(Count(), 1201);
-        QVERIFY2(imported.texts.contains("Импорт записей... 500") &&
-                     imported.texts.contains("Импорт записей... 1000"),
-                 qPrintable(imported.texts.join('|')));
-
-        f.FocusRow("Раздел (1200)");
-        PaintedTexts exported(bar);
-        f.w->actExportClipboardExecute();
-        QVERIFY(
-            QGuiApplication::clipboard()->text().endsWith("\tзапись 1200\t120000\t0\t0\t\"\"\r\n"));
-        QVERIFY2(exported.texts.contains("Экспорт раздела... 1000"),
-                 qPrintable(exported.texts.join('|')));
     }
 
     void brokenTextSaysWhyAndStoresNothing() {

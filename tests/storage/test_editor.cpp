@@ -6,6 +6,7 @@
 #include "uDirectoryFolder.h"
 
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -115,14 +116,10 @@ TEST_F(Editor, RestoreFindsItsNeighbourAfterNewRecordsAndReorders) {
          },
          {"2", "3", "4", W("Новая")}},
         {"4 moved above 2",
-         [](Editor& e, int, int) {
-             ASSERT_TRUE(e.editor.Reorder(e.folder, e.Row("4"), -1).Done);
-         },
+         [](Editor& e, int, int) { ASSERT_TRUE(e.editor.Reorder(e.folder, e.Row("4"), -1).Done); },
          {"4", "2", "3"}},
         {"2 moved below 4",
-         [](Editor& e, int, int) {
-             ASSERT_TRUE(e.editor.Reorder(e.folder, e.Row("2"), 1).Done);
-         },
+         [](Editor& e, int, int) { ASSERT_TRUE(e.editor.Reorder(e.folder, e.Row("2"), 1).Done); },
          {"4", "2", "3"}},
     };
     for (const TCase& c : cases) {
@@ -181,8 +178,8 @@ TEST_F(Editor, AFailedUndoTellsARefusalFromTheStoragesFailure) {
     // Made before any statement is prepared, so that every connection's statements meet it: the
     // engine refuses only the way back from G to F.
     FailWrites("directory", "UPDATE",
-               "OLD.id_parent = " + std::to_string(t.G) + " AND NEW.id_parent = " +
-                   std::to_string(t.F));
+               "OLD.id_parent = " + std::to_string(t.G) +
+                   " AND NEW.id_parent = " + std::to_string(t.F));
     Show(t.F);
     ASSERT_TRUE(editor.Move(t.Y, t.G, DirectoryPlaceLast, "Y", t.F, 0).Done);
     ASSERT_TRUE(editor.Move(t.X, t.G, DirectoryPlaceLast, "X", t.F, 0).Done);
@@ -229,8 +226,8 @@ TEST_F(Editor, EveryWriteTellsTheRecordsItChanged) {
     Show(0);
     EXPECT_EQ(changes, 2);
     // An import names every record it made; its undo the same ones, gone.
-    const TEditOutcome imported = editor.Import(
-        {DirectoryExchangeHeader, "I\t0\t0\t1\t\"\"", "\tJ\t0\t0\t0\t\"\""}, t.G);
+    const TEditOutcome imported =
+        editor.Import({DirectoryExchangeHeader, "I\t0\t0\t1\t\"\"", "\tJ\t0\t0\t0\t\"\""}, t.G);
     ASSERT_TRUE(imported.Done);
     const std::vector<int> made = told;
     EXPECT_EQ(made.size(), 2u);
@@ -255,10 +252,10 @@ TEST_F(Editor, TheFolderStampChangesWithEveryChangeTheRowsShow) {
         {"a flag", "UPDATE directory SET flags = 7 WHERE idd = " + std::to_string(t.Y)},
         {"a record inside a folder of it",
          "INSERT INTO directory (idd, id_parent, order_position, title, kind, flags) VALUES "
-         "(GEN_ID(gen_directory_id, 1), " + std::to_string(t.X) + ", 0, 'In X', 0, 0)"},
-        {"a record moved out",
-         "UPDATE directory SET id_parent = " + std::to_string(t.G) + " WHERE idd = " +
-             std::to_string(t.Y)},
+         "(GEN_ID(gen_directory_id, 1), " +
+             std::to_string(t.X) + ", 0, 'In X', 0, 0)"},
+        {"a record moved out", "UPDATE directory SET id_parent = " + std::to_string(t.G) +
+                                   " WHERE idd = " + std::to_string(t.Y)},
     };
     Show(t.F);
     std::string before;
@@ -272,8 +269,57 @@ TEST_F(Editor, TheFolderStampChangesWithEveryChangeTheRowsShow) {
         before = after;
     }
     // A change elsewhere leaves it as it was.
-    TestDatabase::Run(*other, "UPDATE directory SET title = 'G2' WHERE idd = " + std::to_string(t.G));
+    TestDatabase::Run(*other,
+                      "UPDATE directory SET title = 'G2' WHERE idd = " + std::to_string(t.G));
     std::string after;
     ASSERT_TRUE(folder.ShownStamp(after));
     EXPECT_EQ(after, before);
+}
+
+// An import stored on a thread of its own, over a connection of its own, and finished on the
+// editor's: the undo step takes back exactly what it drew and the news names those records. One
+// stopped there leaves the directory as it was, with no step and no news.
+TEST_F(Editor, AnImportStoredBesideIsFinishedHere) {
+    const Tree t = Build();
+    const std::vector<std::string> lines = {DirectoryExchangeHeader, "Imported\t0\t0\t1\t\"\"",
+                                            "\tInside\t0\t0\t0\t\"\""};
+    const auto storeBeside = [&](bool stopped) {
+        TImportResult stored;
+        std::thread beside([&] {
+            std::stop_source stop;
+            if (stopped) stop.request_stop();
+            TCommandFailure failure;
+            OnOwnConnection(
+                &db.DB(),
+                [&] {
+                    // The commands of that thread go to a connection other than the test's.
+                    EXPECT_NE(CommandDatabase, &db.DB());
+                    stored = TDirectoryEditor::StoreImport(lines, t.G, {}, stop.get_token());
+                    return stored.Done;
+                },
+                failure);
+        });
+        beside.join();
+        return stored;
+    };
+    const std::vector<std::string> before =
+        db.Rows("SELECT id_parent, title, kind FROM directory ORDER BY idd");
+    const TEditOutcome stopped = editor.FinishImport(storeBeside(true), lines, t.G);
+    EXPECT_TRUE(stopped.Stopped);
+    EXPECT_FALSE(stopped.Done);
+    EXPECT_FALSE(editor.CanUndo());
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(db.Rows("SELECT id_parent, title, kind FROM directory ORDER BY idd"), before);
+
+    TImportResult stored = storeBeside(false);
+    ASSERT_TRUE(stored.Done) << stored.Error;
+    const std::vector<int> made = stored.Made;
+    ASSERT_EQ(made.size(), 2u);
+    const TEditOutcome imported = editor.FinishImport(std::move(stored), lines, t.G);
+    EXPECT_TRUE(imported.Done);
+    EXPECT_EQ(imported.RecordCount, 2);
+    EXPECT_EQ(told, made);
+    EXPECT_EQ(Stored(t.G), Titles{"Imported"});
+    ASSERT_TRUE(editor.Undo().Done);
+    EXPECT_EQ(db.Rows("SELECT id_parent, title, kind FROM directory ORDER BY idd"), before);
 }
