@@ -283,7 +283,7 @@ private:
 
 using TClock = std::chrono::steady_clock;
 
-// How the import ends: run to its end, stopped by "Отмена" or by SIGTERM halfway.
+// How the import ends: run to its end, or stopped by "Отмена" or by SIGTERM.
 enum TImportEnd { ToTheEnd, Cancel, Sigterm };
 
 void ImportInWindow(benchmark::State& state) {
@@ -297,7 +297,8 @@ void ImportInWindow(benchmark::State& state) {
         const int before = big.db.QueryInt("SELECT COUNT(*) FROM directory");
         std::atomic<int64_t> asked{0};
         sectionwork::SetProgressHook([&](int records, const std::stop_token&) {
-            if (how == ToTheEnd || records != BigSection / 2) return;
+            // The latest report: the most there is to take back.
+            if (how == ToTheEnd || records != BigSection - DirectoryProgressStep) return;
             asked = TClock::now().time_since_epoch().count();
             if (how == Sigterm) {
                 raise(SIGTERM);

@@ -365,6 +365,16 @@ bool IsDirectoryExchangeText(const std::vector<std::string>& lines) {
     return lines.size() >= 2 && lines[0] == DirectoryExchangeHeader;
 }
 
+bool IsDirectoryExchangeStart(std::string_view text) {
+    const std::string_view header = DirectoryExchangeHeader;
+    if (text.substr(0, header.size()) != header) return false;
+    size_t end = header.size();
+    if (end >= text.size() || (text[end] != '\r' && text[end] != '\n')) return false;
+    // CR LF ends a line as one break; anything after the break is a second line.
+    if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
+    return end + 1 < text.size();
+}
+
 // ---- Export ----
 
 bool TDBDirectoryExportCmd::Run(const TDirectory& directory, int level,

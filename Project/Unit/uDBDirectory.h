@@ -9,6 +9,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Brings the open database up to what the commands rely on, each step in a transaction of its
@@ -167,6 +168,10 @@ constexpr int DirectoryExchangeMaxLevel = 100;
 
 // The header line followed by at least one more line.
 bool IsDirectoryExchangeText(const std::vector<std::string>& lines);
+// The same for a text not cut into lines yet (IsDirectoryExchangeText of its SplitLines), told
+// from its start alone: its first DirectoryExchangeStartLength characters decide.
+bool IsDirectoryExchangeStart(std::string_view text);
+inline const size_t DirectoryExchangeStartLength = DirectoryExchangeHeader.size() + 3;
 
 // Appends the line of the record and the lines of everything below it (children in the window's
 // order: folders first, each kind by ascending order position). Every line carries the record as

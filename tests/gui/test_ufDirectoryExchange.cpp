@@ -4,6 +4,7 @@
 #include "QtTestMain.h"
 #include "gui/FileDialog.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -65,6 +66,22 @@ private slots:
         QVERIFY2(f.boxes[2].contains(QStringLiteral("Другая")), qPrintable(f.boxes[2]));
         QCOMPARE(f.Rows(), (QStringList{"...", "Алгебра (1)"}));
         QCOMPARE(Count(), 5);
+    }
+
+    // A file that cannot be written is said so, with the path, and the section is not reported
+    // as exported.
+    void aFileThatCannotBeWrittenIsSaidSo() {
+        f.db->AddRecord(0, W("Алгебра"), true, 0);
+        f.Open();
+        f.FocusRow("Алгебра (0)");
+        ChooseFile("no such folder/section.txt");
+        f.w->actExportFileExecute();
+        QCOMPARE(f.boxes.size(), 1);
+        QVERIFY2(f.boxes[0].startsWith(
+                     "Error|Не удалось записать файл " +
+                     QDir::toNativeSeparators(files.filePath("no such folder/section.txt"))),
+                 qPrintable(f.boxes[0]));
+        QVERIFY(!QFile::exists(files.filePath("no such folder/section.txt")));
     }
 
     // A file that is no exchange text, or one far too big to be one, is refused with the
@@ -170,15 +187,29 @@ private slots:
         QCOMPARE(Count(), 0);
     }
 
+    // A text that cannot be stored is refused whole, with its reason, and leaves nothing to undo.
+    void brokenTextSaysWhyAndStoresNothing_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a quote never closed")
+            << "#TALVER-DIRECTORY-EXCHANGE#\r\nok\t0\t0\t1\t\r\n\t\"never closed\t0\t0\t0\t\r\n"
+            << "Строка 3: поле в кавычках не закрыто.";
+        QTest::newRow("characters Windows-1251 lacks")
+            << "#TALVER-DIRECTORY-EXCHANGE#\r\nok\t0\t0\t1\t\r\n\t中文\t0\t0\t0\t\r\n"
+            << "В тексте есть символы, которые справочник не может сохранить.";
+    }
     void brokenTextSaysWhyAndStoresNothing() {
+        QFETCH(QString, text);
+        QFETCH(QString, reason);
         f.Open();
-        QGuiApplication::clipboard()->setText(
-            "#TALVER-DIRECTORY-EXCHANGE#\r\nok\t0\t0\t1\t\r\n\t\"never closed\t0\t0\t0\t\r\n");
+        QGuiApplication::clipboard()->setText(text);
         f.w->actImportClipboardExecute();
         QCOMPARE(f.boxes.size(), 2);
-        QVERIFY2(f.boxes[1].startsWith("Error|Импорт не выполнен, справочник не изменен.\r\n"),
-                 qPrintable(f.boxes[1]));
+        QVERIFY2(
+            f.boxes[1].startsWith("Error|Импорт не выполнен, справочник не изменен.\r\n" + reason),
+            qPrintable(f.boxes[1]));
         QCOMPARE(Count(), 0);
+        QVERIFY(!f.w->Editor().CanUndo());
     }
 };
 
