@@ -5,9 +5,10 @@
 // transaction; and imports of broken texts, which store nothing.
 //
 // Then the window's own commands on a section of 500,000 records (a 50 MB exchange text): the
-// import run to its end, stopped halfway by "Отмена" and by SIGTERM, and the export to the
-// clipboard. Each tells how long the window's event loop was blocked at worst (the longest gap
-// between the ticks of a 5 ms timer) and, when stopped, how long from the request to the end.
+// import run to its end, and stopped by "Отмена" and by SIGTERM at its last report of progress
+// (with the most to take back), and the export to the clipboard. Each tells how long the
+// window's event loop was blocked at worst (the longest gap between the ticks of a 5 ms timer)
+// and, when stopped, how long from the request to the end of the command.
 #include "RawFirebird.h"
 #include "TestDatabase.h"
 #include "WindowBench.h"

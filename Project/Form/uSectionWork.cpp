@@ -26,7 +26,8 @@ sectionwork::TProgressHook progressHook;
 class TProgressWindow : public QDialog {
 public:
     TProgressWindow(QWidget* parent, const QString& doing) : QDialog(parent), FDoing(doing) {
-        setModal(true);
+        // Only the window whose job it is waits: help and the quick paste stay at hand.
+        setWindowModality(Qt::WindowModal);
         setWindowTitle(QStringLiteral("Подождите"));
         auto* layout = new QVBoxLayout(this);
         FLabel = new QLabel(doing, this);
