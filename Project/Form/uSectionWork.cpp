@@ -28,6 +28,7 @@ public:
     TProgressWindow(QWidget* parent, const QString& doing) : QDialog(parent), FDoing(doing) {
         // Only the window whose job it is waits: help and the quick paste stay at hand.
         setWindowModality(Qt::WindowModal);
+        setObjectName(QStringLiteral("SectionProgress"));
         setWindowTitle(QStringLiteral("Подождите"));
         auto* layout = new QVBoxLayout(this);
         FLabel = new QLabel(doing, this);

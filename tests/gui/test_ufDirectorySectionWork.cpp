@@ -6,14 +6,17 @@
 #include "gui/EndSignals.h"
 #include "gui/FileDialog.h"
 #include "uSectionWork.h"
+#include "udmDB.h"
 
 #include <QClipboard>
 #include <QDialog>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 
 #include <chrono>
 #include <csignal>
@@ -215,6 +218,36 @@ private slots:
         QVERIFY(!QFile::exists(path));
         QCOMPARE(f.boxes, QStringList());
         QCOMPARE(f.w->Bars.lblFilter->text(), QStringLiteral("Экспорт отменен."));
+    }
+
+    // While a backup runs (a change may wait for it), no import starts: not from the menu, not
+    // from a dropped file; once it is made, they run again.
+    void noImportStartsWhileABackupRuns() {
+        globals::DBPath = f.db->Path();
+        globals::Database.clear();
+        TdmDB module;
+        QVERIFY(module.Connect());
+        QVERIFY(files.isValid());
+        const QString path = files.filePath("dropped.txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("#TALVER-DIRECTORY-EXCHANGE#\r\nDropped\t0\t0\t0\t\r\n");
+        file.close();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        // The backup of the day is due in a directory that has none.
+        f.w->KeepBackups();
+        f.w->ActionListUpdate();
+        QVERIFY(!f.Action("actImportClipboard")->isEnabled());
+        QVERIFY(!f.Action("actImportFile")->isEnabled());
+        f.List()->OnDragDrop(data, nullptr, f.Row(0), TVTDropPosition::On);
+        QCOMPARE(f.boxes, QStringList());
+        QTRY_VERIFY_WITH_TIMEOUT((f.w->ActionListUpdate(), f.Action("actImportFile")->isEnabled()),
+                                 30000);
+        QVERIFY(f.Action("actImportClipboard")->isEnabled());
+        f.List()->OnDragDrop(data, nullptr, f.Row(0), TVTDropPosition::On);
+        QCOMPARE(f.boxes.size(), 2);
+        QVERIFY(f.Rows().contains(QStringLiteral("Dropped")));
     }
 
     // SIGTERM during an import stops it, ends the event loops with every window closed, and the
