@@ -72,7 +72,8 @@ void sectionwork::SetProgressHook(TProgressHook hook) {
 }
 
 TSectionWorkEnd RunSectionWork(QWidget* window, const QString& doing, const TSectionJob& job) {
-    // Declared before the objects the job's thread posts to, which go before it.
+    // The job's thread posts to the loop and the progress window: declared before it, they go
+    // only once it has ended.
     QEventLoop loop;
     TProgressWindow progress(window, doing);
     TSectionWorkEnd end;
