@@ -3,14 +3,33 @@
 // the export (10,000 and 100,000 records) beside one recursive SELECT of the section's rows,
 // the import (10,000 records, one transaction) beside one prepared INSERT run per row in one
 // transaction; and imports of broken texts, which store nothing.
+//
+// Then the window's own commands on a section of 500,000 records (a 50 MB exchange text): the
+// import run to its end, and stopped by "Отмена" and by SIGTERM at its last report of progress
+// (with the most to take back), and the export to the clipboard. Each tells how long the
+// window's event loop was blocked at worst (the longest gap between the ticks of a 5 ms timer)
+// and, when stopped, how long from the request to the end of the command.
 #include "RawFirebird.h"
 #include "TestDatabase.h"
+#include "WindowBench.h"
 #include "codec/Win1251.h"
+#include "gui/EndSignals.h"
+#include "gui/MessageBox.h"
 #include "uDBDirectory.h"
 #include "uKvCSV.h"
+#include "uSectionWork.h"
+#include "udmRes.h"
+#include "ufDirectory.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <map>
 
 namespace {
@@ -186,6 +205,152 @@ void ImportBroken(benchmark::State& state) {
         state.SkipWithError("a failed import left records behind");
 }
 
+// ---- The window's commands on 500,000 records ----
+
+constexpr int BigSection = 500000;
+
+// The exchange text of a section shaped as the others: 1 folder, 9 below it, 10 below each of
+// those, and the entries spread over the 90.
+QString BigSectionText() {
+    QString text = QStringLiteral("#TALVER-DIRECTORY-EXCHANGE#\r\nРаздел 0\t0\t0\t1\t\r\n");
+    text.reserve(60 * 1024 * 1024);
+    const int entries = BigSection - 100;
+    int made = 0;
+    for (int a = 0; a < 9; ++a) {
+        text += QStringLiteral("\tРаздел %1\t%2\t0\t1\t\r\n").arg(a).arg(a * 100);
+        for (int b = 0; b < 10; ++b) {
+            text += QStringLiteral("\t\tРаздел %1\t%2\t0\t1\t\r\n").arg(b).arg(b * 100);
+            const int here = (entries * (a * 10 + b + 1)) / 90 - made;
+            for (int c = 0; c < here; ++c)
+                text += QStringLiteral("\t\t\tЗапись %1\t%2\t%3\t0\t\"Формулировка для рабочей "
+                                       "программы: \"\"пример\"\"\r\nвторая строка описания, "
+                                       "номер %4\"\r\n")
+                            .arg(c)
+                            .arg(c * 100)
+                            .arg(c % 3)
+                            .arg(made + c);
+            made += here;
+        }
+    }
+    return text;
+}
+
+struct TBigWindow {
+    TestDatabase db;
+    TdmRes res;
+    fb::Transaction read{&db.DB()};
+    std::unique_ptr<TfDirectory> window;
+    QString text = BigSectionText();
+
+    TBigWindow() {
+        read.Params() = {"read_committed", "rec_version", "nowait"};
+        window = std::make_unique<TfDirectory>(std::make_unique<TDirectoryFolder>(db.DB(), &read));
+        TfDirectory::OpenDirectory();
+        window->show();
+        WaitForPaint(window.get());
+        msg::SetAnswerHook([](const msg::Box&) { return msg::Result::Ok; });
+    }
+};
+
+TBigWindow& BigWindow() {
+    static TBigWindow* big = new TBigWindow;
+    AssignDatabase(&big->db.DB());
+    return *big;
+}
+
+// The longest the window's event loop went without a turn while `run` ran.
+class TLoopWatch {
+public:
+    TLoopWatch() {
+        FTicks.setInterval(5);
+        QObject::connect(&FTicks, &QTimer::timeout, [this] { Tick(); });
+        FTicks.start();
+        FSince.start();
+    }
+    double WorstMs() {
+        Tick();
+        return double(FWorst) / 1e6;
+    }
+
+private:
+    void Tick() {
+        FWorst = std::max(FWorst, FSince.nsecsElapsed());
+        FSince.start();
+    }
+    QTimer FTicks;
+    QElapsedTimer FSince;
+    qint64 FWorst = 0;
+};
+
+using TClock = std::chrono::steady_clock;
+
+// How the import ends: run to its end, or stopped by "Отмена" or by SIGTERM.
+enum TImportEnd { ToTheEnd, Cancel, Sigterm };
+
+void ImportInWindow(benchmark::State& state) {
+    const auto how = TImportEnd(state.range(0));
+    TBigWindow& big = BigWindow();
+    QGuiApplication::clipboard()->setText(big.text);
+    EndOnSignals();
+    double worst = 0;
+    double stopping = 0;
+    for (auto _ : state) {
+        const int before = big.db.QueryInt("SELECT COUNT(*) FROM directory");
+        std::atomic<int64_t> asked{0};
+        sectionwork::SetProgressHook([&](int records, const std::stop_token&) {
+            // The latest report: the most there is to take back.
+            if (how == ToTheEnd || records != BigSection - DirectoryProgressStep) return;
+            asked = TClock::now().time_since_epoch().count();
+            if (how == Sigterm) {
+                raise(SIGTERM);
+                return;
+            }
+            QMetaObject::invokeMethod(qApp, [] {
+                if (QWidget* progress = QApplication::activeModalWidget())
+                    QMetaObject::invokeMethod(progress, "reject");
+            });
+        });
+        TLoopWatch watch;
+        big.window->actImportClipboardExecute();
+        const auto ended = TClock::now();
+        worst = std::max(worst, watch.WorstMs());
+        sectionwork::SetProgressHook({});
+        const int after = big.db.QueryInt("SELECT COUNT(*) FROM directory");
+        if (how != ToTheEnd) {
+            stopping =
+                std::max(stopping, std::chrono::duration<double, std::milli>(
+                                       ended - TClock::time_point(TClock::duration(asked.load())))
+                                       .count());
+            if (after != before) state.SkipWithError("a stopped import left records");
+        } else if (after != before + BigSection) {
+            state.SkipWithError("the import did not store the section");
+        }
+        if (how == Sigterm) {
+            // The signal ended the event loops; the next ones run again after a fresh start.
+            QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+            QCoreApplication::exec();
+            big.window->show();
+        }
+    }
+    state.counters["worst_block_ms"] = worst;
+    if (how != ToTheEnd) state.counters["stop_to_end_ms"] = stopping;
+}
+
+void ExportInWindow(benchmark::State& state) {
+    TBigWindow& big = BigWindow();
+    double worst = 0;
+    for (auto _ : state) {
+        big.window->ReloadFolder(0, 0);
+        QGuiApplication::clipboard()->clear();
+        TLoopWatch watch;
+        big.window->actExportClipboardExecute();
+        worst = std::max(worst, watch.WorstMs());
+        if (QGuiApplication::clipboard()->text().size() < 50 * 1000 * 1000)
+            state.SkipWithError("the section is not on the clipboard");
+    }
+    state.counters["worst_block_ms"] = worst;
+}
+
 } // namespace
 
 BENCHMARK(RawSectionSelect)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -198,4 +363,15 @@ BENCHMARK(ImportBroken)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-BENCHMARK_MAIN();
+BENCHMARK(ImportInWindow)
+    ->ArgName("end")
+    ->Arg(ToTheEnd)
+    ->Arg(Cancel)
+    ->Arg(Sigterm)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(ExportInWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char** argv) {
+    return RunWindowBenchmarks(argc, argv);
+}

@@ -551,10 +551,11 @@ void TfDirectory::ActionListUpdate() {
     set(ui->actMoveUp, !inBin);
     set(ui->actMoveDown, !inBin);
     set(ui->actExportClipboard, !inBin && !binRowFocused);
-    set(ui->actImportClipboard, !inBin);
+    // An import runs beside the window, whose loop would let the waiting change in meanwhile.
+    set(ui->actImportClipboard, !backingUp && !inBin);
     set(actPasteList, !inBin);
     set(actExportFile, !inBin && !binRowFocused);
-    set(actImportFile, !inBin);
+    set(actImportFile, !backingUp && !inBin);
     set(ui->actCut, focusedShown && !inBin);
     set(ui->actPaste, FEditor.CutId() != 0 && !inBin);
     set(ui->actRestore, inBin && recordFocused);

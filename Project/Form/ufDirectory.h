@@ -205,11 +205,19 @@ private:
     void vstDragDrop(const QMimeData& data, TVirtualNode* source, TVirtualNode* target,
                      TVTDropPosition position);
     void DropText(const QString& text);
-    // The focused record's section as exchange text (header first, CR LF); false when it cannot
-    // be read (the user has been told why).
-    bool ReadSection(std::string& text, std::string& title);
-    // Imports an exchange text, asked for and checked, into the shown folder and reports it.
-    void ImportSection(const std::vector<std::string>& lines);
+    // Hands the section's exchange text (header first, CR LF) on, beside the window; false when
+    // it could not (its reason is the caller's to tell).
+    using TSectionDelivery = std::function<bool(const std::string& text)>;
+    // Reads the focused record's section (`title` receives its title) beside the window and
+    // hands it to `deliver` there; false when it was not (the user has been told why, but for a
+    // failed delivery).
+    bool ExportSection(const TSectionDelivery& deliver, std::string& title);
+    // Gives the whole exchange text (Windows-1251) to import; false, with the reason
+    // (Windows-1251), when it cannot be stored. Runs beside the window.
+    using TSectionText = std::function<bool(std::string& text, std::string& refusal)>;
+    // Imports the exchange text `read` gives, asked for and its start checked, into the shown
+    // folder and reports it. A text of 50 MB is converted and cut into lines beside the window.
+    void ImportSection(const TSectionText& read);
     // A short message in the status bar, until the status is shown anew after two seconds.
     void ShowStatusMessage(const QString& text);
     void UndoStep(bool redo);

@@ -3,12 +3,12 @@
 #include "codec/Win1251.h"
 #include "gui/FileDialog.h"
 #include "gui/MessageBox.h"
-#include "gui/WaitCursor.h"
 #include "uDBDirectory.h"
 #include "uDirectoryDrop.h"
 #include "uDirectoryRows.h"
 #include "uKvCSV.h"
 #include "uKvList.h"
+#include "uSectionWork.h"
 #include "uVTVUtils.h"
 #include "ufDirectory.h"
 #include "ufDirectoryParams.h"
@@ -200,79 +200,97 @@ bool TfDirectory::ShowWritten(const TDirectory& written) {
 
 // ---- The clipboard exchange ----
 
-bool TfDirectory::ReadSection(std::string& text, std::string& title) {
-    const TDirectory* record = FocusedDirectory();
-    if (!record) return false;
-    title = record->Title;
-    std::vector<std::string> lines;
-    bool exported = false;
-    {
-        const TWaitCursor wait;
-        const QString doing = QStringLiteral("Экспорт раздела...");
-        ShowProgress(doing);
-        exported = TDBDirectoryExportCmd::Run(*record, 0, lines, nullptr, [&](int records) {
-            ShowProgress(QStringLiteral("%1 %2").arg(doing).arg(records));
+bool TfDirectory::ExportSection(const TSectionDelivery& deliver, std::string& title) {
+    const TDirectory* focused = FocusedDirectory();
+    if (!focused) return false;
+    const TDirectory record = *focused;
+    title = record.Title;
+    const QString doing = QStringLiteral("Экспорт раздела...");
+    ShowProgress(doing);
+    bool read = false;
+    const TSectionWorkEnd end =
+        RunSectionWork(this, doing, [&](std::stop_token stop, const TDirectoryProgress& progress) {
+            std::vector<std::string> lines = {DirectoryExchangeHeader};
+            read = TDBDirectoryExportCmd::Run(record, 0, lines, nullptr, progress, stop);
+            return read && deliver(JoinLines(lines));
         });
-        UpdateStatus();
-    }
-    // A section that cannot be read whole is not handed on as if it were.
-    if (!exported) {
-        ReportFailure(QStringLiteral("Не удалось прочитать раздел из базы данных. Раздел не "
-                                     "экспортирован."),
-                      LastCommandFailure());
+    UpdateStatus();
+    // A section stopped or not read whole is not handed on as if it were.
+    if (end.Stopped) {
+        ShowStatusMessage(QStringLiteral("Экспорт отменен."));
         return false;
     }
-    lines.insert(lines.begin(), DirectoryExchangeHeader);
-    text = JoinLines(lines);
-    return true;
+    if (!read) {
+        ReportFailure(QStringLiteral("Не удалось прочитать раздел из базы данных. Раздел не "
+                                     "экспортирован."),
+                      end.Failure);
+        return false;
+    }
+    return end.Done;
 }
 
 void TfDirectory::actExportClipboardExecute() {
-    std::string text;
+    QString text;
     std::string title;
-    if (!ReadSection(text, title)) return;
-    QGuiApplication::clipboard()->setText(win1251::ToUnicode(text));
-    msg::Information(this, win1251::ToUnicode(ExchangeExportedMessage(title)));
+    // Converted beside the window; the clipboard itself is the window's.
+    if (!ExportSection(
+            [&text](const std::string& section) {
+                text = win1251::ToUnicode(section);
+                return true;
+            },
+            title))
+        return;
+    QGuiApplication::clipboard()->setText(text);
+    msg::Information(this, ShowText(ExchangeExportedMessage(title)));
 }
 
 void TfDirectory::actExportFileExecute() {
     const QString path = filedialog::Choose(this, true, QStringLiteral("Сохранить раздел в файл"),
                                             SectionFileFilter());
     if (path.isEmpty()) return;
-    std::string text;
+    bool written = true;
+    QString failure;
     std::string title;
-    if (!ReadSection(text, title)) return;
-    // The file is replaced only once the new text is whole on disk.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-        file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit()) {
+    const bool exported = ExportSection(
+        [&](const std::string& section) {
+            // The file is replaced only once the new text is whole on disk.
+            QSaveFile file(path);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) &&
+                file.write(section.data(), qint64(section.size())) == qint64(section.size()) &&
+                file.commit())
+                return true;
+            written = false;
+            failure = file.errorString();
+            return false;
+        },
+        title);
+    if (exported)
+        msg::Information(this, ShowText(ExchangeExportedMessage(title)));
+    else if (!written)
         msg::Error(this, QStringLiteral("Не удалось записать файл %1.\r\n%2")
-                             .arg(QDir::toNativeSeparators(path), file.errorString()));
-        return;
-    }
-    msg::Information(this, win1251::ToUnicode(ExchangeExportedMessage(title)));
+                             .arg(QDir::toNativeSeparators(path), failure));
 }
 
 void TfDirectory::actImportClipboardExecute() {
     const QString clipboard = QGuiApplication::clipboard()->text();
-    const std::vector<std::string> lines = SplitLines(win1251::FromUnicodeLossy(clipboard));
-    if (clipboard.isEmpty() || !IsDirectoryExchangeText(lines)) {
+    // Its start tells what it is: the whole text is converted beside the window.
+    if (!IsDirectoryExchangeStart(
+            win1251::FromUnicodeLossy(clipboard.left(qsizetype(DirectoryExchangeStartLength))))) {
         msg::Information(this, win1251::ToUnicode(ExchangeNoDataMessage()));
         return;
     }
     if (!msg::InformationOkCancel(this, win1251::ToUnicode(ExchangeImportConfirmMessage()))) return;
-    std::string text;
-    if (!win1251::FromUnicode(clipboard, text)) {
-        msg::Error(this, win1251::ToUnicode(ExchangeImportFailedMessage(win1251::FromUtf8(
-                             "В тексте есть символы, которые справочник не может сохранить."))));
-        return;
-    }
-    ImportSection(SplitLines(text));
+    ImportSection([clipboard](std::string& text, std::string& refusal) {
+        if (win1251::FromUnicode(clipboard, text)) return true;
+        refusal =
+            win1251::FromUtf8("В тексте есть символы, которые справочник не может сохранить.");
+        return false;
+    });
 }
 
 void TfDirectory::actImportFileExecute() {
-    const QString path = filedialog::Choose(this, false, QStringLiteral("Загрузить раздел из файла"),
-                                            SectionFileFilter());
+    const QString path = filedialog::Choose(
+        this, false, QStringLiteral("Загрузить раздел из файла"), SectionFileFilter());
     if (!path.isEmpty()) ImportSectionFile(path);
 }
 
@@ -285,33 +303,52 @@ void TfDirectory::ImportSectionFile(const QString& path) {
     }
     // A file far beyond any section is no exchange text: it is not read into memory whole.
     constexpr qint64 LargestSection = qint64(256) * 1024 * 1024;
-    std::vector<std::string> lines;
-    if (file.size() <= LargestSection) {
-        const QByteArray bytes = file.readAll();
-        // The file holds the exchange text as the clipboard commands make it: Windows-1251.
-        lines = SplitLines(std::string(bytes.constData(), size_t(bytes.size())));
-    }
-    if (!IsDirectoryExchangeText(lines)) {
+    // The file holds the exchange text as the clipboard commands make it: Windows-1251.
+    const QByteArray bytes = file.size() <= LargestSection ? file.readAll() : QByteArray();
+    if (!IsDirectoryExchangeStart(std::string_view(bytes.constData(), size_t(bytes.size())))) {
         msg::Information(this, win1251::ToUnicode(ExchangeNoDataMessage()));
         return;
     }
     if (!msg::InformationOkCancel(this, win1251::ToUnicode(ExchangeImportConfirmMessage()))) return;
-    ImportSection(lines);
+    ImportSection([bytes](std::string& text, std::string&) {
+        text.assign(bytes.constData(), size_t(bytes.size()));
+        return true;
+    });
 }
 
-void TfDirectory::ImportSection(const std::vector<std::string>& lines) {
+void TfDirectory::ImportSection(const TSectionText& read) {
     const TDirectory* focused = FocusedDirectory();
     const int focusId = focused ? focused->Id : 0;
     const int folderId = FFolder->FolderId();
     const std::string folderTitle = FFolder->Folder().Title;
-    TEditOutcome outcome;
-    {
-        const TWaitCursor wait;
-        const QString doing = QStringLiteral("Импорт записей...");
-        ShowProgress(doing);
-        outcome = FEditor.Import(lines, folderId, [&](int records) {
-            ShowProgress(QStringLiteral("%1 %2").arg(doing).arg(records));
+    const QString doing = QStringLiteral("Импорт записей...");
+    ShowProgress(doing);
+    std::vector<std::string> lines;
+    TImportResult stored;
+    const TSectionWorkEnd end =
+        RunSectionWork(this, doing, [&](std::stop_token stop, const TDirectoryProgress& progress) {
+            std::string text;
+            if (!read(text, stored.Error)) {
+                SetLastCommandError(stored.Error);
+                return false;
+            }
+            lines = SplitLines(text);
+            text = std::string();
+            stored = TDirectoryEditor::StoreImport(lines, folderId, progress, stop);
+            return stored.Done;
         });
+    // Also when the job never ran (no connection of its own): its reason is the job's.
+    if (!end.Done) {
+        stored.Done = false;
+        stored.Stopped = end.Stopped;
+        stored.Failure = end.Failure;
+    }
+    const TEditOutcome outcome =
+        FEditor.FinishImport(std::move(stored), std::move(lines), folderId);
+    UpdateStatus();
+    if (outcome.Stopped) {
+        ShowStatusMessage(QStringLiteral("Импорт отменен, справочник не изменен."));
+        return;
     }
     // Also after a failure: the window shows what the database holds.
     ReloadFolder(folderId, focusId);
@@ -493,9 +530,11 @@ void TfDirectory::vstDragDrop(const QMimeData& data, TVirtualNode* source, TVirt
     if (!source) {
         // A file dropped from a file manager is offered for import as a section.
         const QList<QUrl> urls = data.urls();
-        if (!urls.isEmpty() && urls.first().isLocalFile())
-            ImportSectionFile(urls.first().toLocalFile());
-        else
+        if (!urls.isEmpty() && urls.first().isLocalFile()) {
+            // Only when the command would run.
+            ActionListUpdate();
+            if (actImportFile->isEnabled()) ImportSectionFile(urls.first().toLocalFile());
+        } else
             DropText(data.text());
         return;
     }

@@ -64,6 +64,34 @@ bool InOwnTransaction(fb::Attachment* database, const std::vector<std::string>& 
     }
 }
 
+bool OnOwnConnection(const fb::Attachment* like, const std::function<bool()>& body,
+                     TCommandFailure& failure) {
+    if (!like) {
+        failure = {win1251::FromUtf8("Нет соединения с базой данных."),
+                   TFailureKind::ConnectionLost};
+        return false;
+    }
+    fb::Attachment own;
+    try {
+        own.OpenLike(*like);
+    } catch (const std::exception& error) {
+        SetLastCommandFailure(error);
+        failure = LastFailure;
+        return false;
+    }
+    fb::Attachment* const before = CommandDatabase;
+    AssignDatabase(&own);
+    bool done = false;
+    try {
+        done = body();
+    } catch (const std::exception& error) {
+        SetLastCommandFailure(error);
+    }
+    failure = done ? TCommandFailure() : LastFailure;
+    AssignDatabase(before);
+    return done;
+}
+
 bool HasRows(const std::string& sql, fb::Transaction* transaction) {
     bool found = false;
     const auto body = [&](fb::Transaction& used) {

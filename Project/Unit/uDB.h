@@ -52,6 +52,13 @@ void SetLastCommandFailure(const std::exception& error);
 // false.
 bool InOwnTransaction(fb::Attachment* database, const std::vector<std::string>& params,
                       const std::function<void(fb::Transaction&)>& body);
+// Runs `body` on the calling thread over a connection of its own, opened like `like`, which the
+// commands of this thread use meanwhile (the one before afterwards); the connection ends with it,
+// rolling back what the body left open. For work beside the window's thread. False when there is
+// no `like`, the connection cannot be opened, or the body gives false: `failure` then says why.
+bool OnOwnConnection(const fb::Attachment* like, const std::function<bool()>& body,
+                     TCommandFailure& failure);
+
 // A field of a caller's own open query by name.
 fb::FieldValue QueryField(const fb::Query& query, const std::string& name);
 

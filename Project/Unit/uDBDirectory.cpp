@@ -14,6 +14,8 @@
 
 namespace {
 
+const char* const StoppedUtf8 = "Отменено.";
+
 const char* const InsertSQL =
     "INSERT INTO directory (idd, id_parent, order_position, title, description, kind, flags) "
     "VALUES (:idd, :id_parent, :order_position, :title, :description, :kind, :flags)";
@@ -33,6 +35,10 @@ void SetRecordParams(fb::Query& query, const TDirectory& record) {
 std::string DirectoryTitleTooLongMessage() {
     return win1251::FromUtf8("название записи длиннее ") + std::to_string(DirectoryTitleLength) +
            win1251::FromUtf8(" знаков.");
+}
+
+std::string DirectoryStoppedMessage() {
+    return win1251::FromUtf8(StoppedUtf8);
 }
 
 bool PrepareDirectoryDatabase(fb::Attachment& database, fb::Transaction* read) {
@@ -442,16 +448,27 @@ bool IsDirectoryExchangeText(const std::vector<std::string>& lines) {
     return lines.size() >= 2 && lines[0] == DirectoryExchangeHeader;
 }
 
+bool IsDirectoryExchangeStart(std::string_view text) {
+    const std::string_view header = DirectoryExchangeHeader;
+    if (text.substr(0, header.size()) != header) return false;
+    size_t end = header.size();
+    if (end >= text.size() || (text[end] != '\r' && text[end] != '\n')) return false;
+    // CR LF ends a line as one break; anything after the break is a second line.
+    if (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
+    return end + 1 < text.size();
+}
+
 // ---- Export ----
 
 bool TDBDirectoryExportCmd::Run(const TDirectory& directory, int level,
                                 std::vector<std::string>& lines, fb::Transaction* transaction,
-                                const TDirectoryProgress& progress) {
+                                const TDirectoryProgress& progress, std::stop_token stop) {
     TDBDirectoryExportCmd cmd(transaction);
     cmd.FDirectory = &directory;
     cmd.FLevel = level;
     cmd.FLines = &lines;
     cmd.FProgress = progress;
+    cmd.FStop = std::move(stop);
     return cmd.Execute();
 }
 
@@ -468,9 +485,11 @@ bool TDBDirectoryExportCmd::Execute() {
         // The whole section is read first, then written depth first from memory: one query
         // instead of one per record, and no call nesting as deep as the data.
         std::vector<TDirectory> rows;
-        TDirectoryTree(*FTransaction).Walk(top.Id, true, [&](const fb::Query& row) {
-            FillRecord(rows.emplace_back(), row);
-        });
+        if (!TDirectoryTree(*FTransaction)
+                 .Walk(
+                     top.Id, true,
+                     [&](const fb::Query& row) { FillRecord(rows.emplace_back(), row); }, FStop))
+            return Refuse(StoppedUtf8);
         std::unordered_map<int, std::vector<const TDirectory*>> children;
         for (const TDirectory& record : rows)
             children[record.ParentId].push_back(&record);
@@ -484,6 +503,7 @@ bool TDBDirectoryExportCmd::Execute() {
         // Records still to write with their levels, the next one on top.
         std::vector<std::pair<const TDirectory*, int>> pending = {{&top, FLevel}};
         while (!pending.empty()) {
+            if (FStop.stop_requested()) return Refuse(StoppedUtf8);
             const auto [record, level] = pending.back();
             pending.pop_back();
             if (!written.insert(record->Id).second) continue;
@@ -514,11 +534,12 @@ struct TDBDirectoryImportCmd::TLineRecord {
 bool TDBDirectoryImportCmd::Run(const std::vector<std::string>& lines, int parentId,
                                 fb::Transaction* transaction, std::string* errorText,
                                 int* recordCount, const TDirectoryProgress& progress,
-                                std::vector<int>* madeIds) {
+                                std::vector<int>* madeIds, std::stop_token stop) {
     TDBDirectoryImportCmd cmd(transaction);
     cmd.FLines = &lines;
     cmd.FParentId = parentId;
     cmd.FProgress = progress;
+    cmd.FStop = std::move(stop);
     const bool result = cmd.Execute();
     if (errorText) *errorText = result ? std::string() : cmd.FErrorText;
     if (recordCount) *recordCount = result ? cmd.FRecordCount : 0;
@@ -551,6 +572,12 @@ bool TDBDirectoryImportCmd::Refuse(int line, const std::string& reason) {
     FErrorText = win1251::FromUtf8("Строка ") + std::to_string(line) + ": " + reason;
     // A failed step below has left the engine's own reason; keep that one.
     if (LastCommandError().empty()) SetLastCommandError(FErrorText);
+    return Fail();
+}
+
+bool TDBDirectoryImportCmd::Stopped() {
+    FErrorText = DirectoryStoppedMessage();
+    SetLastCommandError(FErrorText);
     return Fail();
 }
 
@@ -600,6 +627,7 @@ bool TDBDirectoryImportCmd::Import() {
     int previousLevel = 0;
     int blankLine = 0;
     for (int next = 1; next < int(FLines->size());) {
+        if (FStop.stop_requested()) return Stopped();
         int level = 0;
         std::unique_ptr<TDirectory> record = ReadRecord(next, level);
         if (!record) {
@@ -633,6 +661,7 @@ bool TDBDirectoryImportCmd::Import() {
     // overwritten. One statement for all the records.
     SetSQL(InsertSQL);
     for (size_t i = 0; i < records.size(); ++i) {
+        if (FStop.stop_requested()) return Stopped();
         TDirectory& record = *records[i].Record;
         record.Id = firstId + int(i);
         record.ParentId =
@@ -651,6 +680,8 @@ bool TDBDirectoryImportCmd::Import() {
         records[i].Record->Title.clear();
         records[i].Record->Description.clear();
     }
+    // The last moment a stop takes everything back.
+    if (FStop.stop_requested()) return Stopped();
     return Commit();
 }
 

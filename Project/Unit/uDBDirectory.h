@@ -7,7 +7,9 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -27,6 +29,8 @@ constexpr int DirectoryProgressStep = 500;
 
 // Why a record was not stored (Windows-1251, for the user).
 std::string DirectoryTitleTooLongMessage();
+// Why a walk or an import asked to stop ended without a result (Windows-1251, for the user).
+std::string DirectoryStoppedMessage();
 
 // The next Id for a new record, drawn from the directory's generator in a transaction of its
 // own; -1 (LastCommandFailure telling why) when it cannot be drawn.
@@ -183,6 +187,10 @@ constexpr int DirectoryExchangeMaxLevel = 100;
 
 // The header line followed by at least one more line.
 bool IsDirectoryExchangeText(const std::vector<std::string>& lines);
+// The same for a text not cut into lines yet (IsDirectoryExchangeText of its SplitLines), told
+// from its start alone: its first DirectoryExchangeStartLength characters decide.
+bool IsDirectoryExchangeStart(std::string_view text);
+inline const size_t DirectoryExchangeStartLength = DirectoryExchangeHeader.size() + 3;
 
 // Appends the line of the record and the lines of everything below it (children in the window's
 // order: folders first, each kind by ascending order position). Every line carries the record as
@@ -191,12 +199,13 @@ bool IsDirectoryExchangeText(const std::vector<std::string>& lines);
 // given, followed by the folder's content. A record the walk has already written is not written
 // again, so a cycle of parent links cannot loop. All or nothing: when any part of the section
 // cannot be read (or the record is gone), nothing is appended and the result is false. The whole
-// section is read in one transaction.
+// section is read in one transaction. A `stop` requested meanwhile ends it the same way, with
+// DirectoryStoppedMessage as its reason; it is looked at for every row.
 class TDBDirectoryExportCmd : public TDBReadCmd {
 public:
     static bool Run(const TDirectory& directory, int level, std::vector<std::string>& lines,
-                    fb::Transaction* transaction = nullptr,
-                    const TDirectoryProgress& progress = {});
+                    fb::Transaction* transaction = nullptr, const TDirectoryProgress& progress = {},
+                    std::stop_token stop = {});
 
 protected:
     using TDBReadCmd::TDBReadCmd;
@@ -205,6 +214,7 @@ protected:
     int FLevel = 0;
     std::vector<std::string>* FLines = nullptr;
     TDirectoryProgress FProgress;
+    std::stop_token FStop;
 };
 
 // Rebuilds the section of an exchange text (header first) as new records inside the folder
@@ -215,13 +225,15 @@ protected:
 // lines after the last record, while an empty line followed by records refuses the text.
 // RecordCount receives the number of records stored; madeIds the Ids of exactly those records,
 // in the order of their lines (what an undo of the import deletes: never another user's record
-// added to the same folder meanwhile).
+// added to the same folder meanwhile). A `stop` requested before the commit ends it as a
+// failure does (ErrorText: DirectoryStoppedMessage); it is looked at for every line read and
+// every record stored.
 class TDBDirectoryImportCmd : public TDBWriteCmd {
 public:
     static bool Run(const std::vector<std::string>& lines, int parentId,
                     fb::Transaction* transaction = nullptr, std::string* errorText = nullptr,
                     int* recordCount = nullptr, const TDirectoryProgress& progress = {},
-                    std::vector<int>* madeIds = nullptr);
+                    std::vector<int>* madeIds = nullptr, std::stop_token stop = {});
 
 protected:
     using TDBWriteCmd::TDBWriteCmd;
@@ -229,6 +241,7 @@ protected:
     const std::vector<std::string>* FLines = nullptr;
     int FParentId = 0;
     TDirectoryProgress FProgress;
+    std::stop_token FStop;
     // While the text is read: the record that receives each level's lines, as its place among
     // the records read (-1: the receiving folder); empty where none was set yet.
     std::array<std::optional<int>, DirectoryExchangeMaxLevel + 1> Parents;
@@ -249,6 +262,8 @@ private:
     // Ends the import with the reason (a line number is put before it).
     bool Refuse(int line, const char* reasonUtf8);
     bool Refuse(int line, const std::string& reason);
+    // Ends the import because its stop was requested.
+    bool Stopped();
 };
 
 // Texts of the window's exchange commands (Windows-1251).

@@ -116,8 +116,9 @@ bool TDirectoryTree::IsLiveFolder(int id) {
     return row && row->IsFolder && Reach(id) == TReach::Top;
 }
 
-void TDirectoryTree::Walk(int root, bool wholeRecords,
-                          const std::function<void(const fb::Query&)>& visit) {
+bool TDirectoryTree::Walk(int root, bool wholeRecords,
+                          const std::function<void(const fb::Query&)>& visit,
+                          const std::stop_token& stop) {
     // The root's own row is never taken again: any cycle of parent links that one part of the
     // walk can reach runs through that part's root, and so ends there.
     const std::string columns = wholeRecords ? "d.idd, d.id_parent, d.order_position, d.title, " +
@@ -139,6 +140,7 @@ void TDirectoryTree::Walk(int root, bool wholeRecords,
         roots.pop_back();
         q.Param("ROOT").AsInteger(next);
         for (q.Open(); !q.Eof(); q.Next()) {
+            if (stop.stop_requested()) return false;
             const int id = q.Field("IDD").AsInteger();
             if (!seen.insert(id).second) continue;
             visit(q);
@@ -146,6 +148,7 @@ void TDirectoryTree::Walk(int root, bool wholeRecords,
         }
         q.Close();
     }
+    return true;
 }
 
 std::vector<int> TDirectoryTree::Below(int id) {

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -91,8 +92,10 @@ public:
 
     // Visits every record below `root` (not the root itself) once, as a row of the walk: Id and
     // parent only, or the whole record (for FillRecord). Stored data with a cycle of parent links
-    // cannot make it loop, and a tree of any depth is walked whole.
-    void Walk(int root, bool wholeRecords, const std::function<void(const fb::Query&)>& visit);
+    // cannot make it loop, and a tree of any depth is walked whole. A `stop` requested meanwhile
+    // ends it before the next row: false then.
+    bool Walk(int root, bool wholeRecords, const std::function<void(const fb::Query&)>& visit,
+              const std::stop_token& stop = {});
     // The Ids of every record below `id`, each once, in no particular order.
     std::vector<int> Below(int id);
 

@@ -201,37 +201,51 @@ TEditOutcome TDirectoryEditor::Reorder(TDirectoryFolder& folder, int index, int 
     return outcome;
 }
 
-TEditOutcome TDirectoryEditor::FinishImport(bool done, int folderId, std::vector<std::string> lines,
-                                            std::vector<int> made, int count,
-                                            const std::string& error) {
-    TEditOutcome outcome = Finish(done, folderId, made.empty() ? 0 : made.front(), made);
-    outcome.RecordCount = count;
-    outcome.ImportError = error;
+TImportResult TDirectoryEditor::StoreImport(const std::vector<std::string>& lines, int folderId,
+                                            const TProgress& progress, std::stop_token stop) {
+    TImportResult stored;
+    stored.Done = TDBDirectoryImportCmd::Run(lines, folderId, nullptr, &stored.Error, &stored.Count,
+                                             progress, &stored.Made, stop);
+    if (!stored.Done) {
+        stored.Failure = LastCommandFailure();
+        stored.Stopped = stop.stop_requested();
+    }
+    return stored;
+}
+
+TEditOutcome TDirectoryEditor::FinishImport(TImportResult stored, std::vector<std::string> lines,
+                                            int folderId) {
+    if (stored.Stopped) {
+        TEditOutcome outcome;
+        outcome.Stopped = true;
+        outcome.FolderId = folderId;
+        return outcome;
+    }
+    const std::vector<int>& made = stored.Made;
+    TEditOutcome outcome = Finish(stored.Done, folderId, made.empty() ? 0 : made.front(), made);
+    outcome.Failure = stored.Failure;
+    outcome.RecordCount = stored.Count;
+    outcome.ImportError = stored.Error;
     // The import's own reason is said once: the engine's is kept where it says more.
-    if (outcome.Failure.Text == error) outcome.Failure.Text.clear();
+    if (outcome.Failure.Text == stored.Error) outcome.Failure.Text.clear();
     // What the import drew its Ids for is exactly what an undo takes back.
-    if (done) FUndo->Push(MakeImportStep(std::move(lines), folderId, std::move(made)));
+    if (stored.Done)
+        FUndo->Push(MakeImportStep(std::move(lines), folderId, std::move(stored.Made)));
     return outcome;
 }
 
 TEditOutcome TDirectoryEditor::Import(const std::vector<std::string>& lines, int folderId,
                                       const TProgress& progress) {
-    std::string error;
-    int count = 0;
-    std::vector<int> made;
-    const bool done =
-        TDBDirectoryImportCmd::Run(lines, folderId, nullptr, &error, &count, progress, &made);
-    return FinishImport(done, folderId, lines, std::move(made), count, error);
+    return FinishImport(StoreImport(lines, folderId, progress), lines, folderId);
 }
 
 TEditOutcome TDirectoryEditor::ImportList(const TKvList& list, int folderId, int afterId) {
-    std::string error;
-    int count = 0;
+    TImportResult stored;
     std::vector<std::string> lines;
-    std::vector<int> made;
-    const bool done = TDBDirectoryListImportCmd::Run(list, folderId, afterId, nullptr, &error,
-                                                     &lines, &count, &made);
-    return FinishImport(done, folderId, std::move(lines), std::move(made), count, error);
+    stored.Done = TDBDirectoryListImportCmd::Run(list, folderId, afterId, nullptr, &stored.Error,
+                                                 &lines, &stored.Count, &stored.Made);
+    if (!stored.Done) stored.Failure = LastCommandFailure();
+    return FinishImport(std::move(stored), std::move(lines), folderId);
 }
 
 TEditOutcome TDirectoryEditor::UndoStep(bool redo) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,21 @@ struct TEditOutcome {
     std::string ImportError;
     // A saved edit: the record as it is stored now.
     std::optional<TDirectory> Written;
+    // An import stopped at the user's request: nothing of it was stored.
+    bool Stopped = false;
+};
+
+// What the storage part of an import gave, on whichever thread it ran.
+struct TImportResult {
+    bool Done = false;
+    // Its stop was requested before it ended: nothing of it stays.
+    bool Stopped = false;
+    TCommandFailure Failure;
+    // Why the text was refused (Windows-1251).
+    std::string Error;
+    int Count = 0;
+    // The Ids it drew, in the order of their lines.
+    std::vector<int> Made;
 };
 
 class TDirectoryEditor {
@@ -98,9 +114,17 @@ public:
     // Moves the shown folder's row `index` one place up (-1) or down (1) among its own kind; the
     // folder's rows follow at once. Not done, with no failure, where there is no place to go.
     TEditOutcome Reorder(TDirectoryFolder& folder, int index, int direction);
-    // Imports an exchange text into the folder.
+    // Imports an exchange text into the folder: StoreImport, then FinishImport.
     TEditOutcome Import(const std::vector<std::string>& lines, int folderId,
                         const TProgress& progress = {});
+    // The storage part of an import, for any thread whose commands' database is the directory
+    // (a connection of its own beside the window): it touches nothing of the editor. A `stop`
+    // requested before it ends takes it back whole.
+    static TImportResult StoreImport(const std::vector<std::string>& lines, int folderId,
+                                     const TProgress& progress = {}, std::stop_token stop = {});
+    // The rest, on the editor's thread: the outcome, the undo step over exactly the Ids drawn,
+    // and the news of the change. A stopped import changed nothing and leaves neither.
+    TEditOutcome FinishImport(TImportResult stored, std::vector<std::string> lines, int folderId);
     // Stores a list read from a document as new records of the folder, right after `afterId`.
     TEditOutcome ImportList(const TKvList& list, int folderId, int afterId);
     TEditOutcome Undo();
@@ -120,9 +144,6 @@ public:
 
 private:
     TEditOutcome Finish(bool done, int folderId, int focusId, const std::vector<int>& ids);
-    // An import of `lines` that made the records `made`: its outcome and its undo step.
-    TEditOutcome FinishImport(bool done, int folderId, std::vector<std::string> lines,
-                              std::vector<int> made, int count, const std::string& error);
     // `written` gets the record as stored when it is saved.
     TSaveResult SaveEdited(const TDirectory& opened, const TDirectory& edited,
                            const TConflictQuestion& ask, TCommandFailure& failure,

@@ -4,6 +4,7 @@
 #include "QtTestMain.h"
 #include "gui/FileDialog.h"
 
+#include <QDir>
 #include <QFile>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -11,25 +12,6 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QLabel>
-#include <QStatusBar>
-#include <QToolBar>
-
-// Notes every text a label of the status bar is painted with while a long action runs.
-class PaintedTexts : public QObject {
-public:
-    explicit PaintedTexts(QWidget* bar) {
-        for (QLabel* label : bar->findChildren<QLabel*>())
-            label->installEventFilter(this);
-    }
-    QStringList texts;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint) texts << static_cast<QLabel*>(watched)->text();
-        return false;
-    }
-};
 
 class TestDirectoryExchange : public QObject {
     Q_OBJECT
@@ -40,7 +22,8 @@ class TestDirectoryExchange : public QObject {
     QTemporaryDir files;
     // The file dialog answers with this file of the test's folder.
     void ChooseFile(const QString& name) {
-        filedialog::SetChooseHook([this, name](bool, const QString&) { return files.filePath(name); });
+        filedialog::SetChooseHook(
+            [this, name](bool, const QString&) { return files.filePath(name); });
     }
     QByteArray ReadFile(const QString& name) {
         QFile file(files.filePath(name));
@@ -70,9 +53,9 @@ private slots:
         ChooseFile("section.txt");
         f.w->actExportFileExecute();
         const QByteArray saved = ReadFile("section.txt");
-        QCOMPARE(saved, QByteArray::fromStdString(
-                            "#TALVER-DIRECTORY-EXCHANGE#\r\n" + W("Алгебра") + "\t0\t0\t1\t\"\"\r\n\t" +
-                            W("Уравнения") + "\t100\t0\t0\t\"a\r\nb\"\r\n"));
+        QCOMPARE(saved, QByteArray::fromStdString("#TALVER-DIRECTORY-EXCHANGE#\r\n" + W("Алгебра") +
+                                                  "\t0\t0\t1\t\"\"\r\n\t" + W("Уравнения") +
+                                                  "\t100\t0\t0\t\"a\r\nb\"\r\n"));
         QCOMPARE(f.boxes.size(), 1);
         QVERIFY(f.boxes[0].contains(QStringLiteral("экспортирован")));
 
@@ -83,6 +66,22 @@ private slots:
         QVERIFY2(f.boxes[2].contains(QStringLiteral("Другая")), qPrintable(f.boxes[2]));
         QCOMPARE(f.Rows(), (QStringList{"...", "Алгебра (1)"}));
         QCOMPARE(Count(), 5);
+    }
+
+    // A file that cannot be written is said so, with the path, and the section is not reported
+    // as exported.
+    void aFileThatCannotBeWrittenIsSaidSo() {
+        f.db->AddRecord(0, W("Алгебра"), true, 0);
+        f.Open();
+        f.FocusRow("Алгебра (0)");
+        ChooseFile("no such folder/section.txt");
+        f.w->actExportFileExecute();
+        QCOMPARE(f.boxes.size(), 1);
+        QVERIFY2(f.boxes[0].startsWith(
+                     "Error|Не удалось записать файл " +
+                     QDir::toNativeSeparators(files.filePath("no such folder/section.txt"))),
+                 qPrintable(f.boxes[0]));
+        QVERIFY(!QFile::exists(files.filePath("no such folder/section.txt")));
     }
 
     // A file that is no exchange text, or one far too big to be one, is refused with the
@@ -188,40 +187,29 @@ private slots:
         QCOMPARE(Count(), 0);
     }
 
-    // Large sections tell in the status bar how far the work has come.
-    void largeImportAndExportShowTheirProgress() {
-        f.Open();
-        QString text = "#TALVER-DIRECTORY-EXCHANGE#\r\nРаздел\t0\t0\t1\t\r\n";
-        for (int i = 1; i <= 1200; ++i)
-            text += QStringLiteral("\tзапись %1\t%2\t0\t0\t\r\n").arg(i).arg(i * 100);
-        QGuiApplication::clipboard()->setText(text);
-        QWidget* bar = f.w->findChild<QWidget*>("sb1");
-        QVERIFY(bar);
-        PaintedTexts imported(bar);
-        f.w->actImportClipboardExecute();
-        QCOMPARE(Count(), 1201);
-        QVERIFY2(imported.texts.contains("Импорт записей... 500") &&
-                     imported.texts.contains("Импорт записей... 1000"),
-                 qPrintable(imported.texts.join('|')));
-
-        f.FocusRow("Раздел (1200)");
-        PaintedTexts exported(bar);
-        f.w->actExportClipboardExecute();
-        QVERIFY(
-            QGuiApplication::clipboard()->text().endsWith("\tзапись 1200\t120000\t0\t0\t\"\"\r\n"));
-        QVERIFY2(exported.texts.contains("Экспорт раздела... 1000"),
-                 qPrintable(exported.texts.join('|')));
+    // A text that cannot be stored is refused whole, with its reason, and leaves nothing to undo.
+    void brokenTextSaysWhyAndStoresNothing_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a quote never closed")
+            << "#TALVER-DIRECTORY-EXCHANGE#\r\nok\t0\t0\t1\t\r\n\t\"never closed\t0\t0\t0\t\r\n"
+            << "Строка 3: поле в кавычках не закрыто.";
+        QTest::newRow("characters Windows-1251 lacks")
+            << "#TALVER-DIRECTORY-EXCHANGE#\r\nok\t0\t0\t1\t\r\n\t中文\t0\t0\t0\t\r\n"
+            << "В тексте есть символы, которые справочник не может сохранить.";
     }
-
     void brokenTextSaysWhyAndStoresNothing() {
+        QFETCH(QString, text);
+        QFETCH(QString, reason);
         f.Open();
-        QGuiApplication::clipboard()->setText(
-            "#TALVER-DIRECTORY-EXCHANGE#\r\nok\t0\t0\t1\t\r\n\t\"never closed\t0\t0\t0\t\r\n");
+        QGuiApplication::clipboard()->setText(text);
         f.w->actImportClipboardExecute();
         QCOMPARE(f.boxes.size(), 2);
-        QVERIFY2(f.boxes[1].startsWith("Error|Импорт не выполнен, справочник не изменен.\r\n"),
-                 qPrintable(f.boxes[1]));
+        QVERIFY2(
+            f.boxes[1].startsWith("Error|Импорт не выполнен, справочник не изменен.\r\n" + reason),
+            qPrintable(f.boxes[1]));
         QCOMPARE(Count(), 0);
+        QVERIFY(!f.w->Editor().CanUndo());
     }
 };
 

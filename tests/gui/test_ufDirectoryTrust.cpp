@@ -19,18 +19,23 @@ class TestDirectoryTrust : public QObject {
     // A title that is markup when taken for rich text, with a link a click would follow.
     const QString Markup = QStringLiteral("<b>x</b> <a href=\"file:///etc/passwd\">y</a>");
 
-    // Runs `act`; the first modal window that comes up meanwhile is handed to `look` and then
-    // closed.
+    // Runs `act`; the first modal window that comes up meanwhile (besides the progress window
+    // of a section's export or import, which runs its own event loop) is handed to `look` and
+    // then closed.
     void WhileModal(const std::function<void()>& act, const std::function<void(QWidget*)>& look) {
         bool seen = false;
-        QTimer::singleShot(0, [&] {
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
             QWidget* modal = QApplication::activeModalWidget();
-            QVERIFY(modal);
+            if (!modal || modal->objectName() == QStringLiteral("SectionProgress")) return;
+            poll.stop();
             seen = true;
             look(modal);
             if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
         });
+        poll.start(0);
         act();
+        poll.stop();
         QVERIFY(seen);
     }
 

@@ -6,6 +6,7 @@
 #include "uDirectoryFolder.h"
 
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -276,4 +277,52 @@ TEST_F(Editor, TheFolderStampChangesWithEveryChangeTheRowsShow) {
     std::string after;
     ASSERT_TRUE(folder.ShownStamp(after));
     EXPECT_EQ(after, before);
+}
+
+// An import stored on a thread of its own, over a connection of its own, and finished on the
+// editor's: the undo step takes back exactly what it drew and the news names those records. One
+// stopped there leaves the directory as it was, with no step and no news.
+TEST_F(Editor, AnImportStoredBesideIsFinishedHere) {
+    const Tree t = Build();
+    const std::vector<std::string> lines = {DirectoryExchangeHeader, "Imported\t0\t0\t1\t\"\"",
+                                            "\tInside\t0\t0\t0\t\"\""};
+    const auto storeBeside = [&](bool stopped) {
+        TImportResult stored;
+        std::thread beside([&] {
+            std::stop_source stop;
+            if (stopped) stop.request_stop();
+            TCommandFailure failure;
+            OnOwnConnection(
+                &db.DB(),
+                [&] {
+                    // The commands of that thread go to a connection other than the test's.
+                    EXPECT_NE(CommandDatabase, &db.DB());
+                    stored = TDirectoryEditor::StoreImport(lines, t.G, {}, stop.get_token());
+                    return stored.Done;
+                },
+                failure);
+        });
+        beside.join();
+        return stored;
+    };
+    const std::vector<std::string> before =
+        db.Rows("SELECT id_parent, title, kind FROM directory ORDER BY idd");
+    const TEditOutcome stopped = editor.FinishImport(storeBeside(true), lines, t.G);
+    EXPECT_TRUE(stopped.Stopped);
+    EXPECT_FALSE(stopped.Done);
+    EXPECT_FALSE(editor.CanUndo());
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(db.Rows("SELECT id_parent, title, kind FROM directory ORDER BY idd"), before);
+
+    TImportResult stored = storeBeside(false);
+    ASSERT_TRUE(stored.Done) << stored.Error;
+    const std::vector<int> made = stored.Made;
+    ASSERT_EQ(made.size(), 2u);
+    const TEditOutcome imported = editor.FinishImport(std::move(stored), lines, t.G);
+    EXPECT_TRUE(imported.Done);
+    EXPECT_EQ(imported.RecordCount, 2);
+    EXPECT_EQ(told, made);
+    EXPECT_EQ(Stored(t.G), Titles{"Imported"});
+    ASSERT_TRUE(editor.Undo().Done);
+    EXPECT_EQ(db.Rows("SELECT id_parent, title, kind FROM directory ORDER BY idd"), before);
 }

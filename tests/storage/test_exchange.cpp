@@ -474,3 +474,59 @@ TEST_F(Exchange, ImportTellsItsProgress) {
     EXPECT_EQ(reported, (std::vector<int>{500, 1000}));
     EXPECT_EQ(ParentOf("E1199"), IdOf("Top"));
 }
+
+// A stop requested while the text is read, while its records are stored, or after the last one
+// but before the commit takes the import back whole: nothing of it stays, and it says why.
+TEST_F(Exchange, AStoppedImportStoresNothing) {
+    const int kept = db.AddRecord(0, "kept", true, 0);
+    db.AddRecord(kept, "inside", false, 100, "text");
+    const Lines before = Snapshot();
+    Lines text = {DirectoryExchangeHeader, "Top\t0\t0\t1"};
+    for (int i = 1; i < 1000; ++i)
+        text.push_back("\tE" + std::to_string(i) + "\t" + std::to_string(i * 100));
+    // When the stop comes: 0 before anything, else at that report of progress (1000: the last).
+    for (const int at : {0, 500, 1000}) {
+        std::stop_source stop;
+        if (at == 0) stop.request_stop();
+        std::string error;
+        int imported = -1;
+        std::vector<int> made = {-1};
+        EXPECT_FALSE(TDBDirectoryImportCmd::Run(
+            text, kept, nullptr, &error, &imported,
+            [&](int records) {
+                if (records == at) stop.request_stop();
+            },
+            &made, stop.get_token()))
+            << at;
+        EXPECT_EQ(error, DirectoryStoppedMessage()) << at;
+        EXPECT_EQ(imported, 0) << at;
+        EXPECT_EQ(made, std::vector<int>()) << at;
+        EXPECT_EQ(Snapshot(), before) << at;
+    }
+    // Not stopped, the same text is stored whole.
+    int imported = 0;
+    ASSERT_TRUE(TDBDirectoryImportCmd::Run(text, kept, nullptr, nullptr, &imported));
+    EXPECT_EQ(imported, 1000);
+}
+
+// A stop requested while the section is read from the database or while its lines are written
+// appends nothing.
+TEST_F(Exchange, AStoppedExportAppendsNothing) {
+    const int top = db.AddRecord(0, "Top", true, 0);
+    for (int i = 1; i <= 1200; ++i)
+        db.AddRecord(top, "E" + std::to_string(i), false, i * 100);
+    for (const int at : {0, 500}) {
+        std::stop_source stop;
+        if (at == 0) stop.request_stop();
+        Lines lines = {"kept"};
+        EXPECT_FALSE(TDBDirectoryExportCmd::Run(
+            Read(top), 0, lines, nullptr,
+            [&](int records) {
+                if (records == at) stop.request_stop();
+            },
+            stop.get_token()))
+            << at;
+        EXPECT_EQ(lines, Lines{"kept"}) << at;
+        EXPECT_EQ(LastCommandError(), DirectoryStoppedMessage()) << at;
+    }
+}

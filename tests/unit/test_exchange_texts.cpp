@@ -2,11 +2,14 @@
 // the count leaves out the section's own record.
 #include "codec/Win1251.h"
 #include "uDBDirectory.h"
+#include "uKvCSV.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-std::string W(const char* utf8) { return win1251::FromUtf8(utf8); }
+std::string W(const char* utf8) {
+    return win1251::FromUtf8(utf8);
+}
 } // namespace
 
 TEST(ExchangeTexts, TitlesGoInUnchanged) {
@@ -33,4 +36,32 @@ TEST(ExchangeTexts, ImportMessages) {
                 "занять около минуты времени."));
     EXPECT_EQ(ExchangeImportFailedMessage(W("Строка 4: причина.")),
               W("Импорт не выполнен, справочник не изменен.\r\nСтрока 4: причина."));
+}
+
+// Told from its start, a text is an exchange text exactly when it is one cut into lines.
+TEST(ExchangeTexts, TheStartTellsAnExchangeText) {
+    const std::string header = DirectoryExchangeHeader;
+    const std::pair<std::string, bool> cases[] = {
+        {"", false},
+        {header, false},
+        {header + "\r\n", false},
+        {header + "\n", false},
+        {header + "\r", false},
+        {header + "\r\n\r\n", true},
+        {header + "\r\r", true},
+        {header + "\n\r\n", true},
+        {header + "\rx", true},
+        {header + "\r\nA\t0\t0\t0\t\r\n", true},
+        {header + "\nA", true},
+        {header + "x\r\nA", false},
+        {header.substr(1) + "\r\nA", false},
+        {"x" + header + "\r\nA", false},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(IsDirectoryExchangeStart(text), expected) << text;
+        EXPECT_EQ(IsDirectoryExchangeText(SplitLines(text)), expected) << text;
+        // Its first characters decide, as the window looks at them.
+        EXPECT_EQ(IsDirectoryExchangeStart(text.substr(0, DirectoryExchangeStartLength)), expected)
+            << text;
+    }
 }
