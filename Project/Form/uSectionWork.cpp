@@ -29,7 +29,11 @@ public:
         setWindowModality(Qt::WindowModal);
         setObjectName(QStringLiteral("SectionProgress"));
         setWindowTitle(QStringLiteral("Подождите"));
+        // A window of a fixed size, closed only by its own button, as a progress window is.
+        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowCloseButtonHint);
         auto* layout = new QVBoxLayout(this);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
         FLabel = new QLabel(doing, this);
         FLabel->setMinimumWidth(320);
         layout->addWidget(FLabel);

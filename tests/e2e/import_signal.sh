@@ -87,6 +87,7 @@ press Return
 appears "^Подождите\$" "the import's progress window"
 # Well into the import.
 sleep 3
+shot progress
 kill -0 "$program" 2>/dev/null || fail "the program ended during the import: $(cat "$work/kavrel.log")"
 start=$(date +%s.%N)
 kill -s TERM "$program"
