@@ -15,7 +15,7 @@
 #include "codec/Win1251.h"
 #include "gui/EndSignals.h"
 #include "gui/MessageBox.h"
-#include "uDBDirectory.h"
+#include "uDBDirectoryExchange.h"
 #include "uKvCSV.h"
 #include "uSectionWork.h"
 #include "udmRes.h"

@@ -12,8 +12,8 @@
 // Without KAVREL_TEST_ON_SERVER the clients share the embedded engine of this one process.
 #include "TestDatabase.h"
 #include "firebird/Events.h"
-#include "uDBDirectory.h"
 #include "uDBDirectoryBin.h"
+#include "uDBDirectoryExchange.h"
 
 #include <benchmark/benchmark.h>
 

@@ -61,10 +61,7 @@ TfDirectory::TfDirectory(std::unique_ptr<TDirectoryFolder> folder, QWidget* pare
             RecordsChanged(ids);
     };
     // ...and just what a saved edit wrote, as it wrote it.
-    FEditor.OnWritten = [this](const TDirectory& record) {
-        FSearch->Apply({{record}, {}});
-        if (FQuickPaste) FQuickPaste->Invalidate();
-    };
+    FEditor.OnWritten = [this](const TDirectory& record) { RecordWritten(record); };
     SetupActions();
     Bars = TDirectoryBars::Build(this, *ui, actFind);
     Bars.mnuExchange->addAction(actPasteList);
@@ -344,8 +341,8 @@ void TfDirectory::FormDestroy() {
 
 // ---- Loading and navigation ----
 
-bool TfDirectory::LoadFolder(int folderId, TCommandFailure& failure) {
-    return FFolder->Load(folderId, failure, !FCountsLater);
+bool TfDirectory::LoadFolder(int folderId, TCommandFailure& failure, bool counts) {
+    return FFolder->Load(folderId, failure, counts);
 }
 
 bool TfDirectory::GetParentId(int id, int& parentId, TCommandFailure& failure) {
@@ -357,9 +354,7 @@ bool TfDirectory::GetParentId(int id, int& parentId, TCommandFailure& failure) {
 // rows show first, their folders' counts of children right after: a district's top level has a
 // great many records below it to count.
 bool TfDirectory::InitView() {
-    FCountsLater = true;
-    const bool shown = ReloadFolder(0, 0);
-    FCountsLater = false;
+    const bool shown = ReloadFolder(0, 0, false);
     if (shown && FFolder->CountsPending() && !FCountsAfterPaint) {
         FCountsAfterPaint = ui->vst->viewport();
         FCountsAfterPaint->installEventFilter(this);
@@ -384,12 +379,12 @@ void TfDirectory::FillCounts() {
     UpdateStatus();
 }
 
-bool TfDirectory::ReloadFolder(int folderId, int focusId) {
+bool TfDirectory::ReloadFolder(int folderId, int focusId, bool counts) {
     TCommandFailure failure;
     {
         const TWaitCursor wait;
         const int shown = FFolder->FolderId();
-        if (TryReloadFolder(folderId, focusId, failure)) return true;
+        if (TryReloadFolder(folderId, focusId, failure, counts)) return true;
         // The folder that was shown comes back when it still can be read, so the user stays
         // where he was; otherwise the list stays empty rather than half filled.
         if (folderId != shown) {
@@ -401,9 +396,10 @@ bool TfDirectory::ReloadFolder(int folderId, int focusId) {
     return false;
 }
 
-bool TfDirectory::TryReloadFolder(int folderId, int focusId, TCommandFailure& failure) {
+bool TfDirectory::TryReloadFolder(int folderId, int focusId, TCommandFailure& failure,
+                                  bool counts) {
     ClearList();
-    if (LoadFolder(folderId, failure)) {
+    if (LoadFolder(folderId, failure, counts)) {
         AddNodes(ui->vst, FFolder->Items());
         AfterFolderChange(folderId, focusId);
         FWatcher->FolderShown();
@@ -621,61 +617,6 @@ void TfDirectory::ShowProgress(const QString& text) {
     Bars.lblFilter->setText(text);
     // The loop is busy with the long action: the bar is painted now, without taking input.
     ui->sb1->repaint();
-}
-
-// ---- Finding a wording anywhere in the directory ----
-
-void TfDirectory::PrepareSearch() {
-    FSearch->Prepare();
-}
-
-void TfDirectory::BeginSearch() {
-    if (!Searching()) {
-        ui->vst->hide();
-        FSearch->show();
-    }
-    FSearch->Begin();
-    UpdateStatus();
-}
-
-void TfDirectory::EndSearch() {
-    if (!Searching()) return;
-    FSearch->hide();
-    ui->vst->show();
-    ui->vst->setFocus();
-    UpdateStatus();
-}
-
-bool TfDirectory::Searching() const {
-    return !FSearch->isHidden();
-}
-
-void TfDirectory::JumpToRecord(int folderId, int id) {
-    EndSearch();
-    ReloadFolder(folderId, id);
-}
-
-void TfDirectory::DirectoryChanged() {
-    FSearch->Invalidate();
-    if (FQuickPaste) FQuickPaste->Invalidate();
-}
-
-void TfDirectory::OthersChanged() {
-    FSearch->CatchUp();
-    if (FQuickPaste) FQuickPaste->Invalidate();
-}
-
-void TfDirectory::RecordsChanged(const std::vector<int>& ids) {
-    FSearch->Changed(ids);
-    if (FQuickPaste) FQuickPaste->Invalidate();
-}
-
-void TfDirectory::StartQuickPaste() {
-    FQuickPaste = std::make_unique<TQuickPaste>(this);
-    connect(FQuickPaste.get(), &TQuickPaste::Pasted, this, [this](const std::string& text) {
-        ShowStatusMessage(QStringLiteral("Скопировано: ") + ShowText(text));
-    });
-    FQuickPaste->Start();
 }
 
 // ---- Switches, the site and help ----

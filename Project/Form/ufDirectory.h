@@ -48,9 +48,10 @@ public:
     // ClearList, LoadFolder, the rows for its records and AfterFolderChange. Every load goes
     // through here. A folder that cannot be read is reported with the engine's reason; the
     // folder shown before comes back when it still can be read, else the list stays empty.
-    bool ReloadFolder(int folderId, int focusId);
+    // Without `counts` the folders' counts of children are left for FillCounts.
+    bool ReloadFolder(int folderId, int focusId, bool counts = true);
     // Reads the folder into the model; false when it cannot be read (`failure` says why).
-    bool LoadFolder(int folderId, TCommandFailure& failure);
+    bool LoadFolder(int folderId, TCommandFailure& failure, bool counts = true);
     // The record's parent id; 0 when there is no such record.
     bool GetParentId(int id, int& parentId, TCommandFailure& failure);
     void ClearList();
@@ -93,6 +94,8 @@ public:
     void DirectoryChanged();
     // The window changed these records (and what lies below them): the search rereads them.
     void RecordsChanged(const std::vector<int>& ids);
+    // A saved edit wrote the record as it is now.
+    void RecordWritten(const TDirectory& record);
     // Another program committed a change, what is not known.
     void OthersChanged();
 
@@ -177,11 +180,10 @@ private:
     // shown, or its kind and with it its place changed): the folder is then to be read again.
     bool ShowWritten(const TDirectory& written);
     // The reload sequence; on failure the list is left empty and `failure` says why.
-    bool TryReloadFolder(int folderId, int focusId, TCommandFailure& failure);
+    bool TryReloadFolder(int folderId, int focusId, TCommandFailure& failure, bool counts = true);
     // Reads the counts of children the first showing left out, and shows them.
     void FillCounts();
-    // The folder being read leaves its counts for later; they are read once this has painted.
-    bool FCountsLater = false;
+    // Where the first showing's paint is awaited for FillCounts; none once it came.
     QWidget* FCountsAfterPaint = nullptr;
     // An error box: the sentence, then the reason (Windows-1251, the engine's message as a
     // rule) on a line of its own; for a lost connection to the server, the offer to reconnect.

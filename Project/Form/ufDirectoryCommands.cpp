@@ -3,7 +3,7 @@
 #include "codec/Win1251.h"
 #include "gui/FileDialog.h"
 #include "gui/MessageBox.h"
-#include "uDBDirectory.h"
+#include "uDBDirectoryExchange.h"
 #include "uDirectoryDrop.h"
 #include "uDirectoryRows.h"
 #include "uKvCSV.h"

@@ -4,12 +4,8 @@
 #include "uDB.h"
 #include "uDirectory.h"
 
-#include <array>
 #include <functional>
-#include <optional>
-#include <stop_token>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -29,8 +25,6 @@ constexpr int DirectoryProgressStep = 500;
 
 // Why a record was not stored (Windows-1251, for the user).
 std::string DirectoryTitleTooLongMessage();
-// Why a walk or an import asked to stop ended without a result (Windows-1251, for the user).
-std::string DirectoryStoppedMessage();
 
 // The next Id for a new record, drawn from the directory's generator in a transaction of its
 // own; -1 (LastCommandFailure telling why) when it cannot be drawn.
@@ -170,108 +164,3 @@ protected:
     bool Execute() override;
     TDirectoryList* FList = nullptr;
 };
-
-// ==== Section exchange ====
-//
-// A section (a record with everything below it) travels between directories as an exchange
-// text: the header line, then one line per record in a depth-first walk. A record's line is
-// as many tabs as its depth below the section's own record, then five tab-separated fields:
-// title, order position, flags, kind ("1" folder, "0" entry) and description. Title and
-// description are quoted whenever the reader could not give them back otherwise; a quoted
-// description may run over several lines. Ids are not written: the nesting carries the tree.
-
-// The first line of every exchange text.
-inline const std::string DirectoryExchangeHeader = "#TALVER-DIRECTORY-EXCHANGE#";
-// The deepest level the import takes: the parents it keeps are indexed 0 to this.
-constexpr int DirectoryExchangeMaxLevel = 100;
-
-// The header line followed by at least one more line.
-bool IsDirectoryExchangeText(const std::vector<std::string>& lines);
-// The same for a text not cut into lines yet (IsDirectoryExchangeText of its SplitLines), told
-// from its start alone: its first DirectoryExchangeStartLength characters decide.
-bool IsDirectoryExchangeStart(std::string_view text);
-inline const size_t DirectoryExchangeStartLength = DirectoryExchangeHeader.size() + 3;
-
-// Appends the line of the record and the lines of everything below it (children in the window's
-// order: folders first, each kind by ascending order position). Every line carries the record as
-// stored, whatever the given record holds (a record read with its folder has no description
-// yet); only the way back "..." of a folder list, given with the folder's Id, is written as
-// given, followed by the folder's content. A record the walk has already written is not written
-// again, so a cycle of parent links cannot loop. All or nothing: when any part of the section
-// cannot be read (or the record is gone), nothing is appended and the result is false. The whole
-// section is read in one transaction. A `stop` requested meanwhile ends it the same way, with
-// DirectoryStoppedMessage as its reason; it is looked at for every row.
-class TDBDirectoryExportCmd : public TDBReadCmd {
-public:
-    static bool Run(const TDirectory& directory, int level, std::vector<std::string>& lines,
-                    fb::Transaction* transaction = nullptr, const TDirectoryProgress& progress = {},
-                    std::stop_token stop = {});
-
-protected:
-    using TDBReadCmd::TDBReadCmd;
-    bool Execute() override;
-    const TDirectory* FDirectory = nullptr;
-    int FLevel = 0;
-    std::vector<std::string>* FLines = nullptr;
-    TDirectoryProgress FProgress;
-    std::stop_token FStop;
-};
-
-// Rebuilds the section of an exchange text (header first) as new records inside the folder
-// ParentId (0: the top level), with new Ids. All or nothing: every record is inserted in this
-// command's one transaction; on false nothing of the import stays (with a caller's
-// transaction, rolling it back is the caller's part) and ErrorText (Windows-1251, for the user)
-// tells why. Lines that are not an exchange text import nothing and give true; so do empty
-// lines after the last record, while an empty line followed by records refuses the text.
-// RecordCount receives the number of records stored; madeIds the Ids of exactly those records,
-// in the order of their lines (what an undo of the import deletes: never another user's record
-// added to the same folder meanwhile). A `stop` requested before the commit ends it as a
-// failure does (ErrorText: DirectoryStoppedMessage); it is looked at for every line read and
-// every record stored.
-class TDBDirectoryImportCmd : public TDBWriteCmd {
-public:
-    static bool Run(const std::vector<std::string>& lines, int parentId,
-                    fb::Transaction* transaction = nullptr, std::string* errorText = nullptr,
-                    int* recordCount = nullptr, const TDirectoryProgress& progress = {},
-                    std::vector<int>* madeIds = nullptr, std::stop_token stop = {});
-
-protected:
-    using TDBWriteCmd::TDBWriteCmd;
-    bool Execute() override;
-    const std::vector<std::string>* FLines = nullptr;
-    int FParentId = 0;
-    TDirectoryProgress FProgress;
-    std::stop_token FStop;
-    // While the text is read: the record that receives each level's lines, as its place among
-    // the records read (-1: the receiving folder); empty where none was set yet.
-    std::array<std::optional<int>, DirectoryExchangeMaxLevel + 1> Parents;
-    std::string FErrorText;
-    int FRecordCount = 0;
-    std::vector<int> FMadeIds;
-    // The first line (from 1, the header being line 1) of the record being read.
-    int FLine = 0;
-
-private:
-    struct TLineRecord;
-    bool Import();
-    // Reads the record whose text starts at line `index` and moves `index` past its lines;
-    // null when the line gives no field.
-    std::unique_ptr<TDirectory> ReadRecord(int& index, int& level);
-    // The first of `count` new Ids drawn from GEN_DIRECTORY_ID at once; -1 when they cannot be.
-    int DrawIds(int count);
-    // Ends the import with the reason (a line number is put before it).
-    bool Refuse(int line, const char* reasonUtf8);
-    bool Refuse(int line, const std::string& reason);
-    // Ends the import because its stop was requested.
-    bool Stopped();
-};
-
-// Texts of the window's exchange commands (Windows-1251).
-std::string ExchangeExportedMessage(const std::string& title);
-std::string ExchangeNoDataMessage();
-std::string ExchangeImportConfirmMessage();
-// The completion message: the folder that received the section (Id 0: the top level) and the
-// number of records stored, of which the section's own top record is not counted.
-std::string ExchangeImportedMessage(int folderId, const std::string& folderTitle, int recordCount);
-// Why an import stored nothing: the reason the import command gave.
-std::string ExchangeImportFailedMessage(const std::string& reason);

@@ -1,7 +1,7 @@
 #include "uDBDirectoryList.h"
 
 #include "codec/Win1251.h"
-#include "uDBDirectory.h"
+#include "uDBDirectoryExchange.h"
 #include "uDBDirectoryTree.h"
 
 #include <climits>

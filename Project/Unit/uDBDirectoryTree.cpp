@@ -44,17 +44,29 @@ std::string DescriptionOf(const fb::Query& row) {
     return text.empty() ? row.Field("DESCRIPTION").AsString() : text;
 }
 
+std::string ChildCountOf(const std::string& folder) {
+    return "(SELECT COUNT(*) FROM directory c WHERE c.id_parent = " + folder + ".idd)";
+}
+
 std::string RecordSelect(bool withDescription, bool withCounts) {
-    return std::string("SELECT d.idd, d.id_parent, d.order_position, d.title, d.kind, d.flags, ") +
-           (withDescription ? DescriptionColumns() +
-                                  ", (SELECT COUNT(*) FROM directory c WHERE c.id_parent = d.idd) "
-                                  "AS childs "
-            : withCounts    ? "IIF(d.description IS NULL, 0, 1) AS described, IIF(d.kind = 1, "
-                              "(SELECT COUNT(*) FROM directory c WHERE c.id_parent = d.idd), 0) "
-                              "AS childs "
-                            : "IIF(d.description IS NULL, 0, 1) AS described, IIF(d.kind = 1, "
-                              "-1, 0) AS childs ") +
-           "FROM directory d ";
+    // A folder's rows count only their folders' children (only theirs is shown).
+    const std::string counts = !withCounts       ? "IIF(d.kind = 1, -1, 0)"
+                               : withDescription ? ChildCountOf("d")
+                                                 : "IIF(d.kind = 1, " + ChildCountOf("d") + ", 0)";
+    return "SELECT d.idd, d.id_parent, d.order_position, d.title, d.kind, d.flags, " +
+           (withDescription ? DescriptionColumns()
+                            : std::string("IIF(d.description IS NULL, 0, 1) AS described")) +
+           ", " + counts + " AS childs FROM directory d ";
+}
+
+void SetRecordParams(fb::Query& query, const TDirectory& record) {
+    query.Param("IDD").AsInteger(record.Id);
+    query.Param("ID_PARENT").AsInteger(record.ParentId);
+    query.Param("ORDER_POSITION").AsInteger(record.OrderPosition);
+    query.Param("TITLE").AsString(record.Title);
+    query.Param("DESCRIPTION").AsString(record.Description);
+    query.Param("KIND").AsInteger(record.IsFolder ? 1 : 0);
+    query.Param("FLAGS").AsInteger(record.Flags);
 }
 
 void FillRecord(TDirectory& record, const fb::Query& row) {

@@ -63,10 +63,19 @@ std::string DescriptionColumns();
 // The description of a row with those columns.
 std::string DescriptionOf(const fb::Query& row);
 
+// The number of children of the record `folder` (an alias of "directory"), as a subquery.
+std::string ChildCountOf(const std::string& folder);
+
 // The SELECT of whole records over "directory d" with the count of their children; for folder
 // reads only whether there is a description (read when it is wanted) and the count for folders
 // alone (only theirs is shown), or without `withCounts` -1 for a folder's: not known yet.
 std::string RecordSelect(bool withDescription, bool withCounts = true);
+
+// The INSERT of a whole record, with the parameters SetRecordParams fills.
+inline constexpr const char* DirectoryInsertSQL =
+    "INSERT INTO directory (idd, id_parent, order_position, title, description, kind, flags) "
+    "VALUES (:idd, :id_parent, :order_position, :title, :description, :kind, :flags)";
+void SetRecordParams(fb::Query& query, const TDirectory& record);
 
 // Fills a record from a row of RecordSelect or of a walk: every column the row has
 // (the description's columns, DESCRIBED, CHILDS are each read when present).

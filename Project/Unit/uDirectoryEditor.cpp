@@ -1,7 +1,7 @@
 #include "uDirectoryEditor.h"
 
-#include "uDBDirectory.h"
 #include "uDBDirectoryBin.h"
+#include "uDBDirectoryExchange.h"
 #include "uDBDirectoryList.h"
 #include "uDBDirectoryMove.h"
 #include "uDirectoryFolder.h"
@@ -232,11 +232,6 @@ TEditOutcome TDirectoryEditor::FinishImport(TImportResult stored, std::vector<st
     if (stored.Done)
         FUndo->Push(MakeImportStep(std::move(lines), folderId, std::move(stored.Made)));
     return outcome;
-}
-
-TEditOutcome TDirectoryEditor::Import(const std::vector<std::string>& lines, int folderId,
-                                      const TProgress& progress) {
-    return FinishImport(StoreImport(lines, folderId, progress), lines, folderId);
 }
 
 TEditOutcome TDirectoryEditor::ImportList(const TKvList& list, int folderId, int afterId) {

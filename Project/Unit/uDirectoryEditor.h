@@ -114,12 +114,10 @@ public:
     // Moves the shown folder's row `index` one place up (-1) or down (1) among its own kind; the
     // folder's rows follow at once. Not done, with no failure, where there is no place to go.
     TEditOutcome Reorder(TDirectoryFolder& folder, int index, int direction);
-    // Imports an exchange text into the folder: StoreImport, then FinishImport.
-    TEditOutcome Import(const std::vector<std::string>& lines, int folderId,
-                        const TProgress& progress = {});
-    // The storage part of an import, for any thread whose commands' database is the directory
-    // (a connection of its own beside the window): it touches nothing of the editor. A `stop`
-    // requested before it ends takes it back whole.
+    // An exchange text is imported into the folder in two parts. This is its storage part, for
+    // any thread whose commands' database is the directory (a connection of its own beside the
+    // window): it touches nothing of the editor. A `stop` requested before it ends takes it back
+    // whole.
     static TImportResult StoreImport(const std::vector<std::string>& lines, int folderId,
                                      const TProgress& progress = {}, std::stop_token stop = {});
     // The rest, on the editor's thread: the outcome, the undo step over exactly the Ids drawn,

@@ -1,8 +1,7 @@
 #include "uDirectoryUndo.h"
 
 #include "codec/Win1251.h"
-#include "uDBDirectory.h"
-
+#include "uDBDirectoryExchange.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "uKvList.h"
 
 #include "codec/Win1251.h"
-#include "uDBDirectory.h"
+#include "uDBDirectoryExchange.h"
 #include "uDirectory.h"
 #include "uKvCSV.h"
 

@@ -391,13 +391,8 @@ void Attachment::TakeSettingsOf(const Attachment& other) {
 }
 
 void Attachment::Reopen() {
-    // Open keeps what it is given: copies, since it is given the members themselves.
-    const std::string path = FPath;
-    const std::string user = FUser;
-    const std::string password = FPassword;
-    const std::string charset = FCharset;
-    const std::string role = FRole;
-    Open(path, user, password, charset, role);
+    // Open takes its settings over only once it succeeded: given its own, it keeps them.
+    Open(FPath, FUser, FPassword, FCharset, FRole);
 }
 
 void Attachment::Close() {

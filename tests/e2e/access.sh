@@ -10,31 +10,7 @@ set -euo pipefail
 . "$(dirname "$0")/lib/desktop.bash"
 build=$1
 source=$2
-begin_check access
-wm=""
-end_access() {
-  [ -n "$program" ] && kill -9 "$program" 2>/dev/null || true
-  program=""
-  [ -n "$wm" ] && kill "$wm" 2>/dev/null || true
-  end_accessibility_bus
-  end_check
-}
-trap end_access EXIT
-deploy_on_display
-start_window_manager
-start_accessibility_bus
-printf '[Main]\r\nIsFirstStart=0\r\n' >"$deploy/Project/kavrel.ini"
-
-atspi() { /usr/bin/python3 "$source/tests/e2e/lib/atspi.py" "$@"; }
-shot() { # name
-  [ -n "${KAVREL_SHOTS:-}" ] || return 0
-  mkdir -p "$KAVREL_SHOTS"
-  import -window root "$KAVREL_SHOTS/access-$1.png"
-}
-press() { # keys...
-  xdotool key "$@"
-  sleep 0.4
-}
+begin_desktop_check access
 # Every "role|name|description" line of the table is an object of the program.
 expect_objects() { # what table-file
   local missing

@@ -7,31 +7,7 @@ set -euo pipefail
 . "$(dirname "$0")/lib/desktop.bash"
 build=$1
 source=$2
-begin_check import_signal
-wm=""
-end_import_signal() {
-  [ -n "$program" ] && kill -9 "$program" 2>/dev/null || true
-  program=""
-  [ -n "$wm" ] && kill "$wm" 2>/dev/null || true
-  end_accessibility_bus
-  end_check
-}
-trap end_import_signal EXIT
-deploy_on_display
-start_window_manager
-start_accessibility_bus
-printf '[Main]\r\nIsFirstStart=0\r\n' >"$deploy/Project/kavrel.ini"
-
-atspi() { /usr/bin/python3 "$source/tests/e2e/lib/atspi.py" "$@"; }
-shot() { # name
-  [ -n "${KAVREL_SHOTS:-}" ] || return 0
-  mkdir -p "$KAVREL_SHOTS"
-  import -window root "$KAVREL_SHOTS/import-signal-$1.png"
-}
-press() { # keys...
-  xdotool key "$@"
-  sleep 0.4
-}
+begin_desktop_check import_signal
 # Everything the directory holds, but the Ids, in one line (the program must not be running).
 content() {
   echo "SELECT 'V=' || COUNT(*) || '|' || COALESCE(SUM(MOD(HASH(title || '|' || COALESCE(description,

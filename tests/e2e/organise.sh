@@ -21,11 +21,6 @@ trap end_organise EXIT
 deploy_on_display
 start_window_manager
 
-shot() { # name
-  [ -n "${KAVREL_SHOTS:-}" ] || return 0
-  mkdir -p "$KAVREL_SHOTS"
-  import -window root "$KAVREL_SHOTS/$1.png"
-}
 sql() { # statement: its single value
   echo "$1" | isql-fb -q -ch UTF8 "$deploy/Project/DB/DB.fdb" | sed -n 's/^ *V=\(.*\)$/\1/p' |
     sed 's/ *$//'
@@ -35,10 +30,6 @@ focused_title() {
   printf '' | xclip -selection clipboard
   xdotool key ctrl+c
   clipboard
-}
-press() { # keys...
-  xdotool key "$@"
-  sleep 0.4
 }
 # Answers the question box with Enter.
 confirm() { # what

@@ -20,11 +20,6 @@ trap 'kill "$receiver" "$client" "$wm" 2>/dev/null || true; end_check' EXIT
 start_window_manager
 setxkbmap -layout us,ru
 
-shot() { # name
-  [ -n "${KAVREL_SHOTS:-}" ] || return 0
-  mkdir -p "$KAVREL_SHOTS"
-  import -window root "$KAVREL_SHOTS/$1.png"
-}
 # The receiver holds exactly the text (UTF-8, line breaks as LF).
 receiver_holds() { # text what
   local _ held=""

@@ -13,11 +13,6 @@ wm=""
 trap 'kill "$wm" 2>/dev/null || true; end_check' EXIT
 start_window_manager
 
-shot() { # name
-  [ -n "${KAVREL_SHOTS:-}" ] || return 0
-  mkdir -p "$KAVREL_SHOTS"
-  import -window root "$KAVREL_SHOTS/$1.png"
-}
 # Window ids from the bottom of the stack to its top, in decimal.
 # Empty while the window manager has not listed any window yet: the checks below wait for it.
 stacking() {

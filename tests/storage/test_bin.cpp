@@ -1,6 +1,7 @@
 // The recycle bin against a real embedded database file: delete, restore, delete for good, the
 // counts and the bin's list, all or nothing, and databases made before the bin.
 #include "BinFixture.h"
+#include "uDBDirectoryExchange.h"
 
 #include <functional>
 #include <regex>

@@ -1,6 +1,7 @@
 // The directory's changes as the window asks for them, through the shown-folder model and the
 // editor, against a real database: no window needed.
 #include "BinFixture.h"
+#include "uDBDirectoryExchange.h"
 #include "uDBDirectoryMove.h"
 #include "uDirectoryEditor.h"
 #include "uDirectoryFolder.h"
@@ -149,7 +150,8 @@ TEST_F(Editor, UndoOfAnImportLeavesOtherUsersRecords) {
     const Tree t = Build();
     const std::vector<std::string> lines = {DirectoryExchangeHeader, "Imported\t0\t0\t1\t\"\"",
                                             "\tInside\t0\t0\t0\t\"\""};
-    const TEditOutcome imported = editor.Import(lines, t.G);
+    const TEditOutcome imported =
+        editor.FinishImport(TDirectoryEditor::StoreImport(lines, t.G), lines, t.G);
     ASSERT_TRUE(imported.Done) << imported.ImportError;
     const int top = db.QueryInt("SELECT idd FROM directory WHERE title = 'Imported'");
     auto other = db.Connect();
@@ -230,8 +232,10 @@ TEST_F(Editor, EveryWriteTellsTheRecordsItChanged) {
     Show(0);
     EXPECT_EQ(changes, 2);
     // An import names every record it made; its undo the same ones, gone.
-    const TEditOutcome imported = editor.Import(
-        {DirectoryExchangeHeader, "I\t0\t0\t1\t\"\"", "\tJ\t0\t0\t0\t\"\""}, t.G);
+    const std::vector<std::string> lines = {DirectoryExchangeHeader, "I\t0\t0\t1\t\"\"",
+                                            "\tJ\t0\t0\t0\t\"\""};
+    const TEditOutcome imported =
+        editor.FinishImport(TDirectoryEditor::StoreImport(lines, t.G), lines, t.G);
     ASSERT_TRUE(imported.Done);
     const std::vector<int> made = told;
     EXPECT_EQ(made.size(), 2u);

@@ -2,7 +2,7 @@
 // and the import's all-or-nothing failures.
 #include "TestDatabase.h"
 #include "codec/Win1251.h"
-#include "uDBDirectory.h"
+#include "uDBDirectoryExchange.h"
 #include "uKvCSV.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // a real database file.
 #include "TestDatabase.h"
 #include "codec/Win1251.h"
-#include "uDBDirectory.h"
 #include "uDBDirectoryBin.h"
+#include "uDBDirectoryExchange.h"
 #include "uDBDirectoryList.h"
 #include "uKvList.h"
 

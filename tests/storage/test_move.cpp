@@ -2,6 +2,7 @@
 // the inverse move, the update that holds only while the row is as expected, and deleting for
 // good what an import made.
 #include "BinFixture.h"
+#include "uDBDirectoryExchange.h"
 
 #include <map>
 

@@ -2,6 +2,7 @@
 // record back behind the record it followed after inserts and moves, the export writing records
 // as stored, the import naming exactly the records it made, the read telling a missing record.
 #include "BinFixture.h"
+#include "uDBDirectoryExchange.h"
 #include "uDBDirectoryMove.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 // What the program puts right in a database file when it connects: the folder index that older
 // files lack, and a generator left behind the stored Ids.
 #include "TestDatabase.h"
-#include "uDBDirectory.h"
+#include "uDBDirectoryExchange.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Texts of the window's exchange commands: the record and folder titles go in as they are, and
 // the count leaves out the section's own record.
 #include "codec/Win1251.h"
-#include "uDBDirectory.h"
+#include "uDBDirectoryExchange.h"
 #include "uKvCSV.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Lists copied from documents, read into the records they make.
 #include "codec/Win1251.h"
-#include "uDBDirectory.h"
+#include "uDBDirectoryExchange.h"
 #include "uKvList.h"
 
 #include <gtest/gtest.h>

@@ -148,3 +148,38 @@ end_accessibility_bus() {
   atspi_bus=""
   session_bus=""
 }
+
+# A check on a desktop: the deployment on a display with a window manager and the accessibility
+# bus, the program's first start settled (no user guide); all of it goes at the end, the program
+# killed. Pictures taken with shot are named after the check.
+begin_desktop_check() { # name
+  begin_check "$1"
+  shots_named="$1-"
+  wm=""
+  trap end_desktop_check EXIT
+  deploy_on_display
+  start_window_manager
+  start_accessibility_bus
+  printf '[Main]\r\nIsFirstStart=0\r\n' >"$deploy/Project/kavrel.ini"
+}
+end_desktop_check() {
+  [ -n "$program" ] && kill -9 "$program" 2>/dev/null || true
+  program=""
+  [ -n "$wm" ] && kill "$wm" 2>/dev/null || true
+  end_accessibility_bus
+  end_check
+}
+
+# The program's accessible objects, as a screen reader reads them (lib/atspi.py).
+atspi() { /usr/bin/python3 "$source/tests/e2e/lib/atspi.py" "$@"; }
+# A picture of the screen into $KAVREL_SHOTS, when that is set.
+shot() { # name
+  [ -n "${KAVREL_SHOTS:-}" ] || return 0
+  mkdir -p "$KAVREL_SHOTS"
+  import -window root "$KAVREL_SHOTS/${shots_named:-}$1.png"
+}
+# Keys typed, and a moment for the program to answer them.
+press() { # keys...
+  xdotool key "$@"
+  sleep 0.4
+}
