@@ -49,6 +49,11 @@ bool SameUser(qintptr descriptor) {
            peer.uid == getuid();
 }
 
+// A message as a terminal shows it: one line feed per break.
+std::string ErrorStreamText(QString text) {
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toLocal8Bit().toStdString();
+}
+
 std::vector<int> ReadIds(const std::string& text) {
     std::vector<int> ids;
     std::istringstream in(text);
@@ -105,10 +110,11 @@ void TQuickPaste::Start() {
     Listen(name);
     FWindow->Prepare();
     // Said at every start while it lasts: someone else's folder is no setting the user chose.
-    if (!refused.Ok())
-        QTimer::singleShot(0, FOwner, [owner = FOwner, text = RefusalText(refused)] {
-            msg::Information(owner, text);
-        });
+    if (!refused.Ok()) {
+        const QString text = RefusalText(refused);
+        std::cerr << ErrorStreamText(text) << std::endl;
+        QTimer::singleShot(0, FOwner, [owner = FOwner, text] { msg::Information(owner, text); });
+    }
     if (notice == globals::QuickPasteNotice) return;
     // Told once: again only when what keeps the combination changes.
     globals::QuickPasteNotice = notice;
@@ -304,11 +310,7 @@ int TQuickPaste::Request() {
     privatefolder::TCheck refused;
     const QString name = ServerName(&refused);
     if (name.isEmpty()) {
-        std::cerr << QString(RefusalText(refused))
-                         .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
-                         .toLocal8Bit()
-                         .constData()
-                  << std::endl;
+        std::cerr << ErrorStreamText(RefusalText(refused)) << std::endl;
         return 1;
     }
     // The window the user is in now, before a program started here takes the keyboard.
