@@ -123,6 +123,8 @@ mkdir -m 777 "$lock" && chmod 777 "$lock"
 plant_links "$lock"
 chown -h "$other:$other" "$lock" "$lock"/*
 refused "another user's open folder" "$lock" "принадлежит другому пользователю" "${without_runtime[@]}"
+refused "another user's folder named by FIREBIRD_LOCK" "$lock" "принадлежит другому пользователю" \
+  env FIREBIRD_LOCK="$lock" "${with_runtime[@]}"
 chown -h 0:0 "$lock" "$lock"/*
 refused "an open folder of the user's" "$lock" "открыт другим пользователям" "${without_runtime[@]}"
 rm -rf "$lock"
