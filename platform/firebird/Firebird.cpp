@@ -126,8 +126,8 @@ privatefolder::TCheck PrepareEmbeddedEngine() {
     if (const char* named = std::getenv("FIREBIRD_LOCK"); named && *named)
         return privatefolder::Make(named);
     const std::string runtime = privatefolder::RuntimeFolder();
-    const std::string folder = runtime.empty() ? privatefolder::TempFolder() +
-                                                     "/kavrel-firebird-" + std::to_string(getuid())
+    const std::string folder = runtime.empty() ? privatefolder::TempFolder() + "/kavrel-firebird-" +
+                                                     std::to_string(getuid())
                                                : runtime + "/kavrel-firebird";
     privatefolder::TCheck check = privatefolder::Make(folder);
     // A folder refused is never handed to the engine, which would use it as it finds it.

@@ -296,7 +296,8 @@ private slots:
         QTest::newRow("a folder open to all") << "open"
                                               << "Доступ к папке открыт другим пользователям.";
         QTest::newRow("a link to another folder")
-            << "link" << "На месте папки находится символическая ссылка.";
+            << "link"
+            << "На месте папки находится символическая ссылка.";
     }
     void aSocketFolderPreparedByAnotherUserIsRefusedAndNamed() {
         QFETCH(QString, kind);
@@ -335,8 +336,7 @@ private slots:
         QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
                  QStringList());
         if (kind != "link")
-            QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
-                                            QDir::System),
+            QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
                      QStringList());
     }
 };

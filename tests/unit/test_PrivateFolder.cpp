@@ -137,9 +137,8 @@ const FolderCase FolderCases[] = {
          symlink((precious + ".absent").c_str(), f.c_str());
      },
      TProblem::Link, false},
-    {"a file",
-     [](const std::string& f, const std::string&) { std::ofstream(f) << "x"; }, TProblem::NotFolder,
-     false},
+    {"a file", [](const std::string& f, const std::string&) { std::ofstream(f) << "x"; },
+     TProblem::NotFolder, false},
     {"the user's own folder without rights",
      [](const std::string& f, const std::string&) {
          mkdir(f.c_str(), 0700);
