@@ -146,6 +146,23 @@ refused "an unreadable FIREBIRD_LOCK folder" "$work/unreadable" \
   "Нет права на доступ к папке блокировок ядра базы данных" \
   env FIREBIRD_LOCK="$work/unreadable" "${without_runtime[@]}"
 
+# As an ordinary user on a deployment of theirs, whose engine could not even enter a folder of
+# root's: the folder is named, not the database file.
+chmod 755 "$work"
+mkdir -m 700 "$work/home" "$work/roots" && chown "$other:$other" "$work/home"
+saved=$deploy
+deploy=$work/theirs
+SUDO_USER=nobody "$source/scripts/deploy.sh" "$build" "$deploy"
+printf '[Main]\r\nIsFirstStart=0\r\n' >"$deploy/Project/kavrel.ini"
+chown "$other:$other" "$deploy/Project/kavrel.ini"
+refused "a FIREBIRD_LOCK folder of root's, as another user" "$work/roots" \
+  "Папка принадлежит другому пользователю." \
+  setpriv --reuid="$other" --regid="$other" --clear-groups \
+  env -u XDG_RUNTIME_DIR HOME="$work/home" TMPDIR="$tmp" FIREBIRD_LOCK="$work/roots"
+grep -qF "Нет права на чтение файла базы данных" "$work/kavrel.log" &&
+  fail "the lock folder was taken for the database file"
+deploy=$saved
+
 # ---- Another user's folder for the quick paste's socket: said, the program works ----
 rm -rf "$tmp/kavrel-0"
 mkdir -m 700 "$tmp/kavrel-0"
