@@ -3,15 +3,31 @@
 // process of its own. Each iteration of the comparison runs both, one after the other, so that
 // a busy machine weighs on both alike; its counter `ratio` is the program's time over gbak's.
 // The restore of the same backup is timed too.
+//   MemoryFirstStartOfDay/N: the program as its main starts it on the district's directory of
+//   N records (bench/DistrictDirectory.h) with no backup of today yet, so that the day's backup
+//   runs: resident memory 20 s after start, its peak (VmHWM), and whether the backup had ended
+//   by then. Run it alone (--benchmark_filter=Memory) for the peak to be the program's.
 #include "BigFolder.h"
+#include "DistrictDirectory.h"
 #include "TestDatabase.h"
+#include "WindowBench.h"
+#include "uBackupScheduler.h"
+#include "uDB.h"
 #include "uDBBackup.h"
+#include "uGlobals.h"
+#include "udmDB.h"
+#include "udmRes.h"
+#include "ufDirectory.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <functional>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -107,6 +123,53 @@ void BM_RestoreIntoNewFile(benchmark::State& state) {
 }
 BENCHMARK(BM_RestoreIntoNewFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A line of /proc/self/status in megabytes ("VmRSS", "VmHWM").
+double StatusMegabytes(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1)) / 1024;
+    return 0;
+}
+
+void MemoryFirstStartOfDay(benchmark::State& state) {
+    const std::string path = DistrictDirectory(int(state.range(0)));
+    for (auto _ : state) {
+        std::filesystem::remove_all(BackupFolder(path));
+        globals::DBPath = path;
+        TdmDB dm;
+        QString error;
+        if (!dm.Open({}, "", "", {}, error)) throw std::runtime_error(error.toStdString());
+        AssignDatabase(&dm.DB);
+        TdmRes res;
+        auto window = std::make_unique<TfDirectory>(
+            std::make_unique<TDirectoryFolder>(dm.DB, &dm.trDirectoryRead));
+        if (!TfDirectory::OpenDirectory()) throw std::runtime_error("the top level is not read");
+        window->show();
+        window->KeepBackups();
+        window->PrepareSearch();
+        auto* backups = window->findChild<TBackupScheduler*>();
+        QElapsedTimer timer;
+        timer.start();
+        QTimer wake;
+        wake.start(10);
+        double backupSeconds = 0;
+        while (timer.elapsed() < 20000) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (backupSeconds == 0 && backups && !backups->Busy())
+                backupSeconds = double(timer.elapsed()) / 1000;
+        }
+        state.counters["rss_mb"] = StatusMegabytes("VmRSS");
+        state.counters["peak_mb"] = StatusMegabytes("VmHWM");
+        state.counters["backup_s"] = backupSeconds;
+        state.counters["backups"] = double(ListBackups(path).size());
+        window.reset();
+        AssignDatabase(nullptr);
+    }
+}
+BENCHMARK(MemoryFirstStartOfDay)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return RunWindowBenchmarks(argc, argv);
+}
