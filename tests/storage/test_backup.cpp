@@ -276,17 +276,18 @@ TEST_F(Backup, SchedulerRunsBesideTheCallerAndReportsBack) {
                          [&](const QString& text) { failures << text; });
         QObject::connect(&scheduler, &TBackupScheduler::Made, [&] { ++made; });
         QEventLoop loop;
-        size_t seen = 0;
+        std::vector<TBackupReason> seen;
         scheduler.StartDaily();
         EXPECT_TRUE(scheduler.Busy());
-        scheduler.BackupThen([&] {
+        scheduler.BackupThen(TBackupReason::BeforeEmptyingBin, [&] {
             // The change a backup guards comes after it: both backups are there.
-            seen = ListBackups(db.Path()).size();
+            for (const TDBBackupInfo& b : ListBackups(db.Path()))
+                seen.push_back(b.Reason);
             loop.quit();
         });
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         loop.exec();
-        EXPECT_EQ(seen, 2u);
+        EXPECT_EQ(seen, (std::vector{TBackupReason::BeforeEmptyingBin, TBackupReason::Daily}));
         EXPECT_FALSE(scheduler.Busy());
         EXPECT_EQ(made, 2);
         // Today has its backup: the daily one is not made again.
@@ -298,7 +299,7 @@ TEST_F(Backup, SchedulerRunsBesideTheCallerAndReportsBack) {
         QObject::connect(&scheduler, &TBackupScheduler::Failed,
                          [&](const QString& text) { failures << text; });
         QEventLoop loop;
-        scheduler.BackupThen([&] { loop.quit(); });
+        scheduler.BackupThen(TBackupReason::BeforeUndoingImport, [&] { loop.quit(); });
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         loop.exec();
     }
