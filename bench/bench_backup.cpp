@@ -7,6 +7,8 @@
 //   N records (bench/DistrictDirectory.h) with no backup of today yet, so that the day's backup
 //   runs: resident memory 20 s after start, its peak (VmHWM), and whether the backup had ended
 //   by then. Run it alone (--benchmark_filter=Memory) for the peak to be the program's.
+//   MemoryOfOneBackup/N: the backup alone, in a process that holds the same directory open as
+//   the program does: resident memory before it and after it (rss_before_mb, rss_after_mb).
 #include "BigFolder.h"
 #include "DistrictDirectory.h"
 #include "TestDatabase.h"
@@ -166,6 +168,20 @@ void MemoryFirstStartOfDay(benchmark::State& state) {
         AssignDatabase(nullptr);
     }
 }
+void MemoryOfOneBackup(benchmark::State& state) {
+    const std::string path = DistrictDirectory(int(state.range(0)));
+    fb::Attachment db;
+    db.Open(path, "", "");
+    for (auto _ : state) {
+        std::filesystem::remove_all(BackupFolder(path));
+        state.counters["rss_before_mb"] = StatusMegabytes("VmRSS");
+        MakeBackup(path);
+        state.counters["rss_after_mb"] = StatusMegabytes("VmRSS");
+    }
+    db.Close();
+}
+BENCHMARK(MemoryOfOneBackup)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(MemoryFirstStartOfDay)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -15,7 +15,4 @@ namespace fb {
 std::vector<std::string> BackupDatabase(const std::string& database,
                                         const std::string& backupFile);
 
-// Makes the database file `database`, which must not exist yet, from `backupFile`.
-void RestoreDatabase(const std::string& backupFile, const std::string& database);
-
 } // namespace fb
