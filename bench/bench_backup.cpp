@@ -56,7 +56,7 @@ Setup& Shared() {
 
 void RunGbak(const Setup& s) {
     std::filesystem::remove(s.gbakFile);
-    const char* argv[] = {"/usr/bin/gbak", "-b", "-user", "SYSDBA", s.db.Path().c_str(),
+    const char* argv[] = {"/usr/bin/gbak",    "-b",   "-user", "SYSDBA", s.db.Path().c_str(),
                           s.gbakFile.c_str(), nullptr};
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0)

@@ -108,8 +108,8 @@ void TfBackups::LoadBackups(const std::string& focusPath) {
         auto* item = new QTreeWidgetItem(lvBackups);
         item->setText(0, QString::fromLatin1(BackupTimeText(backup.Made)));
         item->setText(1, SizeText(backup.Size));
-        item->setText(2, backup.Records < 0 ? QStringLiteral("—")
-                                            : QString::number(backup.Records));
+        item->setText(2,
+                      backup.Records < 0 ? QStringLiteral("—") : QString::number(backup.Records));
         item->setText(3, ReasonText(backup.Reason));
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
@@ -146,8 +146,8 @@ void TfBackups::actRestoreExecute() {
         return;
     }
     FRestored = true;
-    msg::Information(this, QStringLiteral("Справочник восстановлен из резервной копии от ") +
-                               made + QStringLiteral("."));
+    msg::Information(this, QStringLiteral("Справочник восстановлен из резервной копии от ") + made +
+                               QStringLiteral("."));
     accept();
 }
 

@@ -17,18 +17,19 @@ void TBackupScheduler::BackupThen(TBackupReason reason, std::function<void()> th
     ++FPending;
     // One backup at a time: the one before has ended (or runs to its end here first).
     std::jthread before = std::move(FThread);
-    FThread = std::jthread([this, reason, before = std::move(before), then = std::move(then)]() mutable {
-        if (before.joinable()) before.join();
-        QString failure;
-        try {
-            MakeBackup(FDatabasePath, std::time(nullptr), reason);
-        } catch (const std::exception& e) {
-            failure = QString::fromLocal8Bit(e.what());
-        }
-        // Queued to the owner's thread; dropped when the owner is gone by then.
-        QMetaObject::invokeMethod(
-            this, [this, failure, then] { Finished(failure, then); }, Qt::QueuedConnection);
-    });
+    FThread =
+        std::jthread([this, reason, before = std::move(before), then = std::move(then)]() mutable {
+            if (before.joinable()) before.join();
+            QString failure;
+            try {
+                MakeBackup(FDatabasePath, std::time(nullptr), reason);
+            } catch (const std::exception& e) {
+                failure = QString::fromLocal8Bit(e.what());
+            }
+            // Queued to the owner's thread; dropped when the owner is gone by then.
+            QMetaObject::invokeMethod(
+                this, [this, failure, then] { Finished(failure, then); }, Qt::QueuedConnection);
+        });
 }
 
 void TBackupScheduler::Finished(const QString& failure, const std::function<void()>& then) {

@@ -1,7 +1,7 @@
 #pragma once
 // The program's backups of its local file, made beside the window on a thread of their own (the
-// engine's tools working in processes of their own), so that the window never waits for one. What became of each
-// comes back to the thread that owns the scheduler as queued signals.
+// engine's tools working in processes of their own), so that the window never waits for one. What
+// became of each comes back to the thread that owns the scheduler as queued signals.
 #include <QObject>
 #include <QString>
 

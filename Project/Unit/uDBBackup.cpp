@@ -396,15 +396,15 @@ std::vector<std::time_t> BackupsToKeep(const std::vector<std::time_t>& made, std
     std::map<std::string, std::time_t, std::greater<>> days;
     std::map<std::string, std::time_t, std::greater<>> weeks;
     for (const std::time_t t : made) {
-        for (auto [period, key] : {std::pair{&days, Format(t, "%Y%m%d")},
-                                   std::pair{&weeks, Format(t, "%G%V")}}) {
+        for (auto [period, key] :
+             {std::pair{&days, Format(t, "%Y%m%d")}, std::pair{&weeks, Format(t, "%G%V")}}) {
             auto [it, added] = period->emplace(key, t);
             if (!added) it->second = std::max(it->second, t);
         }
     }
     std::set<std::time_t> keep;
-    for (auto [period, count] : {std::pair{&days, KeptDailyBackups},
-                                 std::pair{&weeks, KeptWeeklyBackups}}) {
+    for (auto [period, count] :
+         {std::pair{&days, KeptDailyBackups}, std::pair{&weeks, KeptWeeklyBackups}}) {
         for (auto it = period->begin(); it != period->end() && count > 0; ++it, --count)
             keep.insert(it->second);
     }

@@ -24,8 +24,14 @@ constexpr int KeptDailyBackups = 7;
 constexpr int KeptWeeklyBackups = 4;
 
 // Why a backup was made. Kept beside it; a backup made by an older version tells none.
-enum class TBackupReason { Unknown, Daily, BeforeEmptyingBin, BeforeUndoingImport, ByUser,
-                           BeforeRestore };
+enum class TBackupReason {
+    Unknown,
+    Daily,
+    BeforeEmptyingBin,
+    BeforeUndoingImport,
+    ByUser,
+    BeforeRestore
+};
 
 struct TDBBackupInfo {
     // The backup file.

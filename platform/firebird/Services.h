@@ -1,8 +1,9 @@
 #pragma once
-// The engine's own backup and restore, run through its service manager: the embedded engine's
-// for a file of this machine. The engine reads the database inside a snapshot transaction of its
-// own while others go on working, which no copy of an open file could do. Failures are raised
-// as fb::Error with the engine's message.
+// The engine's own backup, run through its service manager: the embedded engine's for a file of
+// this machine, inside this process (the program's backups run the engine's tools in processes
+// of their own instead, see uDBBackup.h). The engine reads the database inside a snapshot
+// transaction of its own while others go on working. Failures are raised as fb::Error with the
+// engine's message.
 #include "Firebird.h"
 
 #include <string>

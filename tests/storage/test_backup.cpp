@@ -194,9 +194,9 @@ TEST(BackupRotation, NewestOfEachDayAndWeekAndAllOfToday) {
 TEST(BackupRotation, NamesOfBackupsAndOfOtherFiles) {
     EXPECT_EQ(BackupFileName(At(2024, 3, 5, 7, 8, 9)), "2024.03.05-07.08.09.fbk");
     EXPECT_EQ(BackupTime("2024.03.05-07.08.09.fbk"), At(2024, 3, 5, 7, 8, 9));
-    for (const char* other : {"2024.03.05-07.08.09.fbk.part", "2024.03.05-07.08.09.records",
-                              "2024.04.31-07.08.09.fbk", "2024.03.05 07.08.09.fbk",
-                              "x2024.03.05-07.08.09.fbk", "2024.3.05-07.08.09.fbk"})
+    for (const char* other :
+         {"2024.03.05-07.08.09.fbk.part", "2024.03.05-07.08.09.records", "2024.04.31-07.08.09.fbk",
+          "2024.03.05 07.08.09.fbk", "x2024.03.05-07.08.09.fbk", "2024.3.05-07.08.09.fbk"})
         EXPECT_FALSE(BackupTime(other).has_value()) << other;
 }
 
@@ -352,9 +352,9 @@ TEST_F(Backup, DatabaseLeftHeldByAKilledCopyIsLetGoWithWhatWasWrittenMeanwhile) 
     EXPECT_FALSE(fs::exists(db.Path() + ".delta"));
     db.AddRecord(0, "written after", false, 100);
     EXPECT_EQ(Records(), 2);
-    EXPECT_EQ(FileNames(Folder()), (std::vector<std::string>{
-                                       fs::path(made.Path).filename().string(),
-                                       fs::path(made.Path).stem().string() + ".records"}));
+    EXPECT_EQ(FileNames(Folder()),
+              (std::vector<std::string>{fs::path(made.Path).filename().string(),
+                                        fs::path(made.Path).stem().string() + ".records"}));
 }
 
 TEST_F(Backup, WhatAKilledBackupLeftCountsAsNoneAndGoesAtTheNext) {
@@ -365,10 +365,10 @@ TEST_F(Backup, WhatAKilledBackupLeftCountsAsNoneAndGoesAtTheNext) {
     WriteFile(Folder() + "mine.part", "not ours");
     EXPECT_TRUE(ListBackups(db.Path()).empty());
     const TDBBackupInfo made = MakeBackup(db.Path(), At(2024, 3, 20));
-    EXPECT_EQ(FileNames(Folder()),
-              (std::vector<std::string>{fs::path(made.Path).filename().string(),
-                                        fs::path(made.Path).stem().string() + ".records",
-                                        "mine.part"}));
+    EXPECT_EQ(
+        FileNames(Folder()),
+        (std::vector<std::string>{fs::path(made.Path).filename().string(),
+                                  fs::path(made.Path).stem().string() + ".records", "mine.part"}));
 }
 
 TEST_F(Backup, ToolThatFailsSaysWhyAndLeavesNothingCounted) {
