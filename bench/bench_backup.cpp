@@ -1,18 +1,21 @@
 // The program's backup against the engine's own command-line tool on the same file of 100,000
-// records: the program's backup through the embedded engine's backup service, and `gbak -b` in a
-// process of its own. Each iteration of the comparison runs both, one after the other, so that
+// records: the program's backup (the file held still and copied while the program's connection
+// stays open, the copy backed up by `gbak` in a process of its own), and a plain `gbak -b` of the
+// file no one has open. Each iteration of the comparison runs both, one after the other, so that
 // a busy machine weighs on both alike; its counter `ratio` is the program's time over gbak's.
 // The restore of the same backup is timed too.
-//   MemoryFirstStartOfDay/N: the program as its main starts it on the district's directory of
-//   N records (bench/DistrictDirectory.h) with no backup of today yet, so that the day's backup
-//   runs: resident memory 20 s after start, its peak (VmHWM), and whether the backup had ended
-//   by then. Run it alone (--benchmark_filter=Memory) for the peak to be the program's.
+//   MemoryFirstStartOfDay/N: the program as its main starts it (the quick paste included) on the
+//   district's directory of N records (bench/DistrictDirectory.h) with no backup of today yet,
+//   so that the day's backup runs: resident memory 20 s after start, its peak (VmHWM), when the
+//   backup had ended. Run it alone (--benchmark_filter=MemoryFirst) for the peak to be the
+//   program's.
 //   MemoryOfOneBackup/N: the backup alone, in a process that holds the same directory open as
 //   the program does: resident memory before it and after it (rss_before_mb, rss_after_mb).
 #include "BigFolder.h"
 #include "DistrictDirectory.h"
 #include "TestDatabase.h"
 #include "WindowBench.h"
+#include "gui/MessageBox.h"
 #include "uBackupScheduler.h"
 #include "uDB.h"
 #include "uDBBackup.h"
@@ -135,6 +138,8 @@ double StatusMegabytes(const std::string& key) {
 
 void MemoryFirstStartOfDay(benchmark::State& state) {
     const std::string path = DistrictDirectory(int(state.range(0)));
+    // What the quick paste may tell at its start waits for nobody here.
+    msg::SetAnswerHook([](const msg::Box&) { return msg::Result::Ok; });
     for (auto _ : state) {
         std::filesystem::remove_all(BackupFolder(path));
         globals::DBPath = path;
@@ -149,6 +154,7 @@ void MemoryFirstStartOfDay(benchmark::State& state) {
         window->show();
         window->KeepBackups();
         window->PrepareSearch();
+        window->StartQuickPaste();
         auto* backups = window->findChild<TBackupScheduler*>();
         QElapsedTimer timer;
         timer.start();
@@ -167,6 +173,7 @@ void MemoryFirstStartOfDay(benchmark::State& state) {
         window.reset();
         AssignDatabase(nullptr);
     }
+    msg::SetAnswerHook(nullptr);
 }
 void MemoryOfOneBackup(benchmark::State& state) {
     const std::string path = DistrictDirectory(int(state.range(0)));
