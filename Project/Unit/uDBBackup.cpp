@@ -244,7 +244,8 @@ void CopyHeldStill(const std::string& databasePath, const std::string& copy) {
     if (ec) Fail("cannot copy " + databasePath, ec);
 }
 
-// What backups that never ended left behind (their process was killed).
+// What backups that never ended left behind (their process was killed): their files, and an
+// account written for a backup that never took its name.
 void RemoveLeftovers(const std::string& folder) {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec)) {
@@ -253,6 +254,11 @@ void RemoveLeftovers(const std::string& folder) {
             if (name.ends_with(extension) &&
                 BackupTime(name.substr(0, name.size() - std::strlen(extension))))
                 Remove(entry.path().string());
+        const std::string backup =
+            name.substr(0, name.size() - std::strlen(RecordsExtension)) + Extension;
+        if (name.ends_with(RecordsExtension) && BackupTime(backup) &&
+            !fs::exists(folder + backup, ec))
+            Remove(entry.path().string());
     }
 }
 
@@ -294,7 +300,8 @@ TDBBackupInfo MakeBackupLocked(const std::string& databasePath, std::time_t now,
     const std::string copy = name + CopyExtension;
     try {
         CopyHeldStill(databasePath, folder + copy);
-        // The copy still says it is held: nothing else of the engine's would open it.
+        // The copy's header still says the database is held, its changes in a delta file the
+        // copy has not: the fixup makes it a database of its own.
         RunTool(folder, {NBackup, "-F", copy});
         info.Records =
             RecordsWritten(RunTool(folder, {Gbak, "-b", "-v", "-user", "SYSDBA", copy, part}));
@@ -322,6 +329,7 @@ TDBBackupInfo MakeBackupLocked(const std::string& databasePath, std::time_t now,
 // path is never an argument the tool could read as something else.
 void RestoreInto(const std::string& backupPath, const std::string& target) {
     Remove(target);
+    if (!fs::is_regular_file(backupPath)) throw fb::Error("there is no backup " + backupPath);
     try {
         const fs::path restored(target);
         const std::vector<std::string> lines =
@@ -396,15 +404,15 @@ std::vector<std::time_t> BackupsToKeep(const std::vector<std::time_t>& made, std
     std::map<std::string, std::time_t, std::greater<>> days;
     std::map<std::string, std::time_t, std::greater<>> weeks;
     for (const std::time_t t : made) {
-        for (auto [period, key] :
-             {std::pair{&days, Format(t, "%Y%m%d")}, std::pair{&weeks, Format(t, "%G%V")}}) {
+        for (auto [period, key] : {std::pair{&days, Format(t, "%Y%m%d")},
+                                   std::pair{&weeks, Format(t, "%G%V")}}) {
             auto [it, added] = period->emplace(key, t);
             if (!added) it->second = std::max(it->second, t);
         }
     }
     std::set<std::time_t> keep;
-    for (auto [period, count] :
-         {std::pair{&days, KeptDailyBackups}, std::pair{&weeks, KeptWeeklyBackups}}) {
+    for (auto [period, count] : {std::pair{&days, KeptDailyBackups},
+                                 std::pair{&weeks, KeptWeeklyBackups}}) {
         for (auto it = period->begin(); it != period->end() && count > 0; ++it, --count)
             keep.insert(it->second);
     }

@@ -362,13 +362,16 @@ TEST_F(Backup, WhatAKilledBackupLeftCountsAsNoneAndGoesAtTheNext) {
     const std::string stamp = BackupFileName(At(2024, 3, 19));
     WriteFile(Folder() + stamp + ".part", "half written");
     WriteFile(Folder() + stamp + ".copy", "half copied");
+    WriteFile(Folder() + stamp.substr(0, 19) + ".records", "1\nuser\n");
     WriteFile(Folder() + "mine.part", "not ours");
+    WriteFile(Folder() + "mine.records", "not ours");
     EXPECT_TRUE(ListBackups(db.Path()).empty());
     const TDBBackupInfo made = MakeBackup(db.Path(), At(2024, 3, 20));
     EXPECT_EQ(
         FileNames(Folder()),
         (std::vector<std::string>{fs::path(made.Path).filename().string(),
-                                  fs::path(made.Path).stem().string() + ".records", "mine.part"}));
+                                  fs::path(made.Path).stem().string() + ".records", "mine.part",
+                                  "mine.records"}));
 }
 
 TEST_F(Backup, ToolThatFailsSaysWhyAndLeavesNothingCounted) {
