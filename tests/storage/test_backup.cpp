@@ -367,11 +367,10 @@ TEST_F(Backup, WhatAKilledBackupLeftCountsAsNoneAndGoesAtTheNext) {
     WriteFile(Folder() + "mine.records", "not ours");
     EXPECT_TRUE(ListBackups(db.Path()).empty());
     const TDBBackupInfo made = MakeBackup(db.Path(), At(2024, 3, 20));
-    EXPECT_EQ(
-        FileNames(Folder()),
-        (std::vector<std::string>{fs::path(made.Path).filename().string(),
-                                  fs::path(made.Path).stem().string() + ".records", "mine.part",
-                                  "mine.records"}));
+    EXPECT_EQ(FileNames(Folder()),
+              (std::vector<std::string>{fs::path(made.Path).filename().string(),
+                                        fs::path(made.Path).stem().string() + ".records",
+                                        "mine.part", "mine.records"}));
 }
 
 TEST_F(Backup, ToolThatFailsSaysWhyAndLeavesNothingCounted) {
