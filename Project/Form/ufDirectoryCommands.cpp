@@ -3,6 +3,7 @@
 #include "codec/Win1251.h"
 #include "gui/FileDialog.h"
 #include "gui/MessageBox.h"
+#include "uDBBackup.h"
 #include "uDBDirectoryExchange.h"
 #include "uDirectoryDrop.h"
 #include "uDirectoryRows.h"
@@ -454,7 +455,7 @@ void TfDirectory::actEmptyBinExecute() {
                                 .arg(RecordCountText(count))))
         return;
     const int neighbourId = NeighbourId();
-    AfterBackup([this, neighbourId] {
+    AfterBackup(TBackupReason::BeforeEmptyingBin, [this, neighbourId] {
         ShowOutcome(FEditor.EmptyBin(FFolder->FolderId(), neighbourId),
                     QStringLiteral("Не удалось очистить корзину."));
     });
@@ -576,7 +577,7 @@ void TfDirectory::DropText(const QString& text) {
 
 void TfDirectory::actUndoExecute() {
     if (FEditor.UndoDeletesForGood())
-        AfterBackup([this] { UndoStep(false); });
+        AfterBackup(TBackupReason::BeforeUndoingImport, [this] { UndoStep(false); });
     else
         UndoStep(false);
 }
