@@ -16,6 +16,7 @@
 #include "ufAboutZUL.h"
 #include "uQuickPaste.h"
 #include "ufDirectorySearch.h"
+#include "ufKvFields.h"
 #include "ufRVHelp.h"
 #include "ui_ufDirectory.h"
 
@@ -68,6 +69,7 @@ TfDirectory::TfDirectory(std::unique_ptr<TDirectoryFolder> folder, QWidget* pare
     Bars.mnuExchange->addSeparator();
     Bars.mnuExchange->addAction(actExportFile);
     Bars.mnuExchange->addAction(actImportFile);
+    SetupLists();
     connect(Bars.btnCopy, &QToolButton::clicked, this,
             [this] { ExecuteAction(ui->actCopyToClipboard); });
     connect(Bars.btnSite, &QToolButton::clicked, this, &TfDirectory::btnSiteClick);
@@ -552,6 +554,9 @@ void TfDirectory::ActionListUpdate() {
     set(actPasteList, !inBin);
     set(actExportFile, !inBin && !binRowFocused);
     set(actImportFile, !backingUp && !inBin);
+    set(actCopyList, focused && !binRowFocused && !inBin);
+    set(actCopyListDescriptions, focused && !binRowFocused && !inBin);
+    set(actSaveDocument, focused && !binRowFocused && !inBin);
     set(ui->actCut, focusedShown && !inBin);
     set(ui->actPaste, FEditor.CutId() != 0 && !inBin);
     set(ui->actRestore, inBin && recordFocused);
@@ -594,12 +599,15 @@ void TfDirectory::actCopyToClipboardExecute() {
         if (const std::optional<TSearchResult> found = FSearch->Current()) CopyTitle(found->Title);
         return;
     }
+    if (CopyTitles()) return;
     if (const TDirectory* record = FocusedDirectory()) CopyTitle(record->Title);
 }
 
 void TfDirectory::CopyTitle(const std::string& title) {
-    QGuiApplication::clipboard()->setText(ShowText(title));
-    ShowStatusMessage(QStringLiteral("Скопировано: ") + ShowText(title));
+    std::string text = title;
+    if (!FillKvFieldsAsked(this, {&text})) return;
+    QGuiApplication::clipboard()->setText(ShowText(text));
+    ShowStatusMessage(QStringLiteral("Скопировано: ") + ShowText(text));
 }
 
 void TfDirectory::ShowStatusMessage(const QString& text) {

@@ -2,6 +2,7 @@
 // The desktop's file dialog, with a test hook that answers it instead of a user, so that window
 // tests never hang in its modal loop.
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -11,6 +12,11 @@ namespace filedialog {
 // The file the user chose to open (`save` false) or to write (true); empty when he cancelled.
 // `filter` as Qt's file dialogs take it ("Описание (*.txt)").
 QString Choose(QWidget* parent, bool save, const QString& caption, const QString& filter);
+
+// The file to write in one of several formats, `filters` as Qt's file dialogs take each one;
+// `chosen` receives the index of the filter the user left chosen (under the hook: the first).
+QString ChooseSave(QWidget* parent, const QString& caption, const QStringList& filters,
+                   int& chosen);
 
 // While a hook is set, no dialog is shown: the hook gives the answer.
 using ChooseHook = std::function<QString(bool save, const QString& caption)>;

@@ -1,0 +1,196 @@
+// The directory window's commands for several records at once: their titles copied together,
+// records copied as a nested list, a section saved as a document; and the fields of wording
+// filled in on the way out.
+#include "codec/Win1251.h"
+#include "gui/FileDialog.h"
+#include "gui/MessageBox.h"
+#include "uDBDirectoryOutline.h"
+#include "uDirectoryBars.h"
+#include "uGlobals.h"
+#include "uKvDocument.h"
+#include "uSectionWork.h"
+#include "uVTVUtils.h"
+#include "udmRes.h"
+#include "ufDirectory.h"
+#include "ufKvFields.h"
+#include "ui_ufDirectory.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QToolButton>
+
+namespace {
+
+QString ShowText(const std::string& text) {
+    return win1251::ToUnicode(text);
+}
+
+int CountItems(const TKvOutline& outline) {
+    int count = 0;
+    for (const TKvOutlineItem& item : outline)
+        count += 1 + CountItems(item.Items);
+    return count;
+}
+
+// Every title and description of the outline, for the fields to be filled in place.
+void TextsOf(TKvOutline& outline, bool withDescriptions, std::vector<std::string*>& texts) {
+    for (TKvOutlineItem& item : outline) {
+        texts.push_back(&item.Title);
+        if (withDescriptions) texts.push_back(&item.Description);
+        TextsOf(item.Items, withDescriptions, texts);
+    }
+}
+
+} // namespace
+
+void TfDirectory::SetupLists() {
+    ui->vst->SetMultiSelect();
+    actCopyList = new QAction(QStringLiteral("Копировать списком"), this);
+    actCopyList->setObjectName(QStringLiteral("actCopyList"));
+    actCopyList->setToolTip(QStringLiteral(
+        "Скопировать выбранные записи (или содержимое папки) списком для вставки в документ"));
+    actCopyListDescriptions = new QAction(QStringLiteral("Копировать списком с описаниями"), this);
+    actCopyListDescriptions->setObjectName(QStringLiteral("actCopyListDescriptions"));
+    actCopyListDescriptions->setToolTip(
+        QStringLiteral("Скопировать списком вместе с описаниями записей"));
+    actListNumbers = new QAction(QStringLiteral("Нумерованный список"), this);
+    actListNumbers->setObjectName(QStringLiteral("actListNumbers"));
+    actListNumbers->setToolTip(
+        QStringLiteral("Копировать списком с номерами вместо маркеров"));
+    actListNumbers->setCheckable(true);
+    actListNumbers->setChecked(globals::ListNumbers);
+    connect(actListNumbers, &QAction::toggled, this, [](bool on) { globals::ListNumbers = on; });
+    actSaveDocument = new QAction(QStringLiteral("Сохранить раздел как документ..."), this);
+    actSaveDocument->setObjectName(QStringLiteral("actSaveDocument"));
+    actSaveDocument->setToolTip(QStringLiteral(
+        "Сохранить выбранный раздел как документ OpenDocument (.odt) или Word (.docx)"));
+    actCopyList->setIcon(dmRes->Picture(5));
+    actCopyList->setData(0);
+    actCopyList->setShortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
+    actCopyListDescriptions->setData(1);
+    actSaveDocument->setIcon(dmRes->Picture(5));
+    for (QAction* action : {actCopyList, actCopyListDescriptions, actListNumbers, actSaveDocument}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
+    Bind(actCopyList, &TfDirectory::actCopyListExecute);
+    Bind(actCopyListDescriptions, &TfDirectory::actCopyListExecute);
+    Bind(actSaveDocument, &TfDirectory::actSaveDocumentExecute);
+
+    // The toolbar's Copy: a click copies as before, its arrow offers the lists.
+    auto* copyMenu = new QMenu(QStringLiteral("Скопировать"), this);
+    copyMenu->addActions({ui->actCopyToClipboard, actCopyList, actCopyListDescriptions});
+    copyMenu->addSeparator();
+    copyMenu->addAction(actListNumbers);
+    Bars.btnCopy->setMenu(copyMenu);
+    Bars.btnCopy->setPopupMode(QToolButton::MenuButtonPopup);
+    Bars.mnuList->insertActions(ui->actCut, {actCopyList, actCopyListDescriptions});
+    Bars.mnuExchange->addAction(actSaveDocument);
+}
+
+std::vector<const TDirectory*> TfDirectory::SelectedRecords() const {
+    std::vector<const TDirectory*> records;
+    for (TVirtualNode* node : ui->vst->SelectedVisibleNodes())
+        if (const TDirectory* record = GetNodeObject(ui->vst, node); FFolder->IsRecord(record))
+            records.push_back(record);
+    return records;
+}
+
+bool TfDirectory::CopyTitles() {
+    const std::vector<const TDirectory*> records = SelectedRecords();
+    if (records.size() < 2) return false;
+    std::string text;
+    for (const TDirectory* record : records)
+        text += (text.empty() ? "" : "\r\n") + record->Title;
+    if (!FillKvFieldsAsked(this, {&text})) return true;
+    QGuiApplication::clipboard()->setText(ShowText(text));
+    ShowStatusMessage(QStringLiteral("Скопировано записей: %1").arg(records.size()));
+    return true;
+}
+
+std::vector<TOutlineRoot> TfDirectory::OutlineRoots(bool folderItself) const {
+    std::vector<TOutlineRoot> roots;
+    const std::vector<const TDirectory*> records = SelectedRecords();
+    if (records.size() > 1) {
+        for (const TDirectory* record : records)
+            roots.push_back({record->Id, false});
+        return roots;
+    }
+    const TDirectory* focused = FocusedDirectory();
+    if (!focused) return roots;
+    switch (FFolder->KindOf(focused)) {
+    case TRowKind::ParentEntry: roots.push_back({FFolder->FolderId(), !folderItself}); break;
+    case TRowKind::Record:
+        roots.push_back({focused->Id, focused->IsFolder && !folderItself});
+        break;
+    default: break;
+    }
+    return roots;
+}
+
+bool TfDirectory::ReadOutline(const std::vector<TOutlineRoot>& roots, TKvOutline& outline) {
+    const QString doing = QStringLiteral("Чтение раздела...");
+    ShowProgress(doing);
+    const TSectionWorkEnd end =
+        RunSectionWork(this, doing, [&](std::stop_token stop, const TDirectoryProgress&) {
+            return TDBDirectoryOutlineCmd::Run(roots, outline, nullptr, stop);
+        });
+    UpdateStatus();
+    if (end.Stopped) {
+        ShowStatusMessage(QStringLiteral("Чтение раздела отменено."));
+        return false;
+    }
+    if (!end.Done)
+        ReportFailure(QStringLiteral("Не удалось прочитать раздел из базы данных."), end.Failure);
+    return end.Done;
+}
+
+void TfDirectory::actCopyListExecute(QAction* sender) {
+    const bool descriptions = sender->data().toInt() == 1;
+    const std::vector<TOutlineRoot> roots = OutlineRoots(false);
+    TKvOutline outline;
+    if (roots.empty() || !ReadOutline(roots, outline)) return;
+    std::vector<std::string*> texts;
+    TextsOf(outline, descriptions, texts);
+    if (!FillKvFieldsAsked(this, texts)) return;
+    const TKvListMarks marks =
+        globals::ListNumbers ? TKvListMarks::Numbers : TKvListMarks::Bullets;
+    auto data = std::make_unique<QMimeData>();
+    data->setText(ShowText(KvOutlineText(outline, descriptions, marks)));
+    data->setHtml(ShowText(KvOutlineHtml(outline, descriptions, marks)));
+    QGuiApplication::clipboard()->setMimeData(data.release());
+    ShowStatusMessage(QStringLiteral("Скопировано списком записей: %1").arg(CountItems(outline)));
+}
+
+void TfDirectory::actSaveDocumentExecute() {
+    const std::vector<TOutlineRoot> roots = OutlineRoots(true);
+    if (roots.empty()) return;
+    const QStringList filters = {QStringLiteral("Документ OpenDocument (*.odt)"),
+                                 QStringLiteral("Документ Word (*.docx)")};
+    int filter = 0;
+    QString path = filedialog::ChooseSave(
+        this, QStringLiteral("Сохранить раздел как документ"), filters, filter);
+    if (path.isEmpty()) return;
+    // The extension typed decides; without one, the filter chosen.
+    std::optional<TKvDocumentFormat> format = KvDocumentFormatOf(QFile::encodeName(path).toStdString());
+    if (!format) {
+        format = filter == 1 ? TKvDocumentFormat::Docx : TKvDocumentFormat::Odt;
+        path += *format == TKvDocumentFormat::Docx ? QStringLiteral(".docx") : QStringLiteral(".odt");
+    }
+    TKvOutline outline;
+    if (!ReadOutline(roots, outline)) return;
+    std::vector<std::string*> texts;
+    TextsOf(outline, true, texts);
+    if (!FillKvFieldsAsked(this, texts)) return;
+    std::string error;
+    if (!WriteKvDocument(QFile::encodeName(path).toStdString(), *format, outline, error)) {
+        msg::Error(this, QStringLiteral("Не удалось записать файл %1.\r\n%2")
+                             .arg(QDir::toNativeSeparators(path), QString::fromUtf8(error)));
+        return;
+    }
+    ShowStatusMessage(QStringLiteral("Сохранено: ") + QDir::toNativeSeparators(path));
+}
