@@ -224,7 +224,7 @@ void TfDirectory::FormCreate() {
     };
     ui->vst->OnGetAccessibleText = [this](TVirtualNode* node, int) {
         const TDirectory* record = GetNodeObject(ui->vst, node);
-        return record ? RowAccessibleText(*FFolder, *record, FEditor.CutId()) : QString();
+        return record ? RowAccessibleText(*FFolder, *record, FEditor.CutIds()) : QString();
     };
     ui->vst->OnGetAccessibleDescription = [this](TVirtualNode* node, int) {
         TDirectory* record = GetNodeObject(ui->vst, node);
@@ -232,12 +232,12 @@ void TfDirectory::FormCreate() {
     };
     ui->vst->OnPaintText = [this](TVirtualNode* node, int, QFont& font) {
         if (const TDirectory* record = GetNodeObject(ui->vst, node))
-            RowFont(*record, FEditor.CutId(), font);
+            RowFont(*record, FEditor.CutIds(), font);
     };
     ui->vst->OnBeforeCellPaint = [this](QPainter& painter, TVirtualNode* node, int,
                                         const QRect& rect) {
         if (const TDirectory* record = GetNodeObject(ui->vst, node))
-            PaintRowBackground(painter, *FFolder, *record, FEditor.CutId(),
+            PaintRowBackground(painter, *FFolder, *record, FEditor.CutIds(),
                                ui->vst->AbsoluteIndex(node), rect, ui->vst->palette());
     };
     ui->vst->OnInitNode = [this](TVirtualNode* node) {

@@ -246,6 +246,13 @@ private:
     // than two records are selected, and nothing was done.
     bool CopyTitles();
     void SetupLists();
+    // With several records selected: they go into the bin together (asked first), are marked
+    // to be moved together, or are dropped together where `source`'s drop lands (in `parentId`
+    // after `afterId`; `to` is the row dropped on), each as one undo step. False when fewer than
+    // two are selected (or the row dragged is not one of them): nothing was done.
+    bool DeleteSelected();
+    bool CutSelected();
+    bool DropSelected(TVirtualNode& source, const TDirectory& to, int parentId, int afterId);
     // The selected rows' records that are shown, in row order (not the way back, not the bin's
     // row).
     std::vector<const TDirectory*> SelectedRecords() const;

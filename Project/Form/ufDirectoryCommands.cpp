@@ -23,6 +23,8 @@
 #include <QSaveFile>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 QString ShowText(const std::string& text) {
@@ -399,6 +401,7 @@ int TfDirectory::NeighbourId() const {
 void TfDirectory::actDeleteExecute() {
     const TDirectory* record = FocusedDirectory();
     if (!record) return;
+    if (!InBin() && DeleteSelected()) return;
     const std::string title = record->Title;
     const int id = record->Id;
     const QString quoted = Quoted(title);
@@ -466,6 +469,7 @@ void TfDirectory::actEmptyBinExecute() {
 void TfDirectory::actCutExecute() {
     const TDirectory* record = FocusedDirectory();
     if (!record) return;
+    if (CutSelected()) return;
     FEditor.Cut(record->Id, record->Title);
     ui->vst->viewport()->update();
     ShowStatusMessage(QStringLiteral("Вырезано: ") + ShowText(FEditor.CutTitle()));
@@ -478,7 +482,8 @@ void TfDirectory::ClearCut() {
 
 void TfDirectory::actPasteExecute() {
     const int afterId = PlaceAfterFocused(false);
-    if (afterId == FEditor.CutId()) {
+    const std::vector<int>& cut = FEditor.CutIds();
+    if (std::find(cut.begin(), cut.end(), afterId) != cut.end()) {
         ClearCut();
         return;
     }
@@ -522,6 +527,9 @@ bool TfDirectory::vstDragOver(const QMimeData& data, TVirtualNode* source, TVirt
     const TDirectory* to = GetNodeObject(ui->vst, target);
     int parentId = 0;
     int afterId = 0;
+    // Rows dragged together are not dropped on one of them.
+    if (to && ui->vst->Selected(source) && ui->vst->Selected(target) && SelectedRecords().size() > 1)
+        return false;
     return from && to && DropTarget(*from, *to, position, parentId, afterId);
 }
 
@@ -544,6 +552,7 @@ void TfDirectory::vstDragDrop(const QMimeData& data, TVirtualNode* source, TVirt
     int parentId = 0;
     int afterId = 0;
     if (!from || !to || !DropTarget(*from, *to, position, parentId, afterId)) return;
+    if (DropSelected(*source, *to, parentId, afterId)) return;
     const int shown = FFolder->FolderId();
     // A record moved into another folder leaves the list: the row it was dropped on keeps the
     // focus.

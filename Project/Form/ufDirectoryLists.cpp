@@ -6,6 +6,7 @@
 #include "gui/MessageBox.h"
 #include "uDBDirectoryOutline.h"
 #include "uDirectoryBars.h"
+#include "uDirectoryRows.h"
 #include "uGlobals.h"
 #include "uKvDocument.h"
 #include "uSectionWork.h"
@@ -22,6 +23,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -193,4 +196,75 @@ void TfDirectory::actSaveDocumentExecute() {
         return;
     }
     ShowStatusMessage(QStringLiteral("Сохранено: ") + QDir::toNativeSeparators(path));
+}
+
+// ---- Several records changed at once ----
+
+namespace {
+
+std::vector<int> IdsOf(const std::vector<const TDirectory*>& records) {
+    std::vector<int> ids;
+    for (const TDirectory* record : records)
+        ids.push_back(record->Id);
+    return ids;
+}
+
+} // namespace
+
+bool TfDirectory::DeleteSelected() {
+    const std::vector<const TDirectory*> records = SelectedRecords();
+    if (records.size() < 2) return false;
+    const QString count = RecordCountText(int(records.size()));
+    if (!msg::Confirm(this, QStringLiteral("Удалить выбранные записи (%1) со всем, что в их "
+                                           "папках?\r\nУдаленное попадает в корзину, откуда его "
+                                           "можно восстановить.")
+                                .arg(count)))
+        return true;
+    // The focus goes to the first row after the last of them that stays, else before the first.
+    const std::vector<TVirtualNode*> selected = ui->vst->SelectedVisibleNodes();
+    int neighbourId = 0;
+    for (TVirtualNode* node = ui->vst->GetNext(selected.back()); node && !neighbourId;
+         node = ui->vst->GetNext(node))
+        if (ui->vst->IsVisible(node) && !ui->vst->Selected(node))
+            neighbourId = GetNodeObject(ui->vst, node)->Id;
+    for (TVirtualNode* node = ui->vst->GetPrevious(selected.front()); node && !neighbourId;
+         node = ui->vst->GetPrevious(node))
+        if (ui->vst->IsVisible(node) && !ui->vst->Selected(node))
+            neighbourId = GetNodeObject(ui->vst, node)->Id;
+    ShowOutcome(FEditor.DeleteMany(IdsOf(records), win1251::FromUnicodeLossy(count),
+                                   FFolder->FolderId(), neighbourId),
+                QStringLiteral("Не удалось удалить записи. Ничего не удалено."));
+    ui->vst->viewport()->update();
+    return true;
+}
+
+bool TfDirectory::CutSelected() {
+    const std::vector<const TDirectory*> records = SelectedRecords();
+    if (records.size() < 2) return false;
+    const QString count = RecordCountText(int(records.size()));
+    FEditor.CutMany(IdsOf(records), win1251::FromUnicodeLossy(count));
+    ui->vst->viewport()->update();
+    ShowStatusMessage(QStringLiteral("Вырезано: ") + count);
+    return true;
+}
+
+bool TfDirectory::DropSelected(TVirtualNode& source, const TDirectory& to, int parentId,
+                               int afterId) {
+    const std::vector<const TDirectory*> records = SelectedRecords();
+    if (records.size() < 2 || !ui->vst->Selected(&source)) return false;
+    const std::vector<int> ids = IdsOf(records);
+    // Dropped in a gap among themselves: they stay where they are.
+    if (std::find(ids.begin(), ids.end(), afterId) != ids.end()) return true;
+    const int shown = FFolder->FolderId();
+    const int first = records.front()->Id;
+    TEditOutcome outcome =
+        FEditor.MoveMany(ids, parentId, afterId,
+                         win1251::FromUnicodeLossy(RecordCountText(int(records.size()))), shown,
+                         parentId == shown ? first : to.Id);
+    if (!outcome.Done) {
+        const TDirectory* focused = FocusedDirectory();
+        outcome.FocusId = focused ? focused->Id : 0;
+    }
+    ShowOutcome(outcome, QStringLiteral("Записи не перенесены. Ничего не изменено."));
+    return true;
 }

@@ -64,6 +64,25 @@ bool InOwnTransaction(fb::Attachment* database, const std::vector<std::string>& 
     }
 }
 
+bool AllOrNothing(fb::Attachment* database, const std::vector<std::string>& params,
+                  const std::function<bool(fb::Transaction&)>& body) {
+    fb::Transaction transaction(database);
+    transaction.Params() = params;
+    try {
+        transaction.StartTransaction();
+        if (!body(transaction)) {
+            SafeRollback(transaction);
+            return false;
+        }
+        transaction.Commit();
+        return true;
+    } catch (const std::exception& error) {
+        SetLastCommandFailure(error);
+        SafeRollback(transaction);
+        return false;
+    }
+}
+
 bool OnOwnConnection(const fb::Attachment* like, const std::function<bool()>& body,
                      TCommandFailure& failure) {
     if (!like) {

@@ -52,6 +52,12 @@ void SetLastCommandFailure(const std::exception& error);
 // false.
 bool InOwnTransaction(fb::Attachment* database, const std::vector<std::string>& params,
                       const std::function<void(fb::Transaction&)>& body);
+// Several commands as one change: `body` runs them in a transaction of its own on `database`,
+// committed when it gives true; when it gives false (a command refused or failed, and said why)
+// or raises (which becomes LastCommandFailure), none of it stays.
+bool AllOrNothing(fb::Attachment* database, const std::vector<std::string>& params,
+                  const std::function<bool(fb::Transaction&)>& body);
+
 // Runs `body` on the calling thread over a connection of its own, opened like `like`, which the
 // commands of this thread use meanwhile (the one before afterwards); the connection ends with it,
 // rolling back what the body left open. For work beside the window's thread. False when there is

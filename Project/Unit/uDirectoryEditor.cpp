@@ -6,6 +6,8 @@
 #include "uDBDirectoryMove.h"
 #include "uDirectoryFolder.h"
 
+#include <algorithm>
+
 namespace {
 
 // What the user wrote into a record; its place (parent, position) is not his edit.
@@ -134,7 +136,25 @@ TEditOutcome TDirectoryEditor::Delete(int id, const std::string& title, int fold
     TEditOutcome outcome = Finish(done, folderId, done ? neighbourId : id, {id});
     if (done) {
         FUndo->Push(MakeDeleteStep(title, id, folderId));
-        if (id == FCutId) ClearCut();
+        if (id == CutId()) ClearCut();
+    }
+    return outcome;
+}
+
+TEditOutcome TDirectoryEditor::DeleteMany(const std::vector<int>& ids,
+                                          const std::string& description, int folderId,
+                                          int neighbourId) {
+    const bool done =
+        AllOrNothing(CommandDatabase, WriteTransactionParams(), [&](fb::Transaction& t) {
+            for (const int id : ids)
+                if (!TDBDirectoryDeleteCmd::Run(id, &t)) return false;
+            return true;
+        });
+    TEditOutcome outcome = Finish(done, folderId, done ? neighbourId : ids.front(), ids);
+    if (done) {
+        FUndo->Push(MakeDeleteManyStep(description, ids, folderId));
+        for (const int id : ids)
+            if (std::find(FCutIds.begin(), FCutIds.end(), id) != FCutIds.end()) ClearCut();
     }
     return outcome;
 }
@@ -169,6 +189,26 @@ TEditOutcome TDirectoryEditor::Move(int id, int parentId, int afterId, const std
     const bool done = TDBDirectoryMoveCmd::Run(id, parentId, afterId, nullptr, &undo);
     TEditOutcome outcome = Finish(done, shownFolderId, focusId, {id});
     if (done) FUndo->Push(MakeMoveStep(title, {id, parentId, afterId}, undo));
+    return outcome;
+}
+
+TEditOutcome TDirectoryEditor::MoveMany(const std::vector<int>& ids, int parentId, int afterId,
+                                        const std::string& description, int shownFolderId,
+                                        int focusId) {
+    std::vector<TDirectoryMoveUndo> forward, undo(ids.size());
+    const bool done =
+        AllOrNothing(CommandDatabase, WriteTransactionParams(), [&](fb::Transaction& t) {
+            int after = afterId;
+            for (size_t i = 0; i < ids.size(); ++i) {
+                forward.push_back({ids[i], parentId, after});
+                if (!TDBDirectoryMoveCmd::Run(ids[i], parentId, after, &t, &undo[i]))
+                    return false;
+                after = ids[i];
+            }
+            return true;
+        });
+    TEditOutcome outcome = Finish(done, shownFolderId, focusId, ids);
+    if (done) FUndo->Push(MakeMoveManyStep(description, std::move(forward), std::move(undo)));
     return outcome;
 }
 
@@ -273,18 +313,25 @@ bool TDirectoryEditor::UndoDeletesForGood() const {
 }
 
 void TDirectoryEditor::Cut(int id, const std::string& title) {
-    FCutId = id;
+    FCutIds = {id};
     FCutTitle = title;
 }
 
+void TDirectoryEditor::CutMany(std::vector<int> ids, const std::string& description) {
+    FCutIds = std::move(ids);
+    FCutTitle = description;
+}
+
 void TDirectoryEditor::ClearCut() {
-    FCutId = 0;
+    FCutIds.clear();
     FCutTitle.clear();
 }
 
 TEditOutcome TDirectoryEditor::Paste(int folderId, int afterId, int focusOnFailure) {
-    const int id = FCutId;
-    TEditOutcome outcome = Move(id, folderId, afterId, FCutTitle, folderId, id);
+    const int id = CutId();
+    TEditOutcome outcome =
+        FCutIds.size() > 1 ? MoveMany(FCutIds, folderId, afterId, FCutTitle, folderId, id)
+                           : Move(id, folderId, afterId, FCutTitle, folderId, id);
     if (outcome.Done)
         ClearCut();
     else

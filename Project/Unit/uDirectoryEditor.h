@@ -103,6 +103,10 @@ public:
     // Puts the record with its subtree into the bin; `neighbourId` takes the focus when it is
     // gone.
     TEditOutcome Delete(int id, const std::string& title, int folderId, int neighbourId);
+    // Puts several records of the folder (each with its subtree) into the bin at once, all or
+    // none, as one undo step named `description`.
+    TEditOutcome DeleteMany(const std::vector<int>& ids, const std::string& description,
+                            int folderId, int neighbourId);
     TEditOutcome Restore(int id, const std::string& title, int neighbourId);
     // Deletes a record of the bin for good.
     TEditOutcome Purge(int id, int neighbourId);
@@ -113,6 +117,10 @@ public:
                       int shownFolderId, int focusId);
     // Moves the shown folder's row `index` one place up (-1) or down (1) among its own kind; the
     // folder's rows follow at once. Not done, with no failure, where there is no place to go.
+    // Moves several records into `parentId` at once, all or none, as one undo step: the first
+    // after `afterId`, each next one after the one before it.
+    TEditOutcome MoveMany(const std::vector<int>& ids, int parentId, int afterId,
+                          const std::string& description, int shownFolderId, int focusId);
     TEditOutcome Reorder(TDirectoryFolder& folder, int index, int direction);
     // An exchange text is imported into the folder in two parts. This is its storage part, for
     // any thread whose commands' database is the directory (a connection of its own beside the
@@ -132,12 +140,16 @@ public:
     // The next undo deletes records for good (it takes back an import).
     bool UndoDeletesForGood() const;
 
-    // ---- The record marked to be moved (cut, then pasted) ----
+    // ---- The records marked to be moved (cut, then pasted) ----
     void Cut(int id, const std::string& title);
+    // Several records at once, in the order they go; `description` names them.
+    void CutMany(std::vector<int> ids, const std::string& description);
     void ClearCut();
-    int CutId() const { return FCutId; }
+    // The first record marked; 0 when none is.
+    int CutId() const { return FCutIds.empty() ? 0 : FCutIds.front(); }
+    const std::vector<int>& CutIds() const { return FCutIds; }
     const std::string& CutTitle() const { return FCutTitle; }
-    // Moves the marked record into the folder after `afterId`; the mark ends when it moved.
+    // Moves the marked records into the folder after `afterId`; the mark ends when they moved.
     TEditOutcome Paste(int folderId, int afterId, int focusOnFailure);
 
 private:
@@ -149,6 +161,6 @@ private:
     TEditOutcome UndoStep(bool redo);
 
     std::unique_ptr<TDirectoryUndoStack> FUndo;
-    int FCutId = 0;
+    std::vector<int> FCutIds;
     std::string FCutTitle;
 };

@@ -126,7 +126,93 @@ private:
     std::vector<int> FIds;
 };
 
+// Deleted records come back last one first: each returns behind the record it followed when it
+// left, which the ones deleted before it then still follow.
+class TBinManyStep : public TUndoStep {
+public:
+    TBinManyStep(const std::string& description, std::vector<int> ids, int folderId)
+        : FDescription(description), FIds(std::move(ids)), FFolderId(folderId) {}
+    std::string Description() const override { return FDescription; }
+    bool Undo(TUndoPlace& place) override {
+        int folderId = FFolderId;
+        if (!AllOrNothing(CommandDatabase, WriteTransactionParams(), [&](fb::Transaction& t) {
+                for (auto id = FIds.rbegin(); id != FIds.rend(); ++id) {
+                    TDirectoryRestore restored;
+                    if (!TDBDirectoryRestoreCmd::Run(*id, restored, &t)) return false;
+                    folderId = restored.ParentId;
+                }
+                return true;
+            }))
+            return false;
+        FFolderId = folderId;
+        place = {FFolderId, FIds.front(), FIds};
+        return true;
+    }
+    bool Redo(TUndoPlace& place) override {
+        if (!AllOrNothing(CommandDatabase, WriteTransactionParams(), [&](fb::Transaction& t) {
+                for (const int id : FIds)
+                    if (!TDBDirectoryDeleteCmd::Run(id, &t)) return false;
+                return true;
+            }))
+            return false;
+        place = {FFolderId, 0, FIds};
+        return true;
+    }
+
+private:
+    std::string FDescription;
+    std::vector<int> FIds;
+    int FFolderId;
+};
+
+class TMoveManyStep : public TUndoStep {
+public:
+    TMoveManyStep(const std::string& description, std::vector<TDirectoryMoveUndo> forward,
+                  std::vector<TDirectoryMoveUndo> undo)
+        : FDescription(description), FForward(std::move(forward)), FBackward(std::move(undo)) {}
+    std::string Description() const override { return FDescription; }
+    // Taken back last move first, so that each record finds the neighbour it left.
+    bool Undo(TUndoPlace& place) override { return Run(FBackward, FForward, true, place); }
+    bool Redo(TUndoPlace& place) override { return Run(FForward, FBackward, false, place); }
+
+private:
+    static bool Run(const std::vector<TDirectoryMoveUndo>& moves,
+                    std::vector<TDirectoryMoveUndo>& reverse, bool lastFirst, TUndoPlace& place) {
+        std::vector<TDirectoryMoveUndo> handedBack(moves.size());
+        if (!AllOrNothing(CommandDatabase, WriteTransactionParams(), [&](fb::Transaction& t) {
+                for (size_t n = 0; n < moves.size(); ++n) {
+                    const size_t i = lastFirst ? moves.size() - 1 - n : n;
+                    const TDirectoryMoveUndo& move = moves[i];
+                    if (!TDBDirectoryMoveCmd::Run(move.Id, move.ParentId, move.AfterId, &t,
+                                                  &handedBack[i]))
+                        return false;
+                }
+                return true;
+            }))
+            return false;
+        reverse = std::move(handedBack);
+        place = {moves.front().ParentId, moves.front().Id, {}};
+        for (const TDirectoryMoveUndo& move : moves)
+            place.Ids.push_back(move.Id);
+        return true;
+    }
+    std::string FDescription;
+    std::vector<TDirectoryMoveUndo> FForward;
+    std::vector<TDirectoryMoveUndo> FBackward;
+};
+
 } // namespace
+
+std::unique_ptr<TUndoStep> MakeDeleteManyStep(const std::string& description, std::vector<int> ids,
+                                              int folderId) {
+    return std::make_unique<TBinManyStep>(description, std::move(ids), folderId);
+}
+
+std::unique_ptr<TUndoStep> MakeMoveManyStep(const std::string& description,
+                                            std::vector<TDirectoryMoveUndo> forward,
+                                            std::vector<TDirectoryMoveUndo> undo) {
+    return std::make_unique<TMoveManyStep>(description, std::move(forward), std::move(undo));
+}
 
 std::unique_ptr<TUndoStep> MakeCreateStep(const TDirectory& created) {
     return std::make_unique<TCreateStep>(created);
