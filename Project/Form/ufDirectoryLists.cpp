@@ -220,15 +220,15 @@ bool TfDirectory::DeleteSelected() {
                                            "можно восстановить.")
                                 .arg(count)))
         return true;
-    // The focus goes to the first row after the last of them that stays, else before the first.
-    const std::vector<TVirtualNode*> selected = ui->vst->SelectedVisibleNodes();
+    // As for one record: the focus goes to the next row that stays, else to the one before.
+    TVirtualNode* focused = ui->vst->FocusedNode();
     int neighbourId = 0;
-    for (TVirtualNode* node = ui->vst->GetNext(selected.back()); node && !neighbourId;
+    for (TVirtualNode* node = focused ? ui->vst->GetNext(focused) : nullptr; node && !neighbourId;
          node = ui->vst->GetNext(node))
         if (ui->vst->IsVisible(node) && !ui->vst->Selected(node))
             neighbourId = GetNodeObject(ui->vst, node)->Id;
-    for (TVirtualNode* node = ui->vst->GetPrevious(selected.front()); node && !neighbourId;
-         node = ui->vst->GetPrevious(node))
+    for (TVirtualNode* node = focused ? ui->vst->GetPrevious(focused) : nullptr;
+         node && !neighbourId; node = ui->vst->GetPrevious(node))
         if (ui->vst->IsVisible(node) && !ui->vst->Selected(node))
             neighbourId = GetNodeObject(ui->vst, node)->Id;
     ShowOutcome(FEditor.DeleteMany(IdsOf(records), win1251::FromUnicodeLossy(count),

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QItemSelectionModel>
 #include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 
 // Answers the fields' window whenever it shows: what it offered is noted, the next answer fills
 // its controls and presses its key (Enter pastes, Escape gives up).
@@ -304,6 +306,66 @@ private slots:
                                       "четверть\t300\t0\t0\tТема {{класс}}\r\n"),
                  qPrintable(Clipboard()));
         QVERIFY(answerer.Offered.isEmpty());
+    }
+
+    // Several rows into the bin after one question, back with one undo, again with one redo.
+    void deleteSeveralAsOneStep() {
+        f.Open();
+        Click("Первая");
+        Click("Третья", Qt::ControlModifier);
+        f.Key(Qt::Key_Delete);
+        QCOMPARE(f.boxes.size(), 1);
+        QVERIFY2(f.boxes.first().contains("Удалить выбранные записи (2 записи)"),
+                 qPrintable(f.boxes.first()));
+        QVERIFY(!f.Rows().contains("Первая"));
+        QVERIFY(!f.Rows().contains("Третья"));
+        QCOMPARE(f.Focused(), QString("Вторая"));
+        QCOMPARE(f.db->QueryInt("SELECT COUNT(*) FROM directory WHERE id_parent = -1"), 2);
+        f.Key(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(Status(), QString("Отменено: 2 записи"));
+        QCOMPARE(f.Rows().mid(0, 4), (QStringList{"План (3)", "Первая", "Вторая", "Третья"}));
+        f.Key(Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(f.db->QueryInt("SELECT COUNT(*) FROM directory WHERE id_parent = -1"), 2);
+    }
+
+    // Several rows cut, pasted into a folder together in their order; one undo takes both back.
+    void cutAndPasteSeveral() {
+        f.Open();
+        Click("Первая");
+        Click("Третья", Qt::ShiftModifier);
+        f.Key(Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(Status(), QString("Вырезано: 3 записи"));
+        f.FocusRow("План (3)");
+        f.Key(Qt::Key_Return);
+        f.FocusRow("Решать задачи");
+        f.Key(Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(f.Rows(), (QStringList{"...", "Личностные (1)", "Знать <теорию> & факты",
+                                        "Решать задачи", "Первая", "Вторая", "Третья"}));
+        f.Key(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f.Rows(), (QStringList{"План (3)", "Первая", "Вторая", "Третья"}));
+    }
+
+    // Rows dragged together onto a folder go into it together; not onto one of themselves.
+    void dragSeveral() {
+        f.Open();
+        Click("Первая");
+        Click("Третья", Qt::ControlModifier);
+        QAbstractItemModel* model = f.List()->model();
+        const QModelIndexList dragged = f.List()->selectionModel()->selectedRows();
+        QCOMPARE(dragged.size(), 2);
+        std::unique_ptr<QMimeData> data(model->mimeData(dragged));
+        const QModelIndex third = model->index(3, 0);
+        QCOMPARE(third.data().toString(), QString("Третья"));
+        QVERIFY(!model->canDropMimeData(data.get(), Qt::MoveAction, -1, 0, third));
+        const QModelIndex folder = model->index(0, 0);
+        QVERIFY(model->dropMimeData(data.get(), Qt::MoveAction, -1, 0, folder));
+        QCoreApplication::processEvents();
+        QCOMPARE(f.Rows(), (QStringList{"План (5)", "Вторая"}));
+        QCOMPARE(f.db->QueryInt("SELECT COUNT(*) FROM directory WHERE id_parent = " +
+                                std::to_string(plan)),
+                 5);
+        f.Key(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(f.Rows(), (QStringList{"План (3)", "Первая", "Вторая", "Третья"}));
     }
 
     // The focused folder as a document: read back by a reader that did not write it, headings
