@@ -92,7 +92,8 @@ void TfDirectory::SetupLists() {
     Bars.btnCopy->setMenu(copyMenu);
     Bars.btnCopy->setPopupMode(QToolButton::MenuButtonPopup);
     Bars.mnuList->insertActions(ui->actCut, {actCopyList, actCopyListDescriptions});
-    Bars.mnuExchange->addAction(actSaveDocument);
+    // Beside the other way of saving a section; the file import stays the menu's last entry.
+    Bars.mnuExchange->insertAction(actImportFile, actSaveDocument);
 }
 
 std::vector<const TDirectory*> TfDirectory::SelectedRecords() const {
