@@ -10,11 +10,11 @@
 #include "uDirectoryWatcher.h"
 #include "uGlobals.h"
 #include "uKvControlFunctions.h"
+#include "uQuickPaste.h"
 #include "uSpTBXUtils.h"
 #include "uVTVUtils.h"
 #include "udmRes.h"
 #include "ufAboutZUL.h"
-#include "uQuickPaste.h"
 #include "ufDirectorySearch.h"
 #include "ufRVHelp.h"
 #include "ui_ufDirectory.h"
@@ -101,12 +101,12 @@ void TfDirectory::SetupActions() {
         "Вставить список из буфера обмена: каждая строка - запись, отступ - вложенная папка"));
     actExportFile = new QAction(QStringLiteral("Сохранить раздел в файл..."), this);
     actExportFile->setObjectName(QStringLiteral("actExportFile"));
-    actExportFile->setToolTip(
-        QStringLiteral("Сохранить выбранный раздел в файл, чтобы передать его в другой справочник"));
+    actExportFile->setToolTip(QStringLiteral(
+        "Сохранить выбранный раздел в файл, чтобы передать его в другой справочник"));
     actImportFile = new QAction(QStringLiteral("Загрузить раздел из файла..."), this);
     actImportFile->setObjectName(QStringLiteral("actImportFile"));
-    actImportFile->setToolTip(
-        QStringLiteral("Загрузить раздел, сохраненный в файл другим справочником, в текущую папку"));
+    actImportFile->setToolTip(QStringLiteral(
+        "Загрузить раздел, сохраненный в файл другим справочником, в текущую папку"));
     // The keypad's Enter counts as Enter.
     const TActionDesign design[] = {
         {ui->actEdit, 1, 0, {Qt::Key_F2, Qt::Key_F4}},
@@ -242,10 +242,9 @@ void TfDirectory::FormCreate() {
         ui->vst->SetMultiLine(node, ui->actWordWrap->isChecked());
     };
     ui->vst->OnMeasureItem = [this](TVirtualNode* node, int& height) {
-        height = ui->actWordWrap->isChecked()
-                     ? std::max(ui->vst->ComputeNodeHeight(node, 0) + 4,
-                                ui->vst->DefaultNodeHeight())
-                     : ui->vst->DefaultNodeHeight();
+        height = ui->actWordWrap->isChecked() ? std::max(ui->vst->ComputeNodeHeight(node, 0) + 4,
+                                                         ui->vst->DefaultNodeHeight())
+                                              : ui->vst->DefaultNodeHeight();
     };
     ui->vst->OnKeyPress = [this](unsigned char key) { vstKeyPress(key); };
     ui->vst->OnColumnDblClick = [this](int column) { vstColumnDblClick(column); };
@@ -470,8 +469,7 @@ void TfDirectory::ApplyFilter(const std::string& text) {
         // The rows stand in the model's order.
         const int row = ui->vst->AbsoluteIndex(node);
         const bool visible = FFolder->RowMatches(row);
-        if (filtering && visible && !matched &&
-            FFolder->KindOf(FFolder->Items().Items(row)) != TRowKind::ParentEntry)
+        if (filtering && visible && !matched && !TitledAsParentEntry(*FFolder->Items().Items(row)))
             matched = SelectNode(ui->vst, node);
         ui->vst->SetVisible(node, visible);
     }
@@ -528,6 +526,8 @@ void TfDirectory::ActionListUpdate() {
     const bool inBin = InBin();
     const bool binRowFocused = focused && focusedKind == TRowKind::BinRow;
     const bool recordFocused = focused && focusedKind == TRowKind::Record;
+    // A stored record titled "..." is shown like the way back up and, like it, not edited.
+    const bool dotsFocused = focused && TitledAsParentEntry(*focused);
     // A record the filter hides is not acted on unseen.
     const bool focusedShown = recordFocused && ui->vst->IsVisible(ui->vst->FocusedNode());
     // A change waiting for its backup comes first: no other one deletes in between.
@@ -540,7 +540,7 @@ void TfDirectory::ActionListUpdate() {
     set(ui->actEscapeToParent, !filterActive && !atTopLevel);
     // The bin's records are shown one level deep: its folders are not entered.
     set(ui->actEnterToChilds, folderFocused && (!inBin || parentEntryFocused));
-    set(ui->actEdit, recordFocused && !inBin);
+    set(ui->actEdit, recordFocused && !inBin && !dotsFocused);
     set(ui->actDelete, focusedShown);
     set(ui->actNew, !inBin);
     set(ui->actNewFolder, !inBin);

@@ -117,14 +117,10 @@ TEST_F(Editor, RestoreFindsItsNeighbourAfterNewRecordsAndReorders) {
          },
          {"2", "3", "4", W("Новая")}},
         {"4 moved above 2",
-         [](Editor& e, int, int) {
-             ASSERT_TRUE(e.editor.Reorder(e.folder, e.Row("4"), -1).Done);
-         },
+         [](Editor& e, int, int) { ASSERT_TRUE(e.editor.Reorder(e.folder, e.Row("4"), -1).Done); },
          {"4", "2", "3"}},
         {"2 moved below 4",
-         [](Editor& e, int, int) {
-             ASSERT_TRUE(e.editor.Reorder(e.folder, e.Row("2"), 1).Done);
-         },
+         [](Editor& e, int, int) { ASSERT_TRUE(e.editor.Reorder(e.folder, e.Row("2"), 1).Done); },
          {"4", "2", "3"}},
     };
     for (const TCase& c : cases) {
@@ -184,8 +180,8 @@ TEST_F(Editor, AFailedUndoTellsARefusalFromTheStoragesFailure) {
     // Made before any statement is prepared, so that every connection's statements meet it: the
     // engine refuses only the way back from G to F.
     FailWrites("directory", "UPDATE",
-               "OLD.id_parent = " + std::to_string(t.G) + " AND NEW.id_parent = " +
-                   std::to_string(t.F));
+               "OLD.id_parent = " + std::to_string(t.G) +
+                   " AND NEW.id_parent = " + std::to_string(t.F));
     Show(t.F);
     ASSERT_TRUE(editor.Move(t.Y, t.G, DirectoryPlaceLast, "Y", t.F, 0).Done);
     ASSERT_TRUE(editor.Move(t.X, t.G, DirectoryPlaceLast, "X", t.F, 0).Done);
@@ -260,10 +256,10 @@ TEST_F(Editor, TheFolderStampChangesWithEveryChangeTheRowsShow) {
         {"a flag", "UPDATE directory SET flags = 7 WHERE idd = " + std::to_string(t.Y)},
         {"a record inside a folder of it",
          "INSERT INTO directory (idd, id_parent, order_position, title, kind, flags) VALUES "
-         "(GEN_ID(gen_directory_id, 1), " + std::to_string(t.X) + ", 0, 'In X', 0, 0)"},
-        {"a record moved out",
-         "UPDATE directory SET id_parent = " + std::to_string(t.G) + " WHERE idd = " +
-             std::to_string(t.Y)},
+         "(GEN_ID(gen_directory_id, 1), " +
+             std::to_string(t.X) + ", 0, 'In X', 0, 0)"},
+        {"a record moved out", "UPDATE directory SET id_parent = " + std::to_string(t.G) +
+                                   " WHERE idd = " + std::to_string(t.Y)},
     };
     Show(t.F);
     std::string before;
@@ -277,7 +273,8 @@ TEST_F(Editor, TheFolderStampChangesWithEveryChangeTheRowsShow) {
         before = after;
     }
     // A change elsewhere leaves it as it was.
-    TestDatabase::Run(*other, "UPDATE directory SET title = 'G2' WHERE idd = " + std::to_string(t.G));
+    TestDatabase::Run(*other,
+                      "UPDATE directory SET title = 'G2' WHERE idd = " + std::to_string(t.G));
     std::string after;
     ASSERT_TRUE(folder.ShownStamp(after));
     EXPECT_EQ(after, before);
@@ -329,4 +326,76 @@ TEST_F(Editor, AnImportStoredBesideIsFinishedHere) {
     EXPECT_EQ(Stored(t.G), Titles{"Imported"});
     ASSERT_TRUE(editor.Undo().Done);
     EXPECT_EQ(db.Rows("SELECT id_parent, title, kind FROM directory ORDER BY idd"), before);
+}
+
+// A folder made an entry would hide what it holds from every window: the write itself looks, so
+// a record another user adds after the dialog looked still keeps it a folder. The bin's records
+// deleted from it count too (a restore puts them back into it).
+TEST_F(Editor, AFolderThatHoldsRecordsIsNotMadeAnEntry) {
+    struct Case {
+        const char* name;
+        std::function<void(BinFixture&, int folder)> fill;
+        bool staysFolder;
+    };
+    const Case cases[] = {
+        {"empty", [](BinFixture&, int) {}, false},
+        {"a record added by someone else after the look",
+         [](BinFixture& t, int folder) {
+             TestDatabase::Run(*t.db.Connect(),
+                               "INSERT INTO directory (idd, id_parent, order_position, title, "
+                               "kind, flags) VALUES (GEN_ID(gen_directory_id, 1), " +
+                                   std::to_string(folder) + ", 0, 'Theirs', 0, 0)");
+         },
+         true},
+        {"a record of it in the bin",
+         [](BinFixture& t, int folder) {
+             ASSERT_TRUE(TDBDirectoryDeleteCmd::Run(t.db.AddRecord(folder, "Deleted", false, 0)));
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int id = db.AddRecord(0, c.name, true, 0);
+        Show(0);
+        TDirectory opened = *folder.Items().Items(Row(c.name));
+        int held = -1;
+        TCommandFailure failure;
+        ASSERT_TRUE(folder.CountHeld(id, held, failure)) << failure.Text;
+        EXPECT_EQ(held, 0);
+        c.fill(*this, id);
+        TDirectory edited = opened;
+        edited.IsFolder = false;
+        edited.Title += " edited";
+        const TEditOutcome outcome = editor.Edit(opened, edited, [](const TDirectory&) {
+            ADD_FAILURE() << "nobody changed the record itself";
+            return true;
+        });
+        const std::string stored = Rows("SELECT kind, title FROM directory WHERE idd = :p", id)[0];
+        if (c.staysFolder) {
+            EXPECT_FALSE(outcome.Done);
+            EXPECT_EQ(outcome.Save, TSaveResult::HoldsRecords);
+            EXPECT_EQ(outcome.Failure.Text, FolderHoldsRecordsMessage(1));
+            EXPECT_EQ(stored, std::string("1|") + c.name + "|") << "nothing of the edit is written";
+            ASSERT_TRUE(folder.CountHeld(id, held, failure));
+            EXPECT_EQ(held, 1);
+        } else {
+            EXPECT_TRUE(outcome.Done) << outcome.Failure.Text;
+            EXPECT_EQ(stored, std::string("0|") + c.name + " edited|");
+        }
+    }
+}
+
+// Undone, an entry made a folder becomes an entry again only while nothing was put into it.
+TEST_F(Editor, TheUndoOfAFolderMadeOfAnEntryKeepsWhatWasPutIntoIt) {
+    const int id = db.AddRecord(0, "Entry", false, 0);
+    Show(0);
+    const TDirectory opened = *folder.Items().Items(Row("Entry"));
+    TDirectory edited = opened;
+    edited.IsFolder = true;
+    ASSERT_TRUE(editor.Edit(opened, edited, [](const TDirectory&) { return true; }).Done);
+    db.AddRecord(id, "Inside", false, 0);
+    const TEditOutcome undone = editor.Undo();
+    EXPECT_FALSE(undone.Done);
+    EXPECT_EQ(undone.Failure.Text, FolderHoldsRecordsMessage(1));
+    EXPECT_EQ(db.QueryInt("SELECT kind FROM directory WHERE idd = " + std::to_string(id)), 1);
 }
