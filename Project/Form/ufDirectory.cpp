@@ -10,11 +10,11 @@
 #include "uDirectoryWatcher.h"
 #include "uGlobals.h"
 #include "uKvControlFunctions.h"
-#include "uQuickPaste.h"
 #include "uSpTBXUtils.h"
 #include "uVTVUtils.h"
 #include "udmRes.h"
 #include "ufAboutZUL.h"
+#include "uQuickPaste.h"
 #include "ufDirectorySearch.h"
 #include "ufRVHelp.h"
 #include "ui_ufDirectory.h"
@@ -101,12 +101,12 @@ void TfDirectory::SetupActions() {
         "Вставить список из буфера обмена: каждая строка - запись, отступ - вложенная папка"));
     actExportFile = new QAction(QStringLiteral("Сохранить раздел в файл..."), this);
     actExportFile->setObjectName(QStringLiteral("actExportFile"));
-    actExportFile->setToolTip(QStringLiteral(
-        "Сохранить выбранный раздел в файл, чтобы передать его в другой справочник"));
+    actExportFile->setToolTip(
+        QStringLiteral("Сохранить выбранный раздел в файл, чтобы передать его в другой справочник"));
     actImportFile = new QAction(QStringLiteral("Загрузить раздел из файла..."), this);
     actImportFile->setObjectName(QStringLiteral("actImportFile"));
-    actImportFile->setToolTip(QStringLiteral(
-        "Загрузить раздел, сохраненный в файл другим справочником, в текущую папку"));
+    actImportFile->setToolTip(
+        QStringLiteral("Загрузить раздел, сохраненный в файл другим справочником, в текущую папку"));
     // The keypad's Enter counts as Enter.
     const TActionDesign design[] = {
         {ui->actEdit, 1, 0, {Qt::Key_F2, Qt::Key_F4}},
@@ -242,9 +242,10 @@ void TfDirectory::FormCreate() {
         ui->vst->SetMultiLine(node, ui->actWordWrap->isChecked());
     };
     ui->vst->OnMeasureItem = [this](TVirtualNode* node, int& height) {
-        height = ui->actWordWrap->isChecked() ? std::max(ui->vst->ComputeNodeHeight(node, 0) + 4,
-                                                         ui->vst->DefaultNodeHeight())
-                                              : ui->vst->DefaultNodeHeight();
+        height = ui->actWordWrap->isChecked()
+                     ? std::max(ui->vst->ComputeNodeHeight(node, 0) + 4,
+                                ui->vst->DefaultNodeHeight())
+                     : ui->vst->DefaultNodeHeight();
     };
     ui->vst->OnKeyPress = [this](unsigned char key) { vstKeyPress(key); };
     ui->vst->OnColumnDblClick = [this](int column) { vstColumnDblClick(column); };

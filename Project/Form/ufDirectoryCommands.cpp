@@ -101,13 +101,13 @@ void TfDirectory::actEditExecute(QAction* sender) {
         box.caption = QStringLiteral("Confirm");
         box.icon = msg::Icon::Confirmation;
         box.buttons = msg::Buttons::OkCancel;
-        box.text =
-            QStringLiteral("Пока вы редактировали запись, другой пользователь изменил "
-                           "ее. Его вариант:\r\n\r\n") +
-            ShowText(theirs.Title) +
-            (theirs.Description.empty() ? QString()
-                                        : QStringLiteral("\r\n") + ShowText(theirs.Description)) +
-            QStringLiteral("\r\n\r\nЗаписать ваш вариант вместо него?");
+        box.text = QStringLiteral("Пока вы редактировали запись, другой пользователь изменил "
+                                  "ее. Его вариант:\r\n\r\n") +
+                   ShowText(theirs.Title) +
+                   (theirs.Description.empty()
+                        ? QString()
+                        : QStringLiteral("\r\n") + ShowText(theirs.Description)) +
+                   QStringLiteral("\r\n\r\nЗаписать ваш вариант вместо него?");
         box.okText = QStringLiteral("Записать мой");
         box.cancelText = QStringLiteral("Оставить его");
         return msg::Show(this, box) == msg::Result::Ok;
@@ -608,9 +608,8 @@ void TfDirectory::UndoStep(bool redo) {
     const QString what = redo ? QStringLiteral("Повторить") : QStringLiteral("Отменить");
     // A refusal means the directory no longer allows it; anything else is the storage's failure.
     if (outcome.Failure.Kind == TFailureKind::Refused)
-        ReportFailure(what +
-                          QStringLiteral(" это изменение нельзя: с тех пор запись изменилась.\r\n"
-                                         "Ничего не изменено."),
+        ReportFailure(what + QStringLiteral(" это изменение нельзя: с тех пор запись изменилась.\r\n"
+                                            "Ничего не изменено."),
                       outcome.Failure);
     else
         ReportFailure(what + QStringLiteral(" это изменение не удалось.\r\nНичего не изменено."),

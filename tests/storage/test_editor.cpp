@@ -117,10 +117,14 @@ TEST_F(Editor, RestoreFindsItsNeighbourAfterNewRecordsAndReorders) {
          },
          {"2", "3", "4", W("Новая")}},
         {"4 moved above 2",
-         [](Editor& e, int, int) { ASSERT_TRUE(e.editor.Reorder(e.folder, e.Row("4"), -1).Done); },
+         [](Editor& e, int, int) {
+             ASSERT_TRUE(e.editor.Reorder(e.folder, e.Row("4"), -1).Done);
+         },
          {"4", "2", "3"}},
         {"2 moved below 4",
-         [](Editor& e, int, int) { ASSERT_TRUE(e.editor.Reorder(e.folder, e.Row("2"), 1).Done); },
+         [](Editor& e, int, int) {
+             ASSERT_TRUE(e.editor.Reorder(e.folder, e.Row("2"), 1).Done);
+         },
          {"4", "2", "3"}},
     };
     for (const TCase& c : cases) {
@@ -180,8 +184,8 @@ TEST_F(Editor, AFailedUndoTellsARefusalFromTheStoragesFailure) {
     // Made before any statement is prepared, so that every connection's statements meet it: the
     // engine refuses only the way back from G to F.
     FailWrites("directory", "UPDATE",
-               "OLD.id_parent = " + std::to_string(t.G) +
-                   " AND NEW.id_parent = " + std::to_string(t.F));
+               "OLD.id_parent = " + std::to_string(t.G) + " AND NEW.id_parent = " +
+                   std::to_string(t.F));
     Show(t.F);
     ASSERT_TRUE(editor.Move(t.Y, t.G, DirectoryPlaceLast, "Y", t.F, 0).Done);
     ASSERT_TRUE(editor.Move(t.X, t.G, DirectoryPlaceLast, "X", t.F, 0).Done);
@@ -256,10 +260,10 @@ TEST_F(Editor, TheFolderStampChangesWithEveryChangeTheRowsShow) {
         {"a flag", "UPDATE directory SET flags = 7 WHERE idd = " + std::to_string(t.Y)},
         {"a record inside a folder of it",
          "INSERT INTO directory (idd, id_parent, order_position, title, kind, flags) VALUES "
-         "(GEN_ID(gen_directory_id, 1), " +
-             std::to_string(t.X) + ", 0, 'In X', 0, 0)"},
-        {"a record moved out", "UPDATE directory SET id_parent = " + std::to_string(t.G) +
-                                   " WHERE idd = " + std::to_string(t.Y)},
+         "(GEN_ID(gen_directory_id, 1), " + std::to_string(t.X) + ", 0, 'In X', 0, 0)"},
+        {"a record moved out",
+         "UPDATE directory SET id_parent = " + std::to_string(t.G) + " WHERE idd = " +
+             std::to_string(t.Y)},
     };
     Show(t.F);
     std::string before;
@@ -273,8 +277,7 @@ TEST_F(Editor, TheFolderStampChangesWithEveryChangeTheRowsShow) {
         before = after;
     }
     // A change elsewhere leaves it as it was.
-    TestDatabase::Run(*other,
-                      "UPDATE directory SET title = 'G2' WHERE idd = " + std::to_string(t.G));
+    TestDatabase::Run(*other, "UPDATE directory SET title = 'G2' WHERE idd = " + std::to_string(t.G));
     std::string after;
     ASSERT_TRUE(folder.ShownStamp(after));
     EXPECT_EQ(after, before);
