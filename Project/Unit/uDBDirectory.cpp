@@ -301,4 +301,3 @@ bool TDBDirectoryReadChainCmd::Execute() {
         return Commit();
     });
 }
-

@@ -142,4 +142,3 @@ protected:
     using TDBDirectoryListReadCmd::TDBDirectoryListReadCmd;
     bool Execute() override;
 };
-

@@ -3,6 +3,7 @@
 #include "codec/Win1251.h"
 
 #include <algorithm>
+#include <ibase.h>
 
 namespace {
 
@@ -102,6 +103,11 @@ bool TDBDirectoryCheckedUpdateCmd::Execute() {
         // A folder becomes an entry only while it holds nothing: looked at by the write itself,
         // so that a record added after the caller looked still keeps it a folder.
         const bool becomesEntry = FExpected->IsFolder && !FWanted->IsFolder;
+        // A record another user is still writing into it counts too (their import may run for
+        // a while): read so, the look meets it as a conflict instead of passing it by.
+        if (becomesEntry && FOwnsTransaction && !FTransaction->InTransaction())
+            std::replace(FTransaction->Params().begin(), FTransaction->Params().end(),
+                         std::string("rec_version"), std::string("no_rec_version"));
         const bool withBin = becomesEntry && TDirectoryTree(*FTransaction).BinTableExists();
         // Compared and written in one statement, which a server answers at once: the row is
         // written only while it holds what is expected, and a row in the bin never is.
@@ -123,7 +129,18 @@ bool TDBDirectoryCheckedUpdateCmd::Execute() {
         Param("EXPECTED_DESCRIPTION").AsString(FExpected->Description);
         Param("EXPECTED_KIND").AsInteger(FExpected->IsFolder ? 1 : 0);
         Param("EXPECTED_FLAGS").AsInteger(FExpected->Flags);
-        Exec();
+        try {
+            Exec();
+        } catch (const fb::Error& error) {
+            if (!becomesEntry || !(error.Has(isc_lock_conflict) || error.Has(isc_deadlock) ||
+                                   error.Has(isc_update_conflict)))
+                throw;
+            FHoldsRecords = true;
+            SetLastCommandError(
+                win1251::FromUtf8("Другой пользователь сейчас изменяет эту папку или добавляет в "
+                                  "нее записи: папку с записями нельзя сделать записью."));
+            return Fail();
+        }
         if (!Field("IDD").IsNull()) return Commit();
         if (becomesEntry) {
             int held = 0;

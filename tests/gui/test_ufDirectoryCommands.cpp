@@ -91,6 +91,8 @@ private slots:
         f.db->AddRecord(0, W("Б"), true, 200);
         f.Open();
         f.FocusRow("...");
+        // Shown like the way back up: no count, for a screen reader either.
+        QCOMPARE(f.List()->OnGetAccessibleText(f.List()->FocusedNode(), 0), QString("Папка, ..."));
         f.Key(Qt::Key_Return);
         QCOMPARE(f.w->Folder().FolderId(), dots);
         QCOMPARE(f.Rows(), (QStringList{"...", "внутри"}));

@@ -33,8 +33,8 @@ TDirectory Sample() {
 
 bool SameRecord(const TDirectory& a, const TDirectory& b) {
     return a.Id == b.Id && a.ParentId == b.ParentId && a.OrderPosition == b.OrderPosition &&
-           a.Flags == b.Flags && a.ChildCount == b.ChildCount &&
-           a.IsFolder == b.IsFolder && a.Title == b.Title && a.Description == b.Description;
+           a.Flags == b.Flags && a.ChildCount == b.ChildCount && a.IsFolder == b.IsFolder &&
+           a.Title == b.Title && a.Description == b.Description;
 }
 
 } // namespace

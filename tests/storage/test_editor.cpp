@@ -402,3 +402,31 @@ TEST_F(Editor, TheUndoOfAFolderMadeOfAnEntryKeepsWhatWasPutIntoIt) {
     EXPECT_EQ(undone.Failure.Text, FolderHoldsRecordsMessage(1));
     EXPECT_EQ(db.QueryInt("SELECT kind FROM directory WHERE idd = " + std::to_string(id)), 1);
 }
+
+// Another user's import into the folder is still being written when the folder is made an entry:
+// the write waits for nothing and hides nothing: it is refused, and the folder stays one.
+TEST_F(Editor, AFolderReceivingRecordsNotCommittedYetIsNotMadeAnEntry) {
+    const int id = db.AddRecord(0, "Receiving", true, 0);
+    Show(0);
+    const TDirectory opened = *folder.Items().Items(Row("Receiving"));
+    const std::unique_ptr<fb::Attachment> other = db.Connect();
+    fb::Transaction importing(other.get());
+    importing.Params() = WriteTransactionParams();
+    fb::Query insert(other.get(), &importing);
+    insert.SetSQL("INSERT INTO directory (idd, id_parent, order_position, title, kind, flags) "
+                  "VALUES (GEN_ID(gen_directory_id, 1), " +
+                  std::to_string(id) + ", 0, 'Theirs', 0, 0)");
+    importing.StartTransaction();
+    insert.ExecSQL();
+    TDirectory edited = opened;
+    edited.IsFolder = false;
+    const TEditOutcome outcome =
+        editor.Edit(opened, edited, [](const TDirectory&) { return true; });
+    importing.Commit();
+    EXPECT_FALSE(outcome.Done);
+    EXPECT_EQ(outcome.Save, TSaveResult::HoldsRecords);
+    EXPECT_NE(outcome.Failure.Text.find(W("папку с записями нельзя сделать записью")),
+              std::string::npos)
+        << outcome.Failure.Text;
+    EXPECT_EQ(db.QueryInt("SELECT kind FROM directory WHERE idd = " + std::to_string(id)), 1);
+}
