@@ -312,6 +312,13 @@ bool TDBDirectoryImportCmd::Import() {
         previousLevel = level;
     }
     if (records.empty()) return Commit();
+    // The folder shown may have gone, or have become an entry, since the window read it.
+    if (!TDirectoryTree(*FTransaction).HoldLiveFolder(FParentId)) {
+        FErrorText = win1251::FromUtf8("Папка, в которую импортируется раздел, удалена или "
+                                       "больше не папка.");
+        SetLastCommandError(FErrorText);
+        return Fail();
+    }
 
     const int firstId = DrawIds(int(records.size()));
     if (firstId <= 0)

@@ -67,7 +67,7 @@ enum class TImportPlacement {
 // Rebuilds the section of an exchange text (header first) as new records inside the folder
 // ParentId (0: the top level), with new Ids. The section's own records go last of their kind
 // there, and the folder is renumbered (unless `placement` says AsWritten); the records below them
-// keep the positions of their lines.
+// keep the positions of their lines. Refused when the folder is gone, in the bin or no folder.
 // A line followed by deeper ones is stored as a folder, whatever kind it gives. All or nothing:
 // every record is inserted in this command's one transaction; on false nothing of the import stays
 // (with a caller's transaction, rolling it back is the caller's part) and ErrorText (Windows-1251,

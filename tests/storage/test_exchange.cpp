@@ -2,9 +2,11 @@
 // and the import's all-or-nothing failures.
 #include "TestDatabase.h"
 #include "codec/Win1251.h"
+#include "uDBDirectoryBin.h"
 #include "uDBDirectoryExchange.h"
 #include "uKvCSV.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -629,5 +631,53 @@ TEST_F(Exchange, AnImportedSectionGoesLastOfItsKind) {
                         {"Inside", 0}};
         for (const auto& e : expected)
             EXPECT_EQ(Read(IdOf(e.title)).OrderPosition, e.position) << e.title;
+    }
+}
+
+// The folder shown when the import began may be gone, in the bin, an entry by now, or being
+// changed by another user: nothing is stored under it then.
+TEST_F(Exchange, AnImportIntoWhatIsNoLongerAFolderStoresNothing) {
+    const Lines text = {DirectoryExchangeHeader, "Section\t0\t0\t1", "\tInside\t0\t0\t0"};
+    struct Case {
+        const char* name;
+        std::function<int(TestDatabase&)> target;
+    };
+    std::unique_ptr<fb::Attachment> other;
+    std::unique_ptr<fb::Transaction> changing;
+    const Case cases[] = {
+        {"an entry", [](TestDatabase& d) { return d.AddRecord(0, "Entry", false, 0); }},
+        {"a folder that is gone", [](TestDatabase&) { return 99999; }},
+        {"a folder in the bin",
+         [](TestDatabase& d) {
+             const int id = d.AddRecord(0, "Binned", true, 0);
+             EXPECT_TRUE(TDBDirectoryDeleteCmd::Run(id));
+             return id;
+         }},
+        {"a folder another user is making an entry",
+         [&](TestDatabase& d) {
+             const int id = d.AddRecord(0, "Changing", true, 0);
+             other = d.Connect();
+             changing = std::make_unique<fb::Transaction>(other.get());
+             changing->Params() = WriteTransactionParams();
+             fb::Query q(other.get(), changing.get());
+             q.SetSQL("UPDATE directory SET kind = 0 WHERE idd = " + std::to_string(id));
+             changing->StartTransaction();
+             q.ExecSQL();
+             return id;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int target = c.target(db);
+        const int before = Count();
+        std::string error;
+        EXPECT_FALSE(TDBDirectoryImportCmd::Run(text, target, nullptr, &error));
+        EXPECT_FALSE(error.empty());
+        if (changing) {
+            changing->Commit();
+            changing.reset();
+        }
+        EXPECT_EQ(Count(), before);
+        EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM directory WHERE title = 'Inside'"), 0);
     }
 }
