@@ -220,6 +220,14 @@ bool TDBDirectoryInsertCmd::Execute() {
             SetLastCommandError(DirectoryTitleTooLongMessage());
             return Fail();
         }
+        // A window still showing a folder that someone made an entry meanwhile would store the
+        // record where no window reaches it.
+        if (FDirectory->ParentId > 0) {
+            SetSQL("SELECT d.kind FROM directory d WHERE d.idd = :idd");
+            Param("IDD").AsInteger(FDirectory->ParentId);
+            if (Exec() && Field("KIND").AsInteger() != 1)
+                return Refuse("Папка, в которой создается запись, больше не папка.");
+        }
         SetSQL(DirectoryInsertSQL);
         SetRecordParams(*FQuery, *FDirectory);
         Exec();

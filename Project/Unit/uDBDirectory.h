@@ -106,9 +106,9 @@ protected:
 };
 
 // Stores a new record. A row that already has the record's Id fails the command and stays as it
-// was; so does an Id below 1 (a failed draw). A title longer than the column is refused
-// (LastCommandError tells why), never cut. Its place among the others is TDBDirectoryPlaceCmd's;
-// an edit of a stored record is TDBDirectoryCheckedUpdateCmd's.
+// was; so does an Id below 1 (a failed draw), and a parent that is an entry. A title longer than
+// the column is refused (LastCommandError tells why), never cut. Its place among the others is
+// TDBDirectoryPlaceCmd's; an edit of a stored record is TDBDirectoryCheckedUpdateCmd's.
 class TDBDirectoryInsertCmd : public TDBWriteCmd {
 public:
     static bool Run(const TDirectory& directory, fb::Transaction* transaction = nullptr);

@@ -160,6 +160,26 @@ TEST_F(Storage, InsertRefusesAFailedGeneratorDraw) {
     EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM directory"), 0);
 }
 
+// A window may still show a folder that someone else made an entry: nothing is stored under it.
+TEST_F(Storage, InsertRefusesAnEntryAsParent) {
+    const int entry = db.AddRecord(0, "entry", false, 0);
+    const int folder = db.AddRecord(0, "folder", true, 100);
+    TDirectory r;
+    r.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
+    r.ParentId = entry;
+    r.Title = "under an entry";
+    EXPECT_FALSE(TDBDirectoryInsertCmd::Run(r));
+    EXPECT_EQ(LastCommandFailure().Kind, TFailureKind::Refused);
+    EXPECT_EQ(
+        db.QueryInt("SELECT COUNT(*) FROM directory WHERE id_parent = " + std::to_string(entry)),
+        0);
+    r.ParentId = folder;
+    ASSERT_TRUE(TDBDirectoryInsertCmd::Run(r)) << LastCommandError();
+    EXPECT_EQ(
+        db.QueryInt("SELECT COUNT(*) FROM directory WHERE id_parent = " + std::to_string(folder)),
+        1);
+}
+
 TEST_F(Storage, TitleColumnHoldsExactlyTheDialogLimit) {
     TDirectory r;
     r.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
