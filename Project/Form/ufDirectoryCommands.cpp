@@ -83,6 +83,11 @@ void TfDirectory::actEditExecute(QAction* sender) {
     KeepAbove(dialog.get(), this);
     TDirectory edited = opened;
     dialog->SetDirectory(&edited);
+    if (!created)
+        dialog->SetHeldCount([this, id = opened.Id](int& count) {
+            TCommandFailure ignored;
+            return FFolder->CountHeld(id, count, ignored);
+        });
     const int result = dialog->exec();
     // The dialog has no owner to hand the keyboard back to.
     activateWindow();
@@ -129,6 +134,11 @@ void TfDirectory::actEditExecute(QAction* sender) {
     case TSaveResult::Failed:
         ReportFailure(QStringLiteral("Не удалось сохранить запись в базе данных.\r\n"
                                      "Изменения не сохранены."),
+                      outcome.Failure);
+        break;
+    case TSaveResult::HoldsRecords:
+        ReportFailure(QStringLiteral("Папка осталась папкой: пока вы редактировали ее, в нее "
+                                     "добавлены записи.\r\nИзменения не сохранены."),
                       outcome.Failure);
         break;
     }
