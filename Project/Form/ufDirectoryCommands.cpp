@@ -363,16 +363,16 @@ void TfDirectory::ImportSection(const TSectionText& read) {
 }
 
 void TfDirectory::actPasteListExecute() {
-    std::string text;
-    if (!win1251::FromUnicode(QGuiApplication::clipboard()->text(), text)) {
-        msg::Error(this, QStringLiteral("В тексте есть символы, которые справочник не может "
-                                        "сохранить.\r\nСписок не вставлен."));
-        return;
-    }
     TKvList list;
-    std::string error;
-    if (!ReadKvList(text, list, error)) {
-        msg::Information(this, ShowText(error));
+    QString error;
+    switch (ReadKvListText(QGuiApplication::clipboard()->text(), list, error)) {
+    case TKvListRead::Read:
+        break;
+    case TKvListRead::Unstorable:
+        msg::Error(this, error);
+        return;
+    case TKvListRead::Refused:
+        msg::Information(this, error);
         return;
     }
     if (!msg::Confirm(this, ShowText(KvListConfirmMessage(list)))) return;

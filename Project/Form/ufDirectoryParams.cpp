@@ -23,18 +23,6 @@ QString TypedLines(const QPlainTextEdit* edit) {
     return text;
 }
 
-// The characters of the text that Windows-1251 cannot hold, each once.
-QString Unstorable(const QString& text) {
-    QString found;
-    for (const char32_t code : text.toUcs4()) {
-        const QString character = QString::fromUcs4(&code, 1);
-        std::string bytes;
-        if (!win1251::FromUnicode(character, bytes) && !found.contains(character))
-            found += character;
-    }
-    return found;
-}
-
 } // namespace
 
 TfDirectoryParams::TfDirectoryParams(QWidget* parent)
@@ -70,7 +58,7 @@ bool TfDirectoryParams::ControlsAcceptable() {
     } fields[] = {{ui->eTitle, QStringLiteral("Название"), ui->eTitle->text()},
                   {ui->eDesc, QStringLiteral("Описание"), TypedLines(ui->eDesc)}};
     for (const auto& field : fields) {
-        const QString bad = Unstorable(field.text);
+        const QString bad = win1251::Unstorable(field.text);
         if (bad.isEmpty()) continue;
         msg::Error(this, QStringLiteral("Поле \"%1\" содержит символы, которые справочник не может "
                                         "сохранить: %2\r\nЗамените или удалите их.")

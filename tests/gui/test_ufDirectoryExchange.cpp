@@ -187,6 +187,37 @@ private slots:
         QCOMPARE(Count(), 0);
     }
 
+    // "Вставить список" takes a nested bulleted list as LibreOffice Writer puts it on the
+    // clipboard as plain text ("•", then "◦" and "▪" below it, which Windows-1251 lacks).
+    void pasteListTakesWritersNestedBulletedList() {
+        f.Open();
+        QGuiApplication::clipboard()->setText(
+            "    • Алгебра\n        ◦ Линейные уравнения\n            ▪ С одной переменной\n"
+            "        ◦ Квадратные\n    • Геометрия");
+        f.w->actPasteListExecute();
+        QCOMPARE(f.boxes, QStringList{"Confirm|Будет создано папок: 2, записей: 3.\r\nВставить "
+                                      "список в текущую папку после выделенной строки?"});
+        QCOMPARE(f.Rows(), (QStringList{"Алгебра (2)", "Геометрия"}));
+        f.FocusRow("Алгебра (2)");
+        f.Key(Qt::Key_Return);
+        QCOMPARE(f.Rows(), (QStringList{"...", "Линейные уравнения (1)", "Квадратные"}));
+        f.FocusRow("Линейные уравнения (1)");
+        f.Key(Qt::Key_Return);
+        QCOMPARE(f.Rows(), (QStringList{"...", "С одной переменной"}));
+    }
+
+    // Other characters that cannot be stored refuse the list, named as the record dialog names
+    // them, with the line they are on.
+    void pasteListNamesWhatItCannotStore() {
+        f.Open();
+        QGuiApplication::clipboard()->setText("• Первый\n◦ Второй ☺\n▪ Третий ✗ ☺");
+        f.w->actPasteListExecute();
+        QCOMPARE(f.boxes, QStringList{"Error|Строка 2: в списке есть символы, которые справочник "
+                                      "не может сохранить: ☺✗\r\nЗамените или удалите их. "
+                                      "Список не вставлен."});
+        QCOMPARE(Count(), 0);
+    }
+
     // A text that cannot be stored is refused whole, with its reason, and leaves nothing to undo.
     void brokenTextSaysWhyAndStoresNothing_data() {
         QTest::addColumn<QString>("text");
