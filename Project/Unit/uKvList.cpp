@@ -80,9 +80,9 @@ std::string LineTitle(std::string_view rest) {
     return title;
 }
 
-// Marks of word processors' lists that Windows-1251 has no character for, by the blocks of
-// Unicode that they are drawn from.
-bool IsListMarkOutside1251(char32_t code) {
+// Marks of word processors' lists (most of them beyond Windows-1251), by the blocks of Unicode
+// that they are drawn from.
+bool IsWordProcessorListMark(char32_t code) {
     return (code >= 0x2010 && code <= 0x2015) || // dashes
            code == 0x2023 || code == 0x2043 ||   // ‣ ⁃
            code == 0x2212 || code == 0x2219 || code == 0x22C5 ||
@@ -115,7 +115,7 @@ QString WithStorableMarks(const QString& text) {
             const char32_t code = pair ? QChar::surrogateToUcs4(c, text.at(i + 1)) : c.unicode();
             const qsizetype after = i + (pair ? 2 : 1);
             const QChar next = after < text.size() ? text.at(after) : QChar(u'\n');
-            if ((IsListMarkOutside1251(code) && IsIndentOrBreak(next)) ||
+            if ((IsWordProcessorListMark(code) && IsIndentOrBreak(next)) ||
                 ((code == u'o' || code == 0xA7) && next == u'\t')) {
                 marked += QChar(0x2022);
                 i = after;
