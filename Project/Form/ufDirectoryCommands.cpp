@@ -31,16 +31,28 @@ QString ShowText(const std::string& text) {
     return win1251::ToUnicode(text);
 }
 
-// Exchange texts kept as files: plain text, as the clipboard carries them.
-QString SectionFileFilter() {
-    return QStringLiteral("Раздел справочника (*.txt);;Все файлы (*)");
-}
+// Exchange texts kept as files: plain text, as the clipboard carries them. A section is looked
+// for among every file, whatever name it was given: its first line tells what it is.
+const QString SectionFiles = QStringLiteral("Раздел справочника (*.txt)");
+const QString EveryFile = QStringLiteral("Все файлы (*)");
 
 QString Quoted(const std::string& title) {
     return QStringLiteral("\"") + ShowText(title) + QStringLiteral("\"");
 }
 
 } // namespace
+
+QString SectionFileName(const std::string& title, const QString& suffix) {
+    QString name = ShowText(title);
+    for (QChar& c : name)
+        if (c < QChar(u' ') || QStringView(u"/\\:*?\"<>|").contains(c)) c = u' ';
+    name = name.simplified();
+    while (name.startsWith(u'.'))
+        name.remove(0, 1);
+    // Cyrillic letters take two bytes of a file name, which may hold 255.
+    name = name.left(100).trimmed();
+    return (name.isEmpty() ? QStringLiteral("Раздел") : name) + QLatin1Char('.') + suffix;
+}
 
 // ---- Create and edit ----
 
@@ -85,6 +97,11 @@ void TfDirectory::actEditExecute(QAction* sender) {
     KeepAbove(dialog.get(), this);
     TDirectory edited = opened;
     dialog->SetDirectory(&edited);
+    if (!created)
+        dialog->SetHeldCount([this, id = opened.Id](int& count) {
+            TCommandFailure ignored;
+            return FFolder->CountHeld(id, count, ignored);
+        });
     const int result = dialog->exec();
     // The dialog has no owner to hand the keyboard back to.
     activateWindow();
@@ -131,6 +148,11 @@ void TfDirectory::actEditExecute(QAction* sender) {
     case TSaveResult::Failed:
         ReportFailure(QStringLiteral("Не удалось сохранить запись в базе данных.\r\n"
                                      "Изменения не сохранены."),
+                      outcome.Failure);
+        break;
+    case TSaveResult::HoldsRecords:
+        ReportFailure(QStringLiteral("Папка осталась папкой: пока вы редактировали ее, в нее "
+                                     "добавлены записи.\r\nИзменения не сохранены."),
                       outcome.Failure);
         break;
     }
@@ -248,8 +270,12 @@ void TfDirectory::actExportClipboardExecute() {
 }
 
 void TfDirectory::actExportFileExecute() {
+    const TDirectory* focused = FocusedDirectory();
+    if (!focused) return;
     const QString path = filedialog::Choose(this, true, QStringLiteral("Сохранить раздел в файл"),
-                                            SectionFileFilter());
+                                            SectionFiles + QStringLiteral(";;") + EveryFile,
+                                            SectionFileName(focused->Title, QStringLiteral("txt")),
+                                            QStringLiteral("txt"));
     if (path.isEmpty()) return;
     bool written = true;
     QString failure;
@@ -292,8 +318,9 @@ void TfDirectory::actImportClipboardExecute() {
 }
 
 void TfDirectory::actImportFileExecute() {
-    const QString path = filedialog::Choose(
-        this, false, QStringLiteral("Загрузить раздел из файла"), SectionFileFilter());
+    const QString path =
+        filedialog::Choose(this, false, QStringLiteral("Загрузить раздел из файла"),
+                           EveryFile + QStringLiteral(";;") + SectionFiles);
     if (!path.isEmpty()) ImportSectionFile(path);
 }
 
@@ -366,16 +393,16 @@ void TfDirectory::ImportSection(const TSectionText& read) {
 }
 
 void TfDirectory::actPasteListExecute() {
-    std::string text;
-    if (!win1251::FromUnicode(QGuiApplication::clipboard()->text(), text)) {
-        msg::Error(this, QStringLiteral("В тексте есть символы, которые справочник не может "
-                                        "сохранить.\r\nСписок не вставлен."));
-        return;
-    }
     TKvList list;
-    std::string error;
-    if (!ReadKvList(text, list, error)) {
-        msg::Information(this, ShowText(error));
+    QString error;
+    switch (ReadKvListText(QGuiApplication::clipboard()->text(), list, error)) {
+    case TKvListRead::Read:
+        break;
+    case TKvListRead::Unstorable:
+        msg::Error(this, error);
+        return;
+    case TKvListRead::Refused:
+        msg::Information(this, error);
         return;
     }
     if (!msg::Confirm(this, ShowText(KvListConfirmMessage(list)))) return;

@@ -175,9 +175,16 @@ void TfDirectory::actSaveDocumentExecute() {
     if (roots.empty()) return;
     const QStringList filters = {QStringLiteral("Документ OpenDocument (*.odt)"),
                                  QStringLiteral("Документ Word (*.docx)")};
+    // Named after the focused record, or the shown folder when the selection or its way back
+    // stands for the section.
+    const TDirectory* focused = FocusedDirectory();
+    const bool folderItself = SelectedRecords().size() > 1 || !FFolder->IsRecord(focused);
+    const std::string title = folderItself ? FFolder->Folder().Title : focused->Title;
     int filter = 0;
     QString path = filedialog::ChooseSave(
-        this, QStringLiteral("Сохранить раздел как документ"), filters, filter);
+        this, QStringLiteral("Сохранить раздел как документ"), filters,
+        {QStringLiteral("odt"), QStringLiteral("docx")},
+        SectionFileName(title, QStringLiteral("odt")), filter);
     if (path.isEmpty()) return;
     // The extension typed decides; without one, the filter chosen.
     std::optional<TKvDocumentFormat> format = KvDocumentFormatOf(QFile::encodeName(path).toStdString());

@@ -10,13 +10,16 @@ class QWidget;
 namespace filedialog {
 
 // The file the user chose to open (`save` false) or to write (true); empty when he cancelled.
-// `filter` as Qt's file dialogs take it ("Описание (*.txt)").
-QString Choose(QWidget* parent, bool save, const QString& caption, const QString& filter);
+// `filter` as Qt's file dialogs take it ("Описание (*.txt)"), its first choice shown first. To
+// write: `name` is proposed, and `suffix` ("txt") is added to a name given without one.
+QString Choose(QWidget* parent, bool save, const QString& caption, const QString& filter,
+               const QString& name = {}, const QString& suffix = {});
 
-// The file to write in one of several formats, `filters` as Qt's file dialogs take each one;
-// `chosen` receives the index of the filter the user left chosen (under the hook: the first).
+// The file to write in one of several formats: `filters` as Qt's file dialogs take each one,
+// `suffixes` the suffix each adds to a name typed without one, `name` proposed. `chosen`
+// receives the index of the filter the user left chosen (under the hook: the first).
 QString ChooseSave(QWidget* parent, const QString& caption, const QStringList& filters,
-                   int& chosen);
+                   const QStringList& suffixes, const QString& name, int& chosen);
 
 // While a hook is set, no dialog is shown: the hook gives the answer.
 using ChooseHook = std::function<QString(bool save, const QString& caption)>;
