@@ -60,7 +60,8 @@ bool IsCut(const TDirectory& record, const std::vector<int>& cutIds) {
 }
 } // namespace
 
-QString RowAccessibleText(const TDirectoryFolder& folder, const TDirectory& record, const std::vector<int>& cutIds) {
+QString RowAccessibleText(const TDirectoryFolder& folder, const TDirectory& record,
+                          const std::vector<int>& cutIds) {
     const QString title = win1251::ToUnicode(record.Title);
     QString text;
     switch (folder.KindOf(&record)) {
@@ -104,8 +105,8 @@ void RowFont(const TDirectory& record, const std::vector<int>& cutIds, QFont& fo
     if (IsCut(record, cutIds)) font.setItalic(true);
 }
 
-void PaintRowBackground(QPainter& painter, const TDirectoryFolder& folder,
-                        const TDirectory& record, const std::vector<int>& cutIds, int rowIndex, const QRect& cellRect,
+void PaintRowBackground(QPainter& painter, const TDirectoryFolder& folder, const TDirectory& record,
+                        const std::vector<int>& cutIds, int rowIndex, const QRect& cellRect,
                         const QPalette& palette) {
     const bool binRow = folder.KindOf(&record) == TRowKind::BinRow;
     QColor background = rowIndex % 2 == 1 ? StripeColor : QColor(Qt::white);

@@ -555,7 +555,8 @@ bool TfDirectory::vstDragOver(const QMimeData& data, TVirtualNode* source, TVirt
     int parentId = 0;
     int afterId = 0;
     // Rows dragged together are not dropped on one of them.
-    if (to && ui->vst->Selected(source) && ui->vst->Selected(target) && SelectedRecords().size() > 1)
+    if (to && ui->vst->Selected(source) && ui->vst->Selected(target) &&
+        SelectedRecords().size() > 1)
         return false;
     return from && to && DropTarget(*from, *to, position, parentId, afterId);
 }

@@ -62,8 +62,7 @@ void TfDirectory::SetupLists() {
         QStringLiteral("Скопировать списком вместе с описаниями записей"));
     actListNumbers = new QAction(QStringLiteral("Нумерованный список"), this);
     actListNumbers->setObjectName(QStringLiteral("actListNumbers"));
-    actListNumbers->setToolTip(
-        QStringLiteral("Копировать списком с номерами вместо маркеров"));
+    actListNumbers->setToolTip(QStringLiteral("Копировать списком с номерами вместо маркеров"));
     actListNumbers->setCheckable(true);
     actListNumbers->setChecked(globals::ListNumbers);
     connect(actListNumbers, &QAction::toggled, this, [](bool on) { globals::ListNumbers = on; });
@@ -76,7 +75,8 @@ void TfDirectory::SetupLists() {
     actCopyList->setShortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
     actCopyListDescriptions->setData(1);
     actSaveDocument->setIcon(dmRes->Picture(5));
-    for (QAction* action : {actCopyList, actCopyListDescriptions, actListNumbers, actSaveDocument}) {
+    for (QAction* action :
+         {actCopyList, actCopyListDescriptions, actListNumbers, actSaveDocument}) {
         action->setShortcutContext(Qt::WindowShortcut);
         addAction(action);
     }
@@ -127,11 +127,14 @@ std::vector<TOutlineRoot> TfDirectory::OutlineRoots(bool folderItself) const {
     const TDirectory* focused = FocusedDirectory();
     if (!focused) return roots;
     switch (FFolder->KindOf(focused)) {
-    case TRowKind::ParentEntry: roots.push_back({FFolder->FolderId(), !folderItself}); break;
+    case TRowKind::ParentEntry:
+        roots.push_back({FFolder->FolderId(), !folderItself});
+        break;
     case TRowKind::Record:
         roots.push_back({focused->Id, focused->IsFolder && !folderItself});
         break;
-    default: break;
+    default:
+        break;
     }
     return roots;
 }
@@ -161,8 +164,7 @@ void TfDirectory::actCopyListExecute(QAction* sender) {
     std::vector<std::string*> texts;
     TextsOf(outline, descriptions, texts);
     if (!FillKvFieldsAsked(this, texts)) return;
-    const TKvListMarks marks =
-        globals::ListNumbers ? TKvListMarks::Numbers : TKvListMarks::Bullets;
+    const TKvListMarks marks = globals::ListNumbers ? TKvListMarks::Numbers : TKvListMarks::Bullets;
     auto data = std::make_unique<QMimeData>();
     data->setText(ShowText(KvOutlineText(outline, descriptions, marks)));
     data->setHtml(ShowText(KvOutlineHtml(outline, descriptions, marks)));
@@ -181,16 +183,17 @@ void TfDirectory::actSaveDocumentExecute() {
     const bool folderItself = SelectedRecords().size() > 1 || !FFolder->IsRecord(focused);
     const std::string title = folderItself ? FFolder->Folder().Title : focused->Title;
     int filter = 0;
-    QString path = filedialog::ChooseSave(
-        this, QStringLiteral("Сохранить раздел как документ"), filters,
-        {QStringLiteral("odt"), QStringLiteral("docx")},
-        SectionFileName(title, QStringLiteral("odt")), filter);
+    QString path = filedialog::ChooseSave(this, QStringLiteral("Сохранить раздел как документ"),
+                                          filters, {QStringLiteral("odt"), QStringLiteral("docx")},
+                                          SectionFileName(title, QStringLiteral("odt")), filter);
     if (path.isEmpty()) return;
     // The extension typed decides; without one, the filter chosen.
-    std::optional<TKvDocumentFormat> format = KvDocumentFormatOf(QFile::encodeName(path).toStdString());
+    std::optional<TKvDocumentFormat> format =
+        KvDocumentFormatOf(QFile::encodeName(path).toStdString());
     if (!format) {
         format = filter == 1 ? TKvDocumentFormat::Docx : TKvDocumentFormat::Odt;
-        path += *format == TKvDocumentFormat::Docx ? QStringLiteral(".docx") : QStringLiteral(".odt");
+        path +=
+            *format == TKvDocumentFormat::Docx ? QStringLiteral(".docx") : QStringLiteral(".odt");
     }
     TKvOutline outline;
     if (!ReadOutline(roots, outline)) return;
@@ -265,10 +268,9 @@ bool TfDirectory::DropSelected(TVirtualNode& source, const TDirectory& to, int p
     if (std::find(ids.begin(), ids.end(), afterId) != ids.end()) return true;
     const int shown = FFolder->FolderId();
     const int first = records.front()->Id;
-    TEditOutcome outcome =
-        FEditor.MoveMany(ids, parentId, afterId,
-                         win1251::FromUnicodeLossy(RecordCountText(int(records.size()))), shown,
-                         parentId == shown ? first : to.Id);
+    TEditOutcome outcome = FEditor.MoveMany(
+        ids, parentId, afterId, win1251::FromUnicodeLossy(RecordCountText(int(records.size()))),
+        shown, parentId == shown ? first : to.Id);
     if (!outcome.Done) {
         const TDirectory* focused = FocusedDirectory();
         outcome.FocusId = focused ? focused->Id : 0;

@@ -25,8 +25,7 @@ TfKvFields::TfKvFields(QWidget* parent, const std::vector<TKvField>& fields,
     for (size_t i = 0; i < FFields.size(); ++i) {
         const TKvField& field = FFields[i];
         const auto last = values.find(field.Name);
-        const QString offered =
-            last == values.end() ? QString() : win1251::ToUnicode(last->second);
+        const QString offered = last == values.end() ? QString() : win1251::ToUnicode(last->second);
         QWidget* editor;
         if (field.Choices.empty()) {
             auto* edit = new QLineEdit(offered);

@@ -207,8 +207,7 @@ TEditOutcome TDirectoryEditor::MoveMany(const std::vector<int>& ids, int parentI
             int after = afterId;
             for (size_t i = 0; i < ids.size(); ++i) {
                 forward.push_back({ids[i], parentId, after});
-                if (!TDBDirectoryMoveCmd::Run(ids[i], parentId, after, &t, &undo[i]))
-                    return false;
+                if (!TDBDirectoryMoveCmd::Run(ids[i], parentId, after, &t, &undo[i])) return false;
                 after = ids[i];
             }
             return true;
@@ -338,9 +337,9 @@ void TDirectoryEditor::ClearCut() {
 
 TEditOutcome TDirectoryEditor::Paste(int folderId, int afterId, int focusOnFailure) {
     const int id = CutId();
-    TEditOutcome outcome =
-        FCutIds.size() > 1 ? MoveMany(FCutIds, folderId, afterId, FCutTitle, folderId, id)
-                           : Move(id, folderId, afterId, FCutTitle, folderId, id);
+    TEditOutcome outcome = FCutIds.size() > 1
+                               ? MoveMany(FCutIds, folderId, afterId, FCutTitle, folderId, id)
+                               : Move(id, folderId, afterId, FCutTitle, folderId, id);
     if (outcome.Done)
         ClearCut();
     else

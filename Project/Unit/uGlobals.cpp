@@ -285,8 +285,7 @@ std::map<std::string, std::string>& FieldValues(const std::string& database) {
     const int count = ini.ReadInteger(section, "Count", 0);
     for (int n = 1; n <= count; ++n) {
         const std::string name = ini.ReadString(section, "Name" + std::to_string(n), "");
-        if (!name.empty())
-            values[name] = ini.ReadString(section, "Value" + std::to_string(n), "");
+        if (!name.empty()) values[name] = ini.ReadString(section, "Value" + std::to_string(n), "");
     }
     return values;
 }

@@ -20,11 +20,20 @@ std::string Xml(const std::string& text) {
     out.reserve(utf8.size());
     for (const char c : utf8) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += (static_cast<unsigned char>(c) < 0x20) ? ' ' : c;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += (static_cast<unsigned char>(c) < 0x20) ? ' ' : c;
         }
     }
     return out;
@@ -118,9 +127,8 @@ std::string OdtStyles() {
 }
 
 std::string OdtContent(const std::vector<TBlock>& blocks) {
-    std::string out =
-        std::string(XmlHead) + "<office:document-content" + OdfNamespaces +
-        "><office:body><office:text>";
+    std::string out = std::string(XmlHead) + "<office:document-content" + OdfNamespaces +
+                      "><office:body><office:text>";
     bool inList = false, inItem = false;
     const auto closeItem = [&] {
         if (inItem) out += "</text:list-item>";
@@ -148,12 +156,11 @@ std::string OdtContent(const std::vector<TBlock>& blocks) {
             closeItem();
             if (!inList) out += "<text:list text:style-name=\"List_20_1\">";
             inList = inItem = true;
-            out += "<text:list-item><text:p text:style-name=\"List_20_Bullet\">" +
-                   Xml(block.Text) + "</text:p>";
+            out += "<text:list-item><text:p text:style-name=\"List_20_Bullet\">" + Xml(block.Text) +
+                   "</text:p>";
             break;
         case TBlock::ItemBody:
-            out += "<text:p text:style-name=\"List_20_Contents\">" + Xml(block.Text) +
-                   "</text:p>";
+            out += "<text:p text:style-name=\"List_20_Contents\">" + Xml(block.Text) + "</text:p>";
             break;
         }
     }
@@ -202,14 +209,13 @@ std::string DocxRelationships(const std::vector<std::pair<std::string, std::stri
 }
 
 std::string DocxStyles() {
-    std::string out =
-        std::string(XmlHead) + "<w:styles" + WordNamespace +
-        "><w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"Times New Roman\" "
-        "w:hAnsi=\"Times New Roman\" w:cs=\"Times New Roman\"/><w:sz w:val=\"24\"/>"
-        "<w:lang w:val=\"ru-RU\"/></w:rPr></w:rPrDefault><w:pPrDefault><w:pPr>"
-        "<w:spacing w:after=\"120\"/></w:pPr></w:pPrDefault></w:docDefaults>"
-        "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\">"
-        "<w:name w:val=\"Normal\"/><w:qFormat/></w:style>";
+    std::string out = std::string(XmlHead) + "<w:styles" + WordNamespace +
+                      "><w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"Times New Roman\" "
+                      "w:hAnsi=\"Times New Roman\" w:cs=\"Times New Roman\"/><w:sz w:val=\"24\"/>"
+                      "<w:lang w:val=\"ru-RU\"/></w:rPr></w:rPrDefault><w:pPrDefault><w:pPr>"
+                      "<w:spacing w:after=\"120\"/></w:pPr></w:pPrDefault></w:docDefaults>"
+                      "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\">"
+                      "<w:name w:val=\"Normal\"/><w:qFormat/></w:style>";
     for (int level = 1; level <= DeepestHeading; ++level) {
         const std::string n = std::to_string(level);
         const int halfPoints = 2 * std::max(12, 20 - 2 * (level - 1));
@@ -240,8 +246,8 @@ std::string DocxNumbering() {
 }
 
 std::string DocxParagraph(const std::string& properties, const std::string& text) {
-    return "<w:p><w:pPr>" + properties + "</w:pPr><w:r><w:t xml:space=\"preserve\">" +
-           Xml(text) + "</w:t></w:r></w:p>";
+    return "<w:p><w:pPr>" + properties + "</w:pPr><w:r><w:t xml:space=\"preserve\">" + Xml(text) +
+           "</w:t></w:r></w:p>";
 }
 
 std::string DocxDocument(const std::vector<TBlock>& blocks) {
@@ -249,10 +255,12 @@ std::string DocxDocument(const std::vector<TBlock>& blocks) {
     for (const TBlock& block : blocks) {
         switch (block.Kind) {
         case TBlock::Heading:
-            out += DocxParagraph(
-                "<w:pStyle w:val=\"Heading" + std::to_string(block.Level) + "\"/>", block.Text);
+            out += DocxParagraph("<w:pStyle w:val=\"Heading" + std::to_string(block.Level) + "\"/>",
+                                 block.Text);
             break;
-        case TBlock::Body: out += DocxParagraph("", block.Text); break;
+        case TBlock::Body:
+            out += DocxParagraph("", block.Text);
+            break;
         case TBlock::Item:
             out += DocxParagraph("<w:pStyle w:val=\"ListBullet\"/><w:numPr><w:ilvl w:val=\"0\"/>"
                                  "<w:numId w:val=\"1\"/></w:numPr>",
@@ -291,8 +299,7 @@ bool WriteZip(const std::string& path, const std::vector<TZipEntry>& entries, st
     }
     for (const TZipEntry& entry : entries) {
         // The data outlives the archive's writing, which reads it at zip_close.
-        zip_source_t* source =
-            zip_source_buffer(archive, entry.Data.data(), entry.Data.size(), 0);
+        zip_source_t* source = zip_source_buffer(archive, entry.Data.data(), entry.Data.size(), 0);
         const zip_int64_t index =
             source ? zip_file_add(archive, entry.Name.c_str(), source, ZIP_FL_ENC_UTF_8) : -1;
         if (index < 0) {

@@ -35,9 +35,8 @@ void Scan(const std::string& text, const std::function<void(const std::string&)>
         field.Name = Trimmed(body.substr(0, bar));
         while (bar != std::string::npos) {
             const size_t next = body.find('|', bar + 1);
-            std::string choice = Trimmed(body.substr(bar + 1, next == std::string::npos
-                                                                   ? std::string::npos
-                                                                   : next - bar - 1));
+            std::string choice = Trimmed(body.substr(
+                bar + 1, next == std::string::npos ? std::string::npos : next - bar - 1));
             if (!choice.empty()) field.Choices.push_back(std::move(choice));
             bar = next;
         }
@@ -57,8 +56,9 @@ void CollectKvFields(const std::string& text, std::vector<TKvField>& fields) {
     Scan(
         text, [](const std::string&) {},
         [&fields](const TKvField& field, const std::string&) {
-            const auto known = std::find_if(fields.begin(), fields.end(),
-                                            [&](const TKvField& f) { return f.Name == field.Name; });
+            const auto known = std::find_if(fields.begin(), fields.end(), [&](const TKvField& f) {
+                return f.Name == field.Name;
+            });
             if (known == fields.end())
                 fields.push_back(field);
             else if (known->Choices.empty())

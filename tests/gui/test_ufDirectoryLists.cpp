@@ -2,67 +2,23 @@
 // rows copied, records copied as a nested list (plain text and HTML), the fields of a wording
 // asked and filled in when it goes out, and a section saved as a document.
 #include "DirectoryWindowFixture.h"
+#include "FieldsAnswerer.h"
 #include "QtTestMain.h"
 #include "gui/FileDialog.h"
-#include "ufKvFields.h"
 
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QGuiApplication>
-#include <QLineEdit>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <deque>
 #include <functional>
 #include <memory>
-
-// Answers the fields' window whenever it shows: what it offered is noted, the next answer fills
-// its controls and presses its key (Enter pastes, Escape gives up).
-class FieldsAnswerer {
-public:
-    struct TAnswer {
-        std::function<void(TfKvFields&)> Fill;
-        Qt::Key Key = Qt::Key_Return;
-    };
-    std::deque<TAnswer> Answers;
-    // One line per showing: each control as "value" or "[choice,choice]value".
-    QStringList Offered;
-
-    FieldsAnswerer() {
-        FTimer.setInterval(10);
-        QObject::connect(&FTimer, &QTimer::timeout, [this] { Tick(); });
-        FTimer.start();
-    }
-
-private:
-    void Tick() {
-        auto* dialog = qobject_cast<TfKvFields*>(QApplication::activeModalWidget());
-        if (!dialog || Answers.empty()) return;
-        QStringList controls;
-        for (int i = 0;; ++i) {
-            QWidget* editor = dialog->findChild<QWidget*>(QStringLiteral("field%1").arg(i));
-            if (!editor) break;
-            if (auto* edit = qobject_cast<QLineEdit*>(editor)) controls << edit->text();
-            if (auto* list = qobject_cast<QComboBox*>(editor)) {
-                QStringList items;
-                for (int n = 0; n < list->count(); ++n)
-                    items << list->itemText(n);
-                controls << "[" + items.join(",") + "]" + list->currentText();
-            }
-        }
-        Offered << controls.join("|");
-        const TAnswer answer = Answers.front();
-        Answers.pop_front();
-        if (answer.Fill) answer.Fill(*dialog);
-        QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, answer.Key);
-    }
-    QTimer FTimer;
-};
 
 class TestDirectoryLists : public QObject {
     Q_OBJECT
@@ -105,8 +61,8 @@ class TestDirectoryLists : public QObject {
 
     // The records with a field each, in a folder of their own, shown.
     void OpenWithFields() {
-        f.db->AddRecord(0, W("Для {{класс}} класса, {{четверть|I|II|III|IV}} четверть"), false,
-                        300, W("Тема {{класс}}"));
+        f.db->AddRecord(0, W("Для {{класс}} класса, {{четверть|I|II|III|IV}} четверть"), false, 300,
+                        W("Тема {{класс}}"));
         f.Open();
         f.FocusRow(QString("Для {{класс}} класса, {{четверть|I|II|III|IV}} четверть"));
     }
@@ -282,10 +238,9 @@ private slots:
         FieldsAnswerer answerer;
         OpenWithFields();
         QGuiApplication::clipboard()->setText("прежнее");
-        answerer.Answers.push_back({[](TfKvFields& d) {
-                                        d.findChild<QLineEdit*>("field0")->setText("9");
-                                    },
-                                    Qt::Key_Escape});
+        answerer.Answers.push_back(
+            {[](TfKvFields& d) { d.findChild<QLineEdit*>("field0")->setText("9"); },
+             Qt::Key_Escape});
         f.Key(Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(answerer.Offered.size(), 1);
         QCOMPARE(Clipboard(), QString("прежнее"));
@@ -374,17 +329,19 @@ private slots:
     void sectionAsDocument_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("written");
-        QTest::newRow("docx typed") << "План.docx" << "План.docx";
-        QTest::newRow("odt typed, upper case") << "План.ODT" << "План.ODT";
-        QTest::newRow("no extension") << "План" << "План.odt";
+        QTest::newRow("docx typed") << "План.docx"
+                                    << "План.docx";
+        QTest::newRow("odt typed, upper case") << "План.ODT"
+                                               << "План.ODT";
+        QTest::newRow("no extension") << "План"
+                                      << "План.odt";
     }
     void sectionAsDocument() {
         QFETCH(QString, name);
         QFETCH(QString, written);
         QTemporaryDir dir;
-        filedialog::SetChooseHook([&](bool save, const QString&) {
-            return save ? dir.filePath(name) : QString();
-        });
+        filedialog::SetChooseHook(
+            [&](bool save, const QString&) { return save ? dir.filePath(name) : QString(); });
         f.db->AddRecord(plan, W("Для {{класс}}"), false, 300);
         FieldsAnswerer answerer;
         answerer.Answers.push_back(

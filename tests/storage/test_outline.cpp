@@ -8,7 +8,9 @@
 
 namespace {
 
-std::string W(const char* utf8) { return win1251::FromUtf8(utf8); }
+std::string W(const char* utf8) {
+    return win1251::FromUtf8(utf8);
+}
 
 // The outline as the plain list writes it, with descriptions, in UTF-8.
 std::string Written(const TKvOutline& outline) {

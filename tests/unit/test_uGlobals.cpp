@@ -164,10 +164,11 @@ TEST_F(InstalledGlobals, UserFilesLiveInTheXdgFoldersAndTheShippedDataIsRead) {
     EXPECT_EQ(dir.Read("config/kavrel/kavrel.ini"), "[Main]\r\n");
     globals::IsFirstStart = false;
     globals::ShutDown();
-    EXPECT_EQ(dir.Read("config/kavrel/kavrel.ini"),
-              "[Main]\r\nFontSize=10\r\nIsFirstStart=0\r\nDirectoryWordWrap=0\r\n"
-              "ShowButtonCaptions=1\r\nQuickPasteShortcut=Ctrl+Alt+Space\r\nQuickPasteKeys=Ctrl+V\r\n"
-              "QuickPasteRecent=\r\nQuickPasteNotice=\r\nListNumbers=0\r\n");
+    EXPECT_EQ(
+        dir.Read("config/kavrel/kavrel.ini"),
+        "[Main]\r\nFontSize=10\r\nIsFirstStart=0\r\nDirectoryWordWrap=0\r\n"
+        "ShowButtonCaptions=1\r\nQuickPasteShortcut=Ctrl+Alt+Space\r\nQuickPasteKeys=Ctrl+V\r\n"
+        "QuickPasteRecent=\r\nQuickPasteNotice=\r\nListNumbers=0\r\n");
     // Nothing is written beside the program.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Bin()),
                             std::filesystem::directory_iterator()),

@@ -15,7 +15,9 @@
 
 namespace {
 
-std::string Text(const char* utf8) { return win1251::FromUtf8(utf8); }
+std::string Text(const char* utf8) {
+    return win1251::FromUtf8(utf8);
+}
 
 TKvOutlineItem Entry(const char* title, const char* description = "") {
     return {Text(title), Text(description), false, {}};
@@ -26,8 +28,8 @@ TKvOutlineItem Entry(const char* title, const char* description = "") {
 TKvOutline Sample() {
     TKvOutlineItem deep{Text("Уровень 3"), "", true, {Entry("Глубоко")}};
     TKvOutlineItem inner{Text("Личностные"), "", true, {deep, Entry("Уважение к труду")}};
-    TKvOutlineItem folder{Text("Результаты для {{класс}} класса"),
-                          Text("Три группы\r\n\r\nпо ФГОС"), true, {}};
+    TKvOutlineItem folder{
+        Text("Результаты для {{класс}} класса"), Text("Три группы\r\n\r\nпо ФГОС"), true, {}};
     folder.Items = {inner, Entry("Знать <формулы> & правила", "Из учебника\r\nстр. 5"),
                     Entry("Решать задачи")};
     return FillKvFields(TKvOutline{Entry("Отдельная"), folder}, {{Text("класс"), "6"}});
@@ -74,7 +76,7 @@ TEST(KvDocument, HeadingsListsAndParagraphsInOrder) {
                                     *KvDocumentFormatOf(name), Sample(), error))
             << error;
         EXPECT_EQ(RunProgram(QStringLiteral("/usr/bin/python3"),
-                      {QStringLiteral(KAVREL_READ_DOCUMENT), path})
+                             {QStringLiteral(KAVREL_READ_DOCUMENT), path})
                       .toStdString(),
                   Expected);
     }
@@ -92,9 +94,10 @@ TEST(KvDocument, LibreOfficeOpensBoth) {
         const QString out = dir.filePath(QStringLiteral("out-") + QString::fromUtf8(name));
         QDir().mkpath(out);
         RunProgram(QStringLiteral("soffice"),
-            {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
-             QStringLiteral("--convert-to"), QStringLiteral("txt:Text (encoded):UTF8"),
-             QStringLiteral("--outdir"), out, path});
+                   {QStringLiteral("-env:UserInstallation=") + profile,
+                    QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                    QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("--outdir"), out,
+                    path});
         QFile text(out + QStringLiteral("/doc.txt"));
         ASSERT_TRUE(text.open(QIODevice::ReadOnly)) << "LibreOffice made no text of it";
         const QString read = QString::fromUtf8(text.readAll());
@@ -108,7 +111,7 @@ TEST(KvDocument, LibreOfficeOpensBoth) {
 
 TEST(KvDocument, AFileThatCannotBeWrittenIsSaid) {
     std::string error;
-    EXPECT_FALSE(WriteKvDocument("/nonexistent-folder/a.odt", TKvDocumentFormat::Odt, Sample(),
-                                 error));
+    EXPECT_FALSE(
+        WriteKvDocument("/nonexistent-folder/a.odt", TKvDocumentFormat::Odt, Sample(), error));
     EXPECT_FALSE(error.empty());
 }

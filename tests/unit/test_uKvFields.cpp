@@ -10,15 +10,20 @@
 
 namespace {
 
-std::string Text(const char* utf8) { return win1251::FromUtf8(utf8); }
-std::string Utf8(const std::string& text) { return win1251::ToUnicode(text).toStdString(); }
+std::string Text(const char* utf8) {
+    return win1251::FromUtf8(utf8);
+}
+std::string Utf8(const std::string& text) {
+    return win1251::ToUnicode(text).toStdString();
+}
 
 // A field as the test writes it: "name" or "name|choice|choice" (UTF-8).
 std::vector<std::string> Written(const std::vector<TKvField>& fields) {
     std::vector<std::string> out;
     for (const TKvField& field : fields) {
         std::string line = Utf8(field.Name);
-        for (const std::string& choice : field.Choices) line += "|" + Utf8(choice);
+        for (const std::string& choice : field.Choices)
+            line += "|" + Utf8(choice);
         out.push_back(line);
     }
     return out;
@@ -39,14 +44,19 @@ TEST(KvFields, TableOfTexts) {
         {"no field", "Планируемые результаты", {}, "Планируемые результаты"},
         {"one field", "Ученики {{класс}} класса", {"класс"}, "Ученики 6Б класса"},
         {"blanks around the name", "{{ класс }}-й", {"класс"}, "6Б-й"},
-        {"choices", "{{четверть|I|II|III|IV}} четверть", {"четверть|I|II|III|IV"},
-         "II четверть"},
+        {"choices", "{{четверть|I|II|III|IV}} четверть", {"четверть|I|II|III|IV"}, "II четверть"},
         {"choices trimmed, empty ones dropped", "{{четверть| I ||II }}", {"четверть|I|II"}, "II"},
-        {"a name used twice is asked once", "{{класс}} и снова {{класс}}", {"класс"},
+        {"a name used twice is asked once",
+         "{{класс}} и снова {{класс}}",
+         {"класс"},
          "6Б и снова 6Б"},
-        {"the second use gives choices the first lacked", "{{четверть}}, {{четверть|I|II}}",
-         {"четверть|I|II"}, "II, II"},
-        {"first use's choices stay", "{{четверть|I|II}} {{четверть|III}}", {"четверть|I|II"},
+        {"the second use gives choices the first lacked",
+         "{{четверть}}, {{четверть|I|II}}",
+         {"четверть|I|II"},
+         "II, II"},
+        {"first use's choices stay",
+         "{{четверть|I|II}} {{четверть|III}}",
+         {"четверть|I|II"},
          "II II"},
         {"two names in order of use", "{{b}}{{a}}{{b}}", {"b", "a"}, "212"},
         {"unclosed stays as it stands", "Ученики {{класс класса", {}, "Ученики {{класс класса"},
@@ -56,7 +66,9 @@ TEST(KvFields, TableOfTexts) {
         {"nested braces: the inner field counts", "{{a{{b}}}}", {"b"}, "{{a2}}"},
         {"a brace in the name", "{{{a}}}", {}, "{{{a}}}"},
         {"closing without opening", "a}} b", {}, "a}} b"},
-        {"field at the very end, Cyrillic name", "Тема: {{тема урока}}", {"тема урока"},
+        {"field at the very end, Cyrillic name",
+         "Тема: {{тема урока}}",
+         {"тема урока"},
          "Тема: {{тема урока}}"},
         {"CR LF around a field", "Строка\r\n{{a}}\r\n", {"a"}, "Строка\r\n1\r\n"},
     };

@@ -8,8 +8,12 @@
 
 namespace {
 
-std::string Text(const char* utf8) { return win1251::FromUtf8(utf8); }
-std::string Utf8(const std::string& text) { return win1251::ToUnicode(text).toStdString(); }
+std::string Text(const char* utf8) {
+    return win1251::FromUtf8(utf8);
+}
+std::string Utf8(const std::string& text) {
+    return win1251::ToUnicode(text).toStdString();
+}
 
 TKvOutlineItem Entry(const char* title, const char* description = "") {
     return {Text(title), Text(description), false, {}};
