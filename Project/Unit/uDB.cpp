@@ -48,22 +48,6 @@ TFailureKind KindOf(const std::exception& error) {
 }
 } // namespace
 
-bool InOwnTransaction(fb::Attachment* database, const std::vector<std::string>& params,
-                      const std::function<void(fb::Transaction&)>& body) {
-    fb::Transaction transaction(database);
-    transaction.Params() = params;
-    try {
-        transaction.StartTransaction();
-        body(transaction);
-        transaction.Commit();
-        return true;
-    } catch (const std::exception& error) {
-        SetLastCommandFailure(error);
-        SafeRollback(transaction);
-        return false;
-    }
-}
-
 bool AllOrNothing(fb::Attachment* database, const std::vector<std::string>& params,
                   const std::function<bool(fb::Transaction&)>& body) {
     fb::Transaction transaction(database);
@@ -81,6 +65,14 @@ bool AllOrNothing(fb::Attachment* database, const std::vector<std::string>& para
         SafeRollback(transaction);
         return false;
     }
+}
+
+bool InOwnTransaction(fb::Attachment* database, const std::vector<std::string>& params,
+                      const std::function<void(fb::Transaction&)>& body) {
+    return AllOrNothing(database, params, [&](fb::Transaction& transaction) {
+        body(transaction);
+        return true;
+    });
 }
 
 bool OnOwnConnection(const fb::Attachment* like, const std::function<bool()>& body,

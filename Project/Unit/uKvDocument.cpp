@@ -15,28 +15,10 @@ namespace {
 // Text of the program in UTF-8 for XML: escaped, and with the control characters that XML
 // cannot hold (tabs and breaks of a title too) as blanks.
 std::string Xml(const std::string& text) {
-    const std::string utf8 = win1251::ToUnicode(text).toUtf8().toStdString();
-    std::string out;
-    out.reserve(utf8.size());
-    for (const char c : utf8) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += (static_cast<unsigned char>(c) < 0x20) ? ' ' : c;
-        }
-    }
-    return out;
+    std::string utf8 = win1251::ToUnicode(text).toUtf8().toStdString();
+    for (char& c : utf8)
+        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+    return KvMarkupEscaped(utf8);
 }
 
 constexpr int DeepestHeading = 9;

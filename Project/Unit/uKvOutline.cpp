@@ -26,40 +26,17 @@ void AppendText(std::string& out, const TKvOutline& items, int depth, bool withD
     }
 }
 
-std::string Escaped(const std::string& text) {
-    std::string out;
-    for (const char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 void AppendHtml(std::string& out, const TKvOutline& items, bool withDescriptions,
                 TKvListMarks marks) {
     const char* list = marks == TKvListMarks::Numbers ? "ol" : "ul";
     out += std::string("<") + list + ">";
     for (const TKvOutlineItem& item : items) {
-        out += "<li>" + Escaped(OneLine(item.Title));
+        out += "<li>" + KvMarkupEscaped(OneLine(item.Title));
         const std::vector<std::string> lines = KvTextLines(item.Description);
         if (withDescriptions && !lines.empty()) {
             out += "<p>";
             for (size_t i = 0; i < lines.size(); ++i)
-                out += (i ? "<br>" : "") + Escaped(lines[i]);
+                out += (i ? "<br>" : "") + KvMarkupEscaped(lines[i]);
             out += "</p>";
         }
         if (!item.Items.empty()) AppendHtml(out, item.Items, withDescriptions, marks);
@@ -98,6 +75,29 @@ TKvOutline FillKvFields(TKvOutline outline, const std::map<std::string, std::str
         item.Items = FillKvFields(std::move(item.Items), values);
     }
     return outline;
+}
+
+std::string KvMarkupEscaped(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
 }
 
 std::vector<std::string> KvTextLines(const std::string& text) {

@@ -37,5 +37,8 @@ void CollectKvFields(const TKvOutline& outline, bool withDescriptions,
 // The outline with the values in place of the fields.
 TKvOutline FillKvFields(TKvOutline outline, const std::map<std::string, std::string>& values);
 
+// The text with the characters markup reserves (& < > ") written as entities.
+std::string KvMarkupEscaped(const std::string& text);
+
 // The lines of a stored text: broken at CR LF, CR or LF.
 std::vector<std::string> KvTextLines(const std::string& text);
