@@ -85,12 +85,9 @@ void TfDirectory::SetupLists() {
     Bind(actSaveDocument, &TfDirectory::actSaveDocumentExecute);
 
     // The toolbar's Copy: a click copies as before, its arrow offers the lists.
-    auto* copyMenu = new QMenu(QStringLiteral("Скопировать"), this);
-    copyMenu->addActions({ui->actCopyToClipboard, actCopyList, actCopyListDescriptions});
-    copyMenu->addSeparator();
-    copyMenu->addAction(actListNumbers);
-    Bars.btnCopy->setMenu(copyMenu);
-    Bars.btnCopy->setPopupMode(QToolButton::MenuButtonPopup);
+    Bars.mnuCopy->addActions({actCopyList, actCopyListDescriptions});
+    Bars.mnuCopy->addSeparator();
+    Bars.mnuCopy->addAction(actListNumbers);
     Bars.mnuList->insertActions(ui->actCut, {actCopyList, actCopyListDescriptions});
     // Beside the other way of saving a section; the file import stays the menu's last entry.
     Bars.mnuExchange->insertAction(actImportFile, actSaveDocument);
