@@ -158,6 +158,11 @@ void TfDirectory::actCopyListExecute(QAction* sender) {
     const std::vector<TOutlineRoot> roots = OutlineRoots(false);
     TKvOutline outline;
     if (roots.empty() || !ReadOutline(roots, outline)) return;
+    // An empty folder leaves the clipboard as it was.
+    if (outline.empty()) {
+        ShowStatusMessage(QStringLiteral("Папка пуста: копировать нечего."));
+        return;
+    }
     std::vector<std::string*> texts;
     TextsOf(outline, descriptions, texts);
     if (!FillKvFieldsAsked(this, texts)) return;

@@ -189,6 +189,17 @@ private slots:
         QVERIFY(Html().contains("<li>Вторая<p>Описание второй</p></li></ul>"));
     }
 
+    // An empty folder's content is nothing to copy: the clipboard stays as it was.
+    void listOfAnEmptyFolder() {
+        f.db->AddRecord(0, W("Пустая"), true, 100);
+        f.Open();
+        QGuiApplication::clipboard()->setText("прежнее");
+        f.FocusRow("Пустая (0)");
+        f.Key(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(Clipboard(), QString("прежнее"));
+        QCOMPARE(Status(), QString("Папка пуста: копировать нечего."));
+    }
+
     // Fields are asked once per name (a list for the one with choices) and filled in the text
     // that goes out; the record keeps them; the values given are offered the next time.
     void fieldsAskedFilledAndRemembered() {
