@@ -105,9 +105,9 @@ TDirectoryBars TDirectoryBars::Build(QWidget* window, Ui::TfDirectory& ui, QActi
     // Main toolbar: narrow margins, so that every button fits the window's design width.
     // A button with a menu arrow of its own makes way for the arrow, or its caption is cut.
     ui.tb->setStyleSheet(QStringLiteral("QToolButton { padding: 1px; }"
-                                         "QToolButton[popupMode=\"1\"] { padding-right: 13px; }"
-                                         "QToolButton::menu-button { width: 12px; border: none; }"
-                                         "QToolButton::menu-indicator { image: none; }"));
+                                        "QToolButton[popupMode=\"1\"] { padding-right: 13px; }"
+                                        "QToolButton::menu-button { width: 12px; border: none; }"
+                                        "QToolButton::menu-indicator { image: none; }"));
     bars.btnCopy = new QToolButton(ui.tb);
     bars.btnCopy->setText(QStringLiteral("Скопировать"));
     bars.btnCopy->setToolTip(
