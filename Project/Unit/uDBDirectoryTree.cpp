@@ -186,6 +186,15 @@ std::vector<TSibling> TDirectoryTree::Children(int parentId, int except) {
     return rows;
 }
 
+void TDirectoryTree::HoldOrder(int parentId) {
+    if (parentId <= 0) return;
+    fb::Query q(CommandDatabase, &FTransaction);
+    q.SetSQL("SELECT d.idd FROM directory d WHERE d.idd = :idd WITH LOCK");
+    q.Param("IDD").AsInteger(parentId);
+    q.Open();
+    q.Close();
+}
+
 int TDirectoryTree::Renumber(int parentId, const std::vector<TSibling>& rows, int placedId,
                              bool placedKeepsPosition) {
     // Each record of the bin from here with the record of its kind it stood behind (0: before
