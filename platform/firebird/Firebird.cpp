@@ -355,6 +355,9 @@ void Attachment::Open(const std::string& path, const std::string& user, const st
     Close();
     const KeepEndSignals keepSignals;
     const bool remote = IsRemoteDatabase(path);
+    if (remote && WaitsAbandoned())
+        throw OpenError("The program is ending: no server is waited for", {isc_network_error},
+                        OpenFailure::NoAnswer);
     // The client counts the wait for a server's first answer in whole seconds.
     const std::chrono::seconds connectTimeout = std::max(
         std::chrono::seconds(1), std::chrono::duration_cast<std::chrono::seconds>(AnswerLimit()));

@@ -145,6 +145,10 @@ void AbandonWaits() {
     Wake();
 }
 
+bool WaitsAbandoned() {
+    return Ending;
+}
+
 WatchedWait::WatchedWait(IAttachment* handle) {
     if (handle) FSlot = Watchdog::Instance().Start(handle);
 }

@@ -19,6 +19,8 @@ void SetAnswerLimit(std::chrono::milliseconds limit);
 // Every wait for a server, now and from now on, is abandoned at once: the program is ending and
 // must not stay for a server. Safe to call from a signal handler.
 void AbandonWaits();
+// Whether AbandonWaits was called: a new connection to a server is not even tried.
+bool WaitsAbandoned();
 
 // One call on a server's connection, watched while it lasts. A null handle watches nothing.
 class WatchedWait {
