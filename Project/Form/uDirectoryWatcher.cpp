@@ -39,6 +39,12 @@ void TDirectoryWatcher::Listen(TDirectoryFolder& folder) {
     });
     // The rows were read before the news came: what changed meanwhile is read now.
     news.listening = post([this] { Arrived(); });
+    news.lost = post([this] { emit NewsLost(); });
+    news.resumed = post([this] {
+        emit Resumed();
+        emit Changed();
+        Arrived();
+    });
     news.unannounced = post([this, folder = &folder] {
         FFolder = folder;
         FolderShown();

@@ -34,6 +34,12 @@ signals:
     void ShowChanges();
     // The database does not announce changes: they are found by looking, a little later.
     void ChangesSlow();
+    // The news stopped coming: the server cannot be reached. Said once until they come again.
+    void NewsLost();
+    // The news comes again after the server went away (it restarted): the window's own
+    // connection may have gone with it, and what changed meanwhile was not told. Before the
+    // rows may be read again (ShowChanges).
+    void Resumed();
 
 private:
     void Arrived();

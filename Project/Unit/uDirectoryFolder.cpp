@@ -5,13 +5,28 @@
 #include "uDBDirectory.h"
 #include "uDBEvents.h"
 
+#include <atomic>
 #include <unordered_map>
+
+namespace {
+
+std::atomic<long long> CheckIntervalMs{3000};
+
+} // namespace
+
+std::chrono::milliseconds TDirectoryChangeListener::CheckInterval() {
+    return std::chrono::milliseconds(CheckIntervalMs.load());
+}
+
+void TDirectoryChangeListener::SetCheckInterval(std::chrono::milliseconds interval) {
+    CheckIntervalMs = interval.count();
+}
 
 TDirectoryChangeListener::TDirectoryChangeListener(const fb::Attachment& database,
                                                    TDirectoryNews news)
     : FConnection(std::make_unique<fb::Attachment>()) {
     FConnection->TakeSettingsOf(database);
-    FStart = std::thread([this, news = std::move(news)] { Start(news); });
+    FStart = std::thread([this, news = std::move(news)] { Run(news); });
 }
 
 TDirectoryChangeListener::~TDirectoryChangeListener() {
@@ -19,20 +34,85 @@ TDirectoryChangeListener::~TDirectoryChangeListener() {
         const std::lock_guard lock(FMutex);
         FStopping = true;
     }
+    FStop.notify_all();
     FStart.join();
     FListener.reset();
     FConnection.reset();
 }
 
-void TDirectoryChangeListener::Start(const TDirectoryNews& news) {
+bool TDirectoryChangeListener::Pause(std::chrono::milliseconds interval) {
+    std::unique_lock lock(FMutex);
+    return !FStop.wait_for(lock, interval, [this] { return FStopping; });
+}
+
+bool TDirectoryChangeListener::Alive() {
+    if (!FListener->Listening()) return false;
+    try {
+        FConnection->Ping();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void TDirectoryChangeListener::Run(const TDirectoryNews& news) {
+    const std::chrono::milliseconds interval = CheckInterval();
+    // The first news is `listening`; after a loss, `resumed`.
+    bool heard = false;
+    bool lostTold = false;
+    bool interrupted = false;
+    for (;;) {
+        if (!FListener) {
+            switch (Start(news)) {
+            case TStart::Unannounced:
+                return;
+            case TStart::Listening: {
+                const std::lock_guard lock(FMutex);
+                if (FStopping) return;
+                if (!heard)
+                    news.listening();
+                else if (interrupted)
+                    news.resumed();
+                heard = true;
+                interrupted = false;
+                lostTold = false;
+                break;
+            }
+            case TStart::Failed:
+                interrupted = true;
+                if (const std::lock_guard lock(FMutex); !FStopping && !lostTold && news.lost)
+                    news.lost();
+                lostTold = true;
+                break;
+            }
+        }
+        if (!Pause(interval)) return;
+        if (FListener && !Alive()) {
+            std::unique_ptr<fb::EventListener> gone;
+            {
+                const std::lock_guard lock(FMutex);
+                gone = std::move(FListener);
+            }
+            gone.reset();
+            FConnection->Drop();
+            interrupted = true;
+        }
+    }
+}
+
+TDirectoryChangeListener::TStart TDirectoryChangeListener::Start(const TDirectoryNews& news) {
     try {
         FConnection->Reopen();
     } catch (const std::exception&) {
-        return;
+        return TStart::Failed;
     }
     if (!HasDirectoryEvents(*FConnection)) {
+        if (LastCommandFailure().Kind == TFailureKind::ConnectionLost) {
+            FConnection->Drop();
+            return TStart::Failed;
+        }
         if (const std::lock_guard lock(FMutex); !FStopping) news.unannounced();
-        return;
+        return TStart::Unannounced;
     }
     std::unique_ptr<fb::EventListener> listener;
     try {
@@ -40,12 +120,12 @@ void TDirectoryChangeListener::Start(const TDirectoryNews& news) {
             *FConnection, std::vector<std::string>{DirectoryChangedEvent},
             [changed = news.changed](const std::vector<std::string>&) { changed(); });
     } catch (const std::exception&) {
-        return;
+        FConnection->Drop();
+        return TStart::Failed;
     }
     const std::lock_guard lock(FMutex);
-    if (FStopping) return;
     FListener = std::move(listener);
-    news.listening();
+    return TStart::Listening;
 }
 
 std::string CountSuffix(const TDirectory& record, TRowKind kind) {

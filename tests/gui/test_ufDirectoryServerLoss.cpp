@@ -9,10 +9,13 @@
 #include "uVTVUtils.h"
 #include "udmDB.h"
 #include "udmRes.h"
+#include "uDirectoryWatcher.h"
+#include "TestDatabase.h"
 #include "ufDirectory.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <arpa/inet.h>
@@ -113,9 +116,10 @@ private slots:
                                                    QStringLiteral("stop"), ServerDir()});
     }
 
-    void serverGoneAndBack() {
+    // A team's database on the server, made as its administrator would; its address.
+    std::string CreateTeamDatabase(const std::string& name) {
         const std::string address =
-            env.at("KAVREL_TEST_SERVER") + ":" + env.at("KAVREL_TEST_SERVER_DIR") + "/team.fdb";
+            env.at("KAVREL_TEST_SERVER") + ":" + env.at("KAVREL_TEST_SERVER_DIR") + "/" + name;
         QProcess create;
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
@@ -125,9 +129,25 @@ private slots:
         create.start(QStringLiteral(KAVREL_SERVER_DB),
                      {QStringLiteral("create"), QString::fromStdString(address),
                       QString::fromStdString(env.at("KAVREL_TEST_USER"))});
-        QVERIFY(create.waitForFinished(60000));
-        QCOMPARE(create.exitCode(), 0);
+        [&] {
+            QVERIFY(create.waitForFinished(60000));
+            QCOMPARE(create.exitCode(), 0);
+        }();
+        return address;
+    }
+    // A change another user commits over a connection of their own.
+    void CommitAsAnotherUser(const std::string& address, const std::string& sql) {
+        fb::Attachment another;
+        QString error;
+        QVERIFY2(TdmDB::OpenDirectory(another, address, env.at("KAVREL_TEST_USER"),
+                                      env.at("KAVREL_TEST_PASSWORD"), "KAVREL_USER", error),
+                 qPrintable(error));
+        TestDatabase::Run(another, sql);
+        another.Close();
+    }
 
+    void serverGoneAndBack() {
+        const std::string address = CreateTeamDatabase("team.fdb");
         globals::ResetSettings();
         globals::IsFirstStart = false;
         msg::SetAnswerHook([this](const msg::Box& box) {
@@ -178,22 +198,69 @@ private slots:
         QCOMPARE(window.Folder().Items().Count(), 1);
         QCOMPARE(window.Folder().Items().Items(0)->Title, std::string("Kept"));
         // News of other users' changes come again after the reconnect.
-        fb::Attachment another;
-        QString ignored;
-        QVERIFY(TdmDB::OpenDirectory(another, address, env.at("KAVREL_TEST_USER"),
-                                     env.at("KAVREL_TEST_PASSWORD"), "KAVREL_USER", ignored));
-        {
-            fb::Transaction tr(&another);
-            tr.Params() = WriteTransactionParams();
-            fb::Query q(&another, &tr);
-            q.SetSQL("UPDATE directory SET title = 'Changed' WHERE title = 'Kept'");
-            tr.StartTransaction();
-            q.ExecSQL();
-            tr.Commit();
-        }
+        CommitAsAnotherUser(address, "UPDATE directory SET title = 'Changed' WHERE title = 'Kept'");
         QTRY_COMPARE_WITH_TIMEOUT(window.Folder().Items().Items(0)->Title, std::string("Changed"), 2000);
-        another.Close();
         window.StopListening();
+        msg::SetAnswerHook(nullptr);
+        AssignDatabase(nullptr);
+    }
+
+    // A window nobody uses while the server restarts: it notices by itself, opens its
+    // connections again without asking, and other users' changes show again. While the server
+    // stays away it says so once.
+    void anIdleWindowHearsAgainAfterARestart() {
+        const std::string address = CreateTeamDatabase("idle.fdb");
+        globals::ResetSettings();
+        globals::IsFirstStart = false;
+        boxes.clear();
+        msg::SetAnswerHook([this](const msg::Box& box) {
+            boxes << box.text;
+            return msg::Result::Cancel;
+        });
+        TDirectoryChangeListener::SetCheckInterval(std::chrono::milliseconds(300));
+        TdmDB module;
+        QString error;
+        QVERIFY2(module.Open(address, env.at("KAVREL_TEST_USER"), env.at("KAVREL_TEST_PASSWORD"),
+                             "KAVREL_USER", error),
+                 qPrintable(error));
+        AssignDatabase(&module.DB);
+        TdmRes res;
+        TestDatabase::Run(module.DB,
+                          "INSERT INTO directory (idd, id_parent, order_position, title, kind) "
+                          "VALUES (GEN_ID(gen_directory_id, 1), 0, 0, 'Kept', 0)");
+        TfDirectory window(std::make_unique<TDirectoryFolder>(module.DB, &module.trDirectoryRead));
+        QVERIFY(TfDirectory::OpenDirectory());
+        auto* watcher = window.findChild<TDirectoryWatcher*>();
+        QVERIFY(watcher);
+        QSignalSpy lost(watcher, &TDirectoryWatcher::NewsLost);
+        window.ListenForChanges();
+        // The listener is heard once the first change of another user shows.
+        CommitAsAnotherUser(address, "UPDATE directory SET title = 'First' WHERE title = 'Kept'");
+        QTRY_COMPARE_WITH_TIMEOUT(window.Folder().Items().Items(0)->Title, std::string("First"),
+                                  10000);
+
+        StopServer();
+        StartServerAgain();
+        CommitAsAnotherUser(address, "UPDATE directory SET title = 'Second' WHERE title = 'First'");
+        QTRY_COMPARE_WITH_TIMEOUT(window.Folder().Items().Items(0)->Title, std::string("Second"),
+                                  30000);
+        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join("\n---\n")));
+        QVERIFY(module.IsOpen());
+
+        // Away for a while: told once, in the status bar, however many times it looked.
+        StopServer();
+        QTRY_VERIFY_WITH_TIMEOUT(lost.count() > 0, 30000);
+        QTest::qWait(1500);
+        QCOMPARE(lost.count(), 1);
+        QVERIFY2(window.Bars.lblFilter->text().contains(QStringLiteral("Нет связи с сервером")),
+                 qPrintable(window.Bars.lblFilter->text()));
+        QVERIFY(boxes.isEmpty());
+        StartServerAgain();
+        CommitAsAnotherUser(address, "UPDATE directory SET title = 'Third' WHERE title = 'Second'");
+        QTRY_COMPARE_WITH_TIMEOUT(window.Folder().Items().Items(0)->Title, std::string("Third"),
+                                  30000);
+        window.StopListening();
+        TDirectoryChangeListener::SetCheckInterval(std::chrono::seconds(3));
         msg::SetAnswerHook(nullptr);
         AssignDatabase(nullptr);
     }
