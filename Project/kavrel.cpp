@@ -1,7 +1,7 @@
 // The directory program: settings, the database, the picture lists, then the directory window
 // as the main window until it closes; the settings are written back at the end.
-#include "gui/Application.h"
 #include "firebird/Waits.h"
+#include "gui/Application.h"
 #include "gui/EndSignals.h"
 #include "uDB.h"
 #include "uDebug.h"

@@ -36,8 +36,8 @@ constexpr int ConflictAttempts = 5;
 bool IsConflict(const std::exception& error) {
     const auto* engine = dynamic_cast<const fb::Error*>(&error);
     if (!engine) return false;
-    for (const intptr_t code : {isc_deadlock, isc_update_conflict, isc_lock_conflict,
-                                isc_lock_timeout})
+    for (const intptr_t code :
+         {isc_deadlock, isc_update_conflict, isc_lock_conflict, isc_lock_timeout})
         if (engine->Has(code)) return true;
     return false;
 }

@@ -2,15 +2,15 @@
 // and may reconnect, nothing is written half way, and the window goes on where it was. The test
 // runs a server of its own, since it stops it.
 #include "QtTestMain.h"
+#include "TestDatabase.h"
 #include "codec/Win1251.h"
 #include "gui/MessageBox.h"
 #include "uDB.h"
+#include "uDirectoryWatcher.h"
 #include "uGlobals.h"
 #include "uVTVUtils.h"
 #include "udmDB.h"
 #include "udmRes.h"
-#include "uDirectoryWatcher.h"
-#include "TestDatabase.h"
 #include "ufDirectory.h"
 
 #include <QProcess>
@@ -199,7 +199,8 @@ private slots:
         QCOMPARE(window.Folder().Items().Items(0)->Title, std::string("Kept"));
         // News of other users' changes come again after the reconnect.
         CommitAsAnotherUser(address, "UPDATE directory SET title = 'Changed' WHERE title = 'Kept'");
-        QTRY_COMPARE_WITH_TIMEOUT(window.Folder().Items().Items(0)->Title, std::string("Changed"), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.Folder().Items().Items(0)->Title, std::string("Changed"),
+                                  2000);
         window.StopListening();
         msg::SetAnswerHook(nullptr);
         AssignDatabase(nullptr);

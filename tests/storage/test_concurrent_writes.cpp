@@ -64,8 +64,8 @@ TEST(ConcurrentWrites, NewRecordsTakeTheirPlacesWhileAnotherUserReordersTheFolde
                       "'New' ORDER BY order_position",
                       folder),
               expected);
-    const std::vector<std::string> positions = db.Rows(
-        "SELECT order_position FROM directory WHERE id_parent = :p ORDER BY 1", folder);
+    const std::vector<std::string> positions =
+        db.Rows("SELECT order_position FROM directory WHERE id_parent = :p ORDER BY 1", folder);
     EXPECT_EQ(std::set<std::string>(positions.begin(), positions.end()).size(), positions.size())
         << "two records share a position";
 }
