@@ -135,6 +135,14 @@ private slots:
         }();
         return address;
     }
+    // The module's connection as the program opens it, made the commands' one.
+    void OpenAsTheProgram(TdmDB& module, const std::string& address) {
+        QString error;
+        QVERIFY2(module.Open(address, env.at("KAVREL_TEST_USER"), env.at("KAVREL_TEST_PASSWORD"),
+                             "KAVREL_USER", error),
+                 qPrintable(error));
+        AssignDatabase(&module.DB);
+    }
     // A change another user commits over a connection of their own.
     void CommitAsAnotherUser(const std::string& address, const std::string& sql) {
         fb::Attachment another;
@@ -155,11 +163,7 @@ private slots:
             return answer;
         });
         TdmDB module;
-        QString error;
-        QVERIFY2(module.Open(address, env.at("KAVREL_TEST_USER"), env.at("KAVREL_TEST_PASSWORD"),
-                             "KAVREL_USER", error),
-                 qPrintable(error));
-        AssignDatabase(&module.DB);
+        OpenAsTheProgram(module, address);
         TdmRes res;
         {
             fb::Transaction tr(&module.DB);
@@ -220,11 +224,7 @@ private slots:
         });
         TDirectoryChangeListener::SetCheckInterval(std::chrono::milliseconds(300));
         TdmDB module;
-        QString error;
-        QVERIFY2(module.Open(address, env.at("KAVREL_TEST_USER"), env.at("KAVREL_TEST_PASSWORD"),
-                             "KAVREL_USER", error),
-                 qPrintable(error));
-        AssignDatabase(&module.DB);
+        OpenAsTheProgram(module, address);
         TdmRes res;
         TestDatabase::Run(module.DB,
                           "INSERT INTO directory (idd, id_parent, order_position, title, kind) "

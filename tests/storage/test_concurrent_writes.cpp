@@ -12,6 +12,25 @@
 #include <set>
 #include <thread>
 
+namespace {
+
+// Another user's change of a record's title, written and not committed yet: the row is held.
+struct OtherUsersChange {
+    OtherUsersChange(TestDatabase& db, int id, const std::string& title)
+        : connection(db.Connect()), holding(connection.get()) {
+        holding.Params() = WriteTransactionParams();
+        fb::Query change(connection.get(), &holding);
+        change.SetSQL("UPDATE directory SET title = '" + title + "' WHERE idd = " +
+                      std::to_string(id));
+        holding.StartTransaction();
+        change.ExecSQL();
+    }
+    std::unique_ptr<fb::Attachment> connection;
+    fb::Transaction holding;
+};
+
+} // namespace
+
 TEST(ConcurrentWrites, NewRecordsTakeTheirPlacesWhileAnotherUserReordersTheFolder) {
     TestDatabase db;
     const int folder = db.AddRecord(0, "Folder", true, 0);
@@ -76,16 +95,10 @@ TEST(ConcurrentWrites, ANewRecordWaitsForAnotherUsersChangeOfItsFolder) {
     const int first = db.AddRecord(folder, "First", false, 100);
     const int second = db.AddRecord(folder, "Second", false, 200);
     // Another user has changed a record the new one moves along, and commits a moment later.
-    std::unique_ptr<fb::Attachment> otherUser = db.Connect();
-    fb::Transaction holding(otherUser.get());
-    holding.Params() = WriteTransactionParams();
-    fb::Query hold(otherUser.get(), &holding);
-    hold.SetSQL("UPDATE directory SET title = 'Changed' WHERE idd = " + std::to_string(second));
-    holding.StartTransaction();
-    hold.ExecSQL();
+    OtherUsersChange change(db, second, "Changed");
     std::thread commit([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        holding.Commit();
+        change.holding.Commit();
     });
 
     TDirectoryEditor editor;
@@ -108,17 +121,11 @@ TEST(ConcurrentWrites, AConflictIsToldInRussianAndCanBeTriedAgain) {
     const int folder = db.AddRecord(0, "Folder", true, 0);
     const int first = db.AddRecord(folder, "First", false, 100);
     db.AddRecord(folder, "Second", false, 200);
-    std::unique_ptr<fb::Attachment> otherUser = db.Connect();
-    fb::Transaction holding(otherUser.get());
-    holding.Params() = WriteTransactionParams();
-    fb::Query hold(otherUser.get(), &holding);
-    hold.SetSQL("UPDATE directory SET title = 'Held' WHERE idd = " + std::to_string(first));
-    holding.StartTransaction();
-    hold.ExecSQL();
+    OtherUsersChange change(db, first, "Held");
 
     // A move does not wait: it meets the other user's change at once.
     EXPECT_FALSE(TDBDirectoryMoveCmd::Run(first, folder, DirectoryPlaceLast));
-    holding.Rollback();
+    change.holding.Rollback();
     const TCommandFailure failure = LastCommandFailure();
     EXPECT_TRUE(failure.Conflict);
     EXPECT_EQ(failure.Kind, TFailureKind::Engine);
