@@ -3,6 +3,7 @@
 #include <firebird/Interface.h>
 #include <ibase.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fcntl.h>
 #include <mutex>
@@ -56,18 +57,16 @@ public:
             ++slot;
         if (slot == FWaits.size()) FWaits.emplace_back();
         FWaits[slot] = {handle, Clock::now(), false, true};
-        const bool wasIdle = FActive++ == 0;
-        if (wasIdle || Ending) Wake();
+        // A call is short as a rule: the watchdog is not woken for each. It finds the wait at
+        // its next look (IdleLook), well before the limit runs out.
+        if (Ending) Wake();
         return int(slot);
     }
 
-    // Whether it was abandoned. Once this returns, the watchdog no longer touches the handle.
-    bool End(int slot) {
+    // Once this returns, the watchdog no longer touches the handle.
+    void End(int slot) {
         std::lock_guard lock(FMutex);
-        Wait& wait = FWaits[size_t(slot)];
-        wait.Used = false;
-        --FActive;
-        return wait.Abandoned;
+        FWaits[size_t(slot)].Used = false;
     }
 
     bool Abandoned(int slot) {
@@ -85,12 +84,18 @@ private:
         std::thread([this] { Run(); }).detach();
     }
 
-    // How long to sleep before the next wait runs out; -1: no wait to watch.
+    // How often the watchdog looks in while it watches no wait: at most this late after the
+    // limit is a wait abandoned.
+    static long long IdleLook(std::chrono::milliseconds limit) {
+        return std::max<long long>(50, std::min<long long>(1000, limit.count() / 4));
+    }
+
+    // How long to sleep before the next wait runs out, or before the next look.
     int Check() {
         std::lock_guard lock(FMutex);
         const auto now = Clock::now();
         const auto limit = std::chrono::milliseconds(LimitMs.load());
-        long long next = -1;
+        long long next = IdleLook(limit);
         for (Wait& wait : FWaits) {
             if (!wait.Used || wait.Abandoned) continue;
             const auto due = wait.Since + limit;
@@ -106,7 +111,7 @@ private:
             }
             const long long left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count() + 1;
-            if (next < 0 || left < next) next = left;
+            next = std::min(next, left);
         }
         return int(next);
     }
@@ -125,7 +130,6 @@ private:
 
     std::mutex FMutex;
     std::vector<Wait> FWaits;
-    int FActive = 0;
     int FRead = -1;
 };
 
