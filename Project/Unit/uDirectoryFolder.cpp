@@ -57,33 +57,24 @@ bool TDirectoryChangeListener::Alive() {
 
 void TDirectoryChangeListener::Run(const TDirectoryNews& news) {
     const std::chrono::milliseconds interval = CheckInterval();
-    // The first news is `listening`; after a loss, `resumed`.
-    bool heard = false;
-    bool lostTold = false;
+    // A failure or a loss since the news last came: the next coming is `resumed`.
     bool interrupted = false;
+    bool lostTold = false;
     for (;;) {
         if (!FListener) {
-            switch (Start(news)) {
-            case TStart::Unannounced:
-                return;
-            case TStart::Listening: {
-                const std::lock_guard lock(FMutex);
-                if (FStopping) return;
-                if (!heard)
-                    news.listening();
-                else if (interrupted)
-                    news.resumed();
-                heard = true;
+            const TStart started = Start(news);
+            if (started == TStart::Unannounced) return;
+            const std::lock_guard lock(FMutex);
+            if (FStopping) return;
+            if (started == TStart::Listening) {
+                const std::function<void()>& told = interrupted ? news.resumed : news.listening;
+                if (told) told();
                 interrupted = false;
                 lostTold = false;
-                break;
-            }
-            case TStart::Failed:
+            } else {
                 interrupted = true;
-                if (const std::lock_guard lock(FMutex); !FStopping && !lostTold && news.lost)
-                    news.lost();
+                if (!lostTold && news.lost) news.lost();
                 lostTold = true;
-                break;
             }
         }
         if (!Pause(interval)) return;
