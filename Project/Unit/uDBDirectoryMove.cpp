@@ -35,7 +35,7 @@ bool TDBDirectoryMoveCmd::Execute() {
 
         // Both folders' orders, the lower Id first, as every move takes them.
         tree.HoldOrder(std::min(row->ParentId, FParentId));
-        tree.HoldOrder(std::max(row->ParentId, FParentId));
+        if (FParentId != row->ParentId) tree.HoldOrder(std::max(row->ParentId, FParentId));
         // Where it stood, for the move that takes this one back.
         std::vector<TSibling> former = tree.Children(row->ParentId, 0);
         const size_t formerAt =

@@ -187,11 +187,16 @@ std::vector<TSibling> TDirectoryTree::Children(int parentId, int except) {
 }
 
 void TDirectoryTree::HoldOrder(int parentId) {
-    if (parentId <= 0) return;
+    if (parentId < 0) return;
     fb::Query q(CommandDatabase, &FTransaction);
-    q.SetSQL("SELECT d.idd FROM directory d WHERE d.idd = :idd WITH LOCK");
-    q.Param("IDD").AsInteger(parentId);
-    q.Open();
+    // The top level has no row of its own: its records stand for it, each held as it is read.
+    if (parentId == 0)
+        q.SetSQL("SELECT d.idd FROM directory d WHERE d.id_parent = 0 WITH LOCK");
+    else
+        q.SetSQL("SELECT d.idd FROM directory d WHERE d.idd = :idd WITH LOCK");
+    if (parentId > 0) q.Param("IDD").AsInteger(parentId);
+    for (q.Open(); !q.Eof(); q.Next()) {
+    }
     q.Close();
 }
 

@@ -31,9 +31,12 @@ struct OtherUsersChange {
 
 } // namespace
 
-TEST(ConcurrentWrites, NewRecordsTakeTheirPlacesWhileAnotherUserReordersTheFolder) {
+// In a folder, and at the top level, which has no row of its own.
+class ConcurrentCreates : public testing::TestWithParam<bool> {};
+
+TEST_P(ConcurrentCreates, NewRecordsTakeTheirPlacesWhileAnotherUserReordersTheFolder) {
     TestDatabase db;
-    const int folder = db.AddRecord(0, "Folder", true, 0);
+    const int folder = GetParam() ? 0 : db.AddRecord(0, "Folder", true, 0);
     std::vector<int> others;
     for (int i = 0; i < 6; ++i)
         others.push_back(db.AddRecord(folder, "Other " + std::to_string(i), false, (i + 1) * 100));
@@ -88,6 +91,11 @@ TEST(ConcurrentWrites, NewRecordsTakeTheirPlacesWhileAnotherUserReordersTheFolde
     EXPECT_EQ(std::set<std::string>(positions.begin(), positions.end()).size(), positions.size())
         << "two records share a position";
 }
+
+INSTANTIATE_TEST_SUITE_P(ConcurrentWrites, ConcurrentCreates, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "TopLevel" : "Folder";
+                         });
 
 TEST(ConcurrentWrites, ANewRecordWaitsForAnotherUsersChangeOfItsFolder) {
     TestDatabase db;
