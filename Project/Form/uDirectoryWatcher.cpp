@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <utility>
 
 TDirectoryWatcher::TDirectoryWatcher(QObject* parent)
     : QObject(parent), FRetry(new QTimer(this)), FLook(new QTimer(this)) {
@@ -41,8 +42,7 @@ void TDirectoryWatcher::Listen(TDirectoryFolder& folder) {
     news.listening = post([this] { Arrived(); });
     news.lost = post([this] { emit NewsLost(); });
     news.resumed = post([this] {
-        emit Resumed();
-        emit Changed();
+        FResumed = true;
         Arrived();
     });
     news.unannounced = post([this, folder = &folder] {
@@ -60,6 +60,7 @@ void TDirectoryWatcher::Stop() {
     FRetry->stop();
     FLook->stop();
     FFolder = nullptr;
+    FResumed = false;
 }
 
 void TDirectoryWatcher::FolderShown() {
@@ -90,5 +91,10 @@ void TDirectoryWatcher::Arrived() {
         return;
     }
     FRetry->stop();
+    // The window's connection comes back before anything is read through it.
+    if (std::exchange(FResumed, false)) {
+        emit Resumed();
+        emit Changed();
+    }
     emit ShowChanges();
 }

@@ -185,18 +185,6 @@ bool TdmDB::Reconnect(QString& error) {
     return OpenDirectory(DB, FDatabase, FUser, FPassword, FRole, error, nullptr, &trDirectoryRead);
 }
 
-bool TdmDB::Revive(QString& error) {
-    if (DB.Connected()) {
-        try {
-            DB.Ping();
-            return true;
-        } catch (const fb::Error&) {
-            // Gone with the server: opened again below.
-        }
-    }
-    return Reconnect(error);
-}
-
 bool TdmDB::OfferRestore(const QString& error) {
     if (ListBackups(globals::DBPath).empty()) {
         Report(error);

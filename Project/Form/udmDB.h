@@ -41,9 +41,6 @@ public:
               const std::string& role, QString& error);
     // Opens what was open before again: after a server went away and came back.
     bool Reconnect(QString& error);
-    // Reconnects only when the connection no longer stands (the server does not know it); true
-    // when it stands, as it was or anew.
-    bool Revive(QString& error);
     // Puts a backup of the local file in its place: the current file is backed up first and the
     // backup restored beside it while the connection stays; then the connection (and the read
     // transaction) goes for the moment the file is replaced, and the file is opened again. False,

@@ -116,7 +116,7 @@ public:
     // folder; false, the user told why, when it still cannot be reached.
     bool ReconnectDatabase();
     // Other users' news come again after the server went away: the window's own connection is
-    // opened again when the server no longer knows it.
+    // opened again.
     void ServerBack();
     QAction* actDatabaseConnection;
     // Keeps backups of the local file (the one of the day at once, if due); none for a server's

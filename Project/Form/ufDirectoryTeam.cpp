@@ -174,10 +174,11 @@ bool TfDirectory::ReconnectDatabase() {
 }
 
 void TfDirectory::ServerBack() {
-    // Nothing was being done: the window's own connection, gone with the server, is opened again
-    // without asking. A failure waits for the user's next action, which offers to reconnect.
+    // Nothing was being done (no dialog or box is open): the window's own connection, gone with
+    // the server as a rule, is opened again without asking. A failure waits for the user's next
+    // action, which offers to reconnect.
     QString error;
-    if (dmDB && !dmDB->Revive(error)) return;
+    if (dmDB && !dmDB->Reconnect(error)) return;
     Bars.lblFilter->setText(QStringLiteral("Связь с сервером базы данных восстановлена."));
     DirectoryChanged();
 }

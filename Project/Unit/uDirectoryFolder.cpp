@@ -62,13 +62,12 @@ void TDirectoryChangeListener::Run(const TDirectoryNews& news) {
     bool lostTold = false;
     for (;;) {
         if (!FListener) {
-            const TStart started = Start(news);
+            const TStart started = Start(news, interrupted);
             if (started == TStart::Unannounced) return;
             const std::lock_guard lock(FMutex);
             if (FStopping) return;
             if (started == TStart::Listening) {
-                const std::function<void()>& told = interrupted ? news.resumed : news.listening;
-                if (told) told();
+                if (!interrupted && news.listening) news.listening();
                 interrupted = false;
                 lostTold = false;
             } else {
@@ -91,7 +90,8 @@ void TDirectoryChangeListener::Run(const TDirectoryNews& news) {
     }
 }
 
-TDirectoryChangeListener::TStart TDirectoryChangeListener::Start(const TDirectoryNews& news) {
+TDirectoryChangeListener::TStart TDirectoryChangeListener::Start(const TDirectoryNews& news,
+                                                                 bool again) {
     try {
         FConnection->Reopen();
     } catch (const std::exception&) {
@@ -104,6 +104,13 @@ TDirectoryChangeListener::TStart TDirectoryChangeListener::Start(const TDirector
         }
         if (const std::lock_guard lock(FMutex); !FStopping) news.unannounced();
         return TStart::Unannounced;
+    }
+    // Told before the first change can be: the window's connection comes back before anything
+    // is read through it.
+    if (again && news.resumed) {
+        const std::lock_guard lock(FMutex);
+        if (FStopping) return TStart::Failed;
+        news.resumed();
     }
     std::unique_ptr<fb::EventListener> listener;
     try {

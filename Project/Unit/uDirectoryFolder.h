@@ -52,8 +52,8 @@ public:
 
 private:
     enum class TStart { Listening, Unannounced, Failed };
-    // Opens the connection and listens on it.
-    TStart Start(const TDirectoryNews& news);
+    // Opens the connection and listens on it; `again` after a failure or a loss.
+    TStart Start(const TDirectoryNews& news, bool again);
     void Run(const TDirectoryNews& news);
     // Whether the connection still stands, as the server answers.
     bool Alive();

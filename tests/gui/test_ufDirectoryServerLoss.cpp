@@ -143,6 +143,11 @@ private slots:
                  qPrintable(error));
         AssignDatabase(&module.DB);
     }
+    // The title of the window's first row; empty while it shows none.
+    static std::string FirstTitle(TfDirectory& window) {
+        const TDirectoryList& items = window.Folder().Items();
+        return items.Count() > 0 ? items.Items(0)->Title : std::string();
+    }
     // A change another user commits over a connection of their own.
     void CommitAsAnotherUser(const std::string& address, const std::string& sql) {
         fb::Attachment another;
@@ -237,13 +242,13 @@ private slots:
         window.ListenForChanges();
         // The listener is heard once the first change of another user shows.
         CommitAsAnotherUser(address, "UPDATE directory SET title = 'First' WHERE title = 'Kept'");
-        QTRY_COMPARE_WITH_TIMEOUT(window.Folder().Items().Items(0)->Title, std::string("First"),
+        QTRY_COMPARE_WITH_TIMEOUT(FirstTitle(window), std::string("First"),
                                   10000);
 
         StopServer();
         StartServerAgain();
         CommitAsAnotherUser(address, "UPDATE directory SET title = 'Second' WHERE title = 'First'");
-        QTRY_COMPARE_WITH_TIMEOUT(window.Folder().Items().Items(0)->Title, std::string("Second"),
+        QTRY_COMPARE_WITH_TIMEOUT(FirstTitle(window), std::string("Second"),
                                   30000);
         QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join("\n---\n")));
         QVERIFY(module.IsOpen());
@@ -255,10 +260,10 @@ private slots:
         QCOMPARE(lost.count(), 1);
         QVERIFY2(window.Bars.lblFilter->text().contains(QStringLiteral("Нет связи с сервером")),
                  qPrintable(window.Bars.lblFilter->text()));
-        QVERIFY(boxes.isEmpty());
+        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join("\n---\n")));
         StartServerAgain();
         CommitAsAnotherUser(address, "UPDATE directory SET title = 'Third' WHERE title = 'Second'");
-        QTRY_COMPARE_WITH_TIMEOUT(window.Folder().Items().Items(0)->Title, std::string("Third"),
+        QTRY_COMPARE_WITH_TIMEOUT(FirstTitle(window), std::string("Third"),
                                   30000);
         window.StopListening();
         TDirectoryChangeListener::SetCheckInterval(std::chrono::seconds(3));
