@@ -242,14 +242,12 @@ private slots:
         window.ListenForChanges();
         // The listener is heard once the first change of another user shows.
         CommitAsAnotherUser(address, "UPDATE directory SET title = 'First' WHERE title = 'Kept'");
-        QTRY_COMPARE_WITH_TIMEOUT(FirstTitle(window), std::string("First"),
-                                  10000);
+        QTRY_COMPARE_WITH_TIMEOUT(FirstTitle(window), std::string("First"), 10000);
 
         StopServer();
         StartServerAgain();
         CommitAsAnotherUser(address, "UPDATE directory SET title = 'Second' WHERE title = 'First'");
-        QTRY_COMPARE_WITH_TIMEOUT(FirstTitle(window), std::string("Second"),
-                                  30000);
+        QTRY_COMPARE_WITH_TIMEOUT(FirstTitle(window), std::string("Second"), 30000);
         QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join("\n---\n")));
         QVERIFY(module.IsOpen());
 
@@ -263,8 +261,7 @@ private slots:
         QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join("\n---\n")));
         StartServerAgain();
         CommitAsAnotherUser(address, "UPDATE directory SET title = 'Third' WHERE title = 'Second'");
-        QTRY_COMPARE_WITH_TIMEOUT(FirstTitle(window), std::string("Third"),
-                                  30000);
+        QTRY_COMPARE_WITH_TIMEOUT(FirstTitle(window), std::string("Third"), 30000);
         window.StopListening();
         TDirectoryChangeListener::SetCheckInterval(std::chrono::seconds(3));
         msg::SetAnswerHook(nullptr);
