@@ -20,8 +20,8 @@ struct OtherUsersChange {
         : connection(db.Connect()), holding(connection.get()) {
         holding.Params() = WriteTransactionParams();
         fb::Query change(connection.get(), &holding);
-        change.SetSQL("UPDATE directory SET title = '" + title + "' WHERE idd = " +
-                      std::to_string(id));
+        change.SetSQL("UPDATE directory SET title = '" + title +
+                      "' WHERE idd = " + std::to_string(id));
         holding.StartTransaction();
         change.ExecSQL();
     }
