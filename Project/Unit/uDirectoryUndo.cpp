@@ -139,7 +139,7 @@ public:
     std::string Description() const override { return FDescription; }
     bool Undo(TUndoPlace& place) override {
         int folderId = FFolderId;
-        if (!AllOrNothing(CommandDatabase, WriteTransactionParams(), [&](fb::Transaction& t) {
+        if (!InWaitingTransaction([&](fb::Transaction& t) {
                 for (auto id = FIds.rbegin(); id != FIds.rend(); ++id) {
                     TDirectoryRestore restored;
                     if (!TDBDirectoryRestoreCmd::Run(*id, restored, &t)) return false;
@@ -153,7 +153,7 @@ public:
         return true;
     }
     bool Redo(TUndoPlace& place) override {
-        if (!AllOrNothing(CommandDatabase, WriteTransactionParams(), [&](fb::Transaction& t) {
+        if (!InWaitingTransaction([&](fb::Transaction& t) {
                 for (const int id : FIds)
                     if (!TDBDirectoryDeleteCmd::Run(id, &t)) return false;
                 return true;
@@ -183,7 +183,7 @@ private:
     static bool Run(const std::vector<TDirectoryMoveUndo>& moves,
                     std::vector<TDirectoryMoveUndo>& reverse, bool lastFirst, TUndoPlace& place) {
         std::vector<TDirectoryMoveUndo> handedBack(moves.size());
-        if (!AllOrNothing(CommandDatabase, WriteTransactionParams(), [&](fb::Transaction& t) {
+        if (!InWaitingTransaction([&](fb::Transaction& t) {
                 for (size_t n = 0; n < moves.size(); ++n) {
                     const size_t i = lastFirst ? moves.size() - 1 - n : n;
                     const TDirectoryMoveUndo& move = moves[i];
