@@ -154,12 +154,11 @@ TEditOutcome TDirectoryEditor::Delete(int id, const std::string& title, int fold
 TEditOutcome TDirectoryEditor::DeleteMany(const std::vector<int>& ids,
                                           const std::string& description, int folderId,
                                           int neighbourId) {
-    const bool done =
-        InWaitingTransaction([&](fb::Transaction& t) {
-            for (const int id : ids)
-                if (!TDBDirectoryDeleteCmd::Run(id, &t)) return false;
-            return true;
-        });
+    const bool done = InWaitingTransaction([&](fb::Transaction& t) {
+        for (const int id : ids)
+            if (!TDBDirectoryDeleteCmd::Run(id, &t)) return false;
+        return true;
+    });
     TEditOutcome outcome = Finish(done, folderId, done ? neighbourId : ids.front(), ids);
     if (done) {
         FUndo->Push(MakeDeleteManyStep(description, ids, folderId));
@@ -206,18 +205,17 @@ TEditOutcome TDirectoryEditor::MoveMany(const std::vector<int>& ids, int parentI
                                         const std::string& description, int shownFolderId,
                                         int focusId) {
     std::vector<TDirectoryMoveUndo> forward, undo(ids.size());
-    const bool done =
-        InWaitingTransaction([&](fb::Transaction& t) {
-            // A conflict runs it again from the start.
-            forward.clear();
-            int after = afterId;
-            for (size_t i = 0; i < ids.size(); ++i) {
-                forward.push_back({ids[i], parentId, after});
-                if (!TDBDirectoryMoveCmd::Run(ids[i], parentId, after, &t, &undo[i])) return false;
-                after = ids[i];
-            }
-            return true;
-        });
+    const bool done = InWaitingTransaction([&](fb::Transaction& t) {
+        // A conflict runs it again from the start.
+        forward.clear();
+        int after = afterId;
+        for (size_t i = 0; i < ids.size(); ++i) {
+            forward.push_back({ids[i], parentId, after});
+            if (!TDBDirectoryMoveCmd::Run(ids[i], parentId, after, &t, &undo[i])) return false;
+            after = ids[i];
+        }
+        return true;
+    });
     TEditOutcome outcome = Finish(done, shownFolderId, focusId, ids);
     if (done) FUndo->Push(MakeMoveManyStep(description, std::move(forward), std::move(undo)));
     return outcome;
