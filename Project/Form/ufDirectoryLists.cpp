@@ -105,8 +105,8 @@ bool TfDirectory::CopyTitles() {
     const std::vector<const TDirectory*> records = SelectedRecords();
     if (records.size() < 2) return false;
     std::string text;
-    for (const TDirectory* record : records)
-        text += (text.empty() ? "" : "\r\n") + record->Title;
+    for (size_t i = 0; i < records.size(); ++i)
+        text += (i ? "\r\n" : "") + records[i]->Title;
     if (!FillKvFieldsAsked(this, {&text})) return true;
     QGuiApplication::clipboard()->setText(ShowText(text));
     ShowStatusMessage(QStringLiteral("Скопировано записей: %1").arg(records.size()));
