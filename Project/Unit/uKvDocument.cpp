@@ -65,7 +65,7 @@ std::string OdtStyles() {
     std::string out = std::string(XmlHead) + "<office:document-styles" + OdfNamespaces +
                       "><office:styles>"
                       "<style:default-style style:family=\"paragraph\"><style:text-properties "
-                      "style:font-name=\"Liberation Serif\" fo:font-size=\"12pt\" "
+                      "fo:font-family=\"'Times New Roman'\" fo:font-size=\"12pt\" "
                       "fo:language=\"ru\" fo:country=\"RU\"/></style:default-style>"
                       "<style:style style:name=\"Standard\" style:family=\"paragraph\" "
                       "style:class=\"text\"/>"
