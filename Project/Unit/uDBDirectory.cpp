@@ -1,5 +1,6 @@
 #include "uDBDirectory.h"
 
+#include "uDBDirectoryChanges.h"
 #include "uDBDirectoryTree.h"
 #include "uDBEvents.h"
 
@@ -19,18 +20,25 @@ bool PrepareDirectoryDatabase(fb::Attachment& database, fb::Transaction* read) {
     bool hasIndex = true;
     bool generatorLags = false;
     bool hasTrigger = true;
+    bool hasLog = true;
     const auto check = [&](fb::Transaction& transaction) {
         fb::Query query(&database, &transaction);
+        // The connection's number comes along: the record of changes tells this connection's
+        // own changes by it.
         query.SetSQL("SELECT (SELECT COUNT(*) FROM rdb$indices WHERE rdb$index_name = "
                      "'IX_DIRECTORY_PARENT_ORDER') AS has_index, (SELECT COUNT(*) FROM "
                      "rdb$triggers WHERE rdb$trigger_name = :trigger) AS has_trigger, (SELECT "
-                     "COUNT(*) FROM directory WHERE idd > GEN_ID(gen_directory_id, 0)) AS above "
-                     "FROM rdb$database");
+                     "COUNT(*) FROM rdb$dependencies WHERE rdb$dependent_name = :trigger AND "
+                     "rdb$depended_on_name = 'DIRECTORY_CHANGES') AS has_log, (SELECT "
+                     "COUNT(*) FROM directory WHERE idd > GEN_ID(gen_directory_id, 0)) AS above, "
+                     "CAST(CURRENT_CONNECTION AS VARCHAR(20)) AS connection FROM rdb$database");
         query.Param("TRIGGER").AsString(DirectoryChangeTrigger);
         query.Open();
         hasIndex = query.Field("HAS_INDEX").AsInteger() > 0;
         hasTrigger = query.Field("HAS_TRIGGER").AsInteger() > 0;
+        hasLog = query.Field("HAS_LOG").AsInteger() > 0;
         generatorLags = query.Field("ABOVE").AsInteger() > 0;
+        database.SetConnectionId(std::stoll(query.Field("CONNECTION").AsString()));
         query.Close();
     };
     if (read) {
@@ -44,7 +52,7 @@ bool PrepareDirectoryDatabase(fb::Attachment& database, fb::Transaction* read) {
     } else if (!InOwnTransaction(&database, ReadTransactionParams(), check)) {
         return false;
     }
-    if (hasIndex && !generatorLags && hasTrigger) return true;
+    if (hasIndex && !generatorLags && hasTrigger && hasLog) return true;
     // Changes go in transactions of their own, with no other open beside them.
     if (read) {
         try {
@@ -63,9 +71,10 @@ bool PrepareDirectoryDatabase(fb::Attachment& database, fb::Transaction* read) {
                          "order_position)");
             query.ExecSQL();
         });
-    // Other copies learn of changes through the trigger; a user who may not add it to an older
-    // file still works, only without news of the others' changes.
-    if (!hasTrigger) AddDirectoryEvents(database);
+    // Other copies learn of changes through the trigger, and what changed from the record of
+    // changes it writes; a user who may not add them to an older file still works, only without
+    // news of the others' changes, or reading them the slow way.
+    if (!hasLog) AddDirectoryChangeLog(database);
     if (!generatorLags) return true;
     // Moves the generator only when it lags: a draw is never given back, so an Id it already
     // gave stays used.

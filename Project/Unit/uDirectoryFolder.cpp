@@ -3,13 +3,14 @@
 #include "codec/Win1251.h"
 #include "firebird/Events.h"
 #include "uDBDirectory.h"
+#include "uDBDirectoryChanges.h"
 #include "uDBEvents.h"
 
 #include <unordered_map>
 
 TDirectoryChangeListener::TDirectoryChangeListener(const fb::Attachment& database,
                                                    TDirectoryNews news)
-    : FConnection(std::make_unique<fb::Attachment>()) {
+    : FConnection(std::make_unique<fb::Attachment>()), FOwn(database.ConnectionId()) {
     FConnection->TakeSettingsOf(database);
     FStart = std::thread([this, news = std::move(news)] { Start(news); });
 }
@@ -19,8 +20,11 @@ TDirectoryChangeListener::~TDirectoryChangeListener() {
         const std::lock_guard lock(FMutex);
         FStopping = true;
     }
+    FPosted.notify_all();
     FStart.join();
     FListener.reset();
+    if (FReading.joinable()) FReading.join();
+    FReader.reset();
     FConnection.reset();
 }
 
@@ -34,18 +38,65 @@ void TDirectoryChangeListener::Start(const TDirectoryNews& news) {
         if (const std::lock_guard lock(FMutex); !FStopping) news.unannounced();
         return;
     }
+    const bool logged = news.read && HasDirectoryChangeLog(*FConnection);
     std::unique_ptr<fb::EventListener> listener;
+    std::unique_ptr<TDirectoryChangeReader> reader;
     try {
+        const auto posted = [this] {
+            {
+                const std::lock_guard lock(FMutex);
+                FNews = true;
+            }
+            FPosted.notify_all();
+        };
         listener = std::make_unique<fb::EventListener>(
             *FConnection, std::vector<std::string>{DirectoryChangedEvent},
-            [changed = news.changed](const std::vector<std::string>&) { changed(); });
+            [posted, changed = news.changed, logged](const std::vector<std::string>&) {
+                if (logged)
+                    posted();
+                else
+                    changed();
+            });
+        // The point is taken once the news is asked for: whatever commits from then on is told
+        // and read from it.
+        if (logged) {
+            reader = std::make_unique<TDirectoryChangeReader>(*FConnection, FOwn);
+            reader->Start();
+        }
     } catch (const std::exception&) {
         return;
     }
     const std::lock_guard lock(FMutex);
     if (FStopping) return;
     FListener = std::move(listener);
+    FReader = std::move(reader);
+    if (FReader) FReading = std::thread([this, news] { ReadChanges(news); });
     news.listening();
+    if (!FReader && news.unlogged) news.unlogged();
+}
+
+void TDirectoryChangeListener::ReadChanges(const TDirectoryNews& news) {
+    for (;;) {
+        {
+            std::unique_lock lock(FMutex);
+            FPosted.wait(lock, [this] { return FNews || FStopping; });
+            if (FStopping) return;
+            FNews = false;
+        }
+        std::shared_ptr<const TDirectoryChanges> changes;
+        try {
+            changes = std::make_shared<TDirectoryChanges>(FReader->Read());
+            FReader->PruneIfDue();
+        } catch (const std::exception&) {
+            // What changed is not known: the caller looks as it does without the record.
+        }
+        const std::lock_guard lock(FMutex);
+        if (FStopping) return;
+        if (!changes)
+            news.changed();
+        else if (!changes->Empty())
+            news.read(changes);
+    }
 }
 
 std::string CountSuffix(const TDirectory& record, TRowKind kind) {
@@ -269,6 +320,29 @@ int TDirectoryFolder::NearestExistingFolder(const std::vector<int>& above) {
 
 bool TDirectoryFolder::ShownStamp(std::string& stamp) {
     return TDBDirectoryFolderStampCmd::Run(FFolderId, stamp, FReadTransaction);
+}
+
+bool TDirectoryFolder::TouchedBy(const TDirectoryChanges& changes) const {
+    if (changes.Lost) return true;
+    const auto holds = [](const TDirectoryList& list, int id) {
+        for (int i = 0; i < list.Count(); ++i)
+            if (list.Items(i)->Id == id) return true;
+        return false;
+    };
+    const auto shownFolder = [&](int id) { return id > 0 && holds(FItems, id); };
+    for (const TDirectoryChangeRow& row : changes.Rows) {
+        const int parents[] = {row.OldParent, row.NewParent};
+        for (const int parent : parents) {
+            if (parent == TDirectoryChangeRow::NoFolder) continue;
+            if (parent == FFolderId) return true;
+            // The bin's row at the top level counts what the bin holds.
+            if (parent == DirectoryBinId && FFolderId == 0) return true;
+            // A folder of the rows gained or lost a record: its count.
+            if (row.OldParent != row.NewParent && shownFolder(parent)) return true;
+        }
+        if (holds(FChain, row.Id)) return true;
+    }
+    return false;
 }
 
 std::unique_ptr<TDirectoryChangeListener> TDirectoryFolder::Listen(TDirectoryNews news) {

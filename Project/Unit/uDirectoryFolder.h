@@ -7,6 +7,8 @@
 #include "uDBDirectoryBin.h"
 #include "uDirectory.h"
 
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -18,17 +20,24 @@
 namespace fb {
 class EventListener;
 }
+class TDirectoryChangeReader;
+struct TDirectoryChanges;
 
 // Another connection committed a change to the directory (the change trigger's news). The news
 // comes over a connection of its own, opened beside the caller: the connection the window reads
 // through never waits for it. Each callback runs on a thread of the listener's (it must only hand
-// the news over to its own): `changed` for each change; `listening` once, when the news comes,
-// since a change committed before then was not told; `unannounced` instead, once, when the
-// database has no change trigger. None comes when the connection cannot be opened: the user then
-// sees others' changes at the next reload.
+// the news over to its own): `changed` for each change whose contents are not known; `read`
+// instead, where the database keeps the record of changes, with what others changed, read over
+// the same connection (the changes the caller's own connection made are left out: nothing comes
+// for them); `listening` once, when the news comes, since a change committed before then was not
+// told, and `unlogged` right after it when the database keeps no record of changes;
+// `unannounced` instead, once, when the database has no change trigger. None comes when the
+// connection cannot be opened: the user then sees others' changes at the next reload.
 struct TDirectoryNews {
     std::function<void()> changed;
+    std::function<void(std::shared_ptr<const TDirectoryChanges>)> read;
     std::function<void()> listening;
+    std::function<void()> unlogged;
     std::function<void()> unannounced;
 };
 
@@ -42,12 +51,20 @@ public:
 
 private:
     void Start(const TDirectoryNews& news);
+    // Reads what each news brings, one read for any number of news that came meanwhile.
+    void ReadChanges(const TDirectoryNews& news);
 
     std::unique_ptr<fb::Attachment> FConnection;
+    // The connection of the caller's, whose changes are its own.
+    int64_t FOwn;
     std::mutex FMutex;
+    std::condition_variable FPosted;
     bool FStopping = false;
+    bool FNews = false;
     std::unique_ptr<fb::EventListener> FListener;
+    std::unique_ptr<TDirectoryChangeReader> FReader;
     std::thread FStart;
+    std::thread FReading;
 };
 
 // What a row of the shown folder stands for.
@@ -132,6 +149,10 @@ public:
     // A short text that changes whenever what the shown folder's rows show changes; false when it
     // cannot be read.
     bool ShownStamp(std::string& stamp);
+    // Whether what the rows show may differ after the changes: a record of the folder, the count
+    // of one of its folders, the folder or one above it (its chain), or the bin (its row at the
+    // top level, its list) changed. Lost changes touch everything.
+    bool TouchedBy(const TDirectoryChanges& changes) const;
     // Told of every change another connection commits to the directory, as the listener tells.
     std::unique_ptr<TDirectoryChangeListener> Listen(TDirectoryNews news);
 

@@ -1,6 +1,7 @@
 #include "uDirectorySearchRead.h"
 
 #include "uDB.h"
+#include "uDBDirectoryChanges.h"
 #include "uDBDirectorySearch.h"
 
 std::shared_ptr<TDirectorySearch> ReadDirectorySearch(const fb::Attachment* like,
@@ -13,12 +14,22 @@ std::shared_ptr<TDirectorySearch> ReadDirectorySearch(const fb::Attachment* like
     return index;
 }
 
-TDirectorySearchChanges ReadDirectorySearchChanges(const fb::Attachment* like, int64_t since) {
+TDirectorySearchChanges ReadDirectorySearchChanges(const fb::Attachment* like, int64_t since,
+                                                   int64_t own) {
     TDirectorySearchChanges changes;
     TCommandFailure failed;
     OnOwnConnection(
         like,
         [&] {
+            if (HasDirectoryChangeLog(*CommandDatabase)) {
+                TDirectoryChanges read =
+                    TDirectoryChangeReader(*CommandDatabase, own).ReadSince(since);
+                changes.Change = std::move(read.Change);
+                changes.Since = read.To;
+                changes.Count = -1;
+                changes.Lost = read.Lost;
+                return true;
+            }
             return TDBDirectorySearchChangesCmd::Run(since, changes.Change, changes.Since,
                                                      changes.Count);
         },

@@ -399,6 +399,7 @@ void Attachment::Close() {
     if (!FHandle)
         return;
     if (!FTransactions.empty()) throw Error("Database has an active transaction");
+    FConnectionId = -1;
     // Statements belong to the connection: free them while it is still there.
     for (Query* q : FQueries) {
         q->ReleaseCursor();

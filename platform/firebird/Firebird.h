@@ -131,6 +131,10 @@ public:
     Firebird::IAttachment* Handle() const;
     // Statements kept ready for reuse (not counting those queries hold).
     size_t KeptStatementCount() const { return FKept.size(); }
+    // The server's number of this connection (CURRENT_CONNECTION), once a statement that read it
+    // told it here; -1 before that and once the connection is closed.
+    int64_t ConnectionId() const { return FConnectionId; }
+    void SetConnectionId(int64_t id) { FConnectionId = id; }
 
 private:
     friend class Query;
@@ -143,6 +147,7 @@ private:
     void FreeKeptStatements();
 
     Firebird::IAttachment* FHandle = nullptr;
+    int64_t FConnectionId = -1;
     // What the latest successful Open was given, for OpenLike. Kept in memory only.
     std::string FPath;
     std::string FUser;

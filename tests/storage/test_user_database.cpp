@@ -43,7 +43,8 @@ protected:
         fs::create_directories(db);
         fs::create_directories(root / "usr/bin");
         fs::copy_file(KAVREL_SOURCE "/scripts/create-db.sh", db / "create-db");
-        for (const char* script : {"directory.sql", "events.sql", "bin.sql", "demo.sql"})
+        for (const char* script : {"directory.sql", "changes.sql", "events.sql",
+                                   "changes_grants.sql", "bin.sql", "demo.sql"})
             fs::copy_file(fs::path(KAVREL_SOURCE "/deploy/DB") / script, db / script);
         const char* data = std::getenv("XDG_DATA_HOME");
         if (data) savedData = data;
