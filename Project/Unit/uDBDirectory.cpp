@@ -24,14 +24,17 @@ bool PrepareDirectoryDatabase(fb::Attachment& database, fb::Transaction* read) {
     const auto check = [&](fb::Transaction& transaction) {
         fb::Query query(&database, &transaction);
         // The connection's number comes along: the record of changes tells this connection's
-        // own changes by it.
+        // own changes by it; and the oldest active transaction, from which the change news of
+        // this connection's reads are read.
         query.SetSQL("SELECT (SELECT COUNT(*) FROM rdb$indices WHERE rdb$index_name = "
                      "'IX_DIRECTORY_PARENT_ORDER') AS has_index, (SELECT COUNT(*) FROM "
                      "rdb$triggers WHERE rdb$trigger_name = :trigger) AS has_trigger, (SELECT "
                      "COUNT(*) FROM rdb$dependencies WHERE rdb$dependent_name = :trigger AND "
                      "rdb$depended_on_name = 'DIRECTORY_CHANGES') AS has_log, (SELECT "
                      "COUNT(*) FROM directory WHERE idd > GEN_ID(gen_directory_id, 0)) AS above, "
-                     "CAST(CURRENT_CONNECTION AS VARCHAR(20)) AS connection FROM rdb$database");
+                     "CAST(CURRENT_CONNECTION AS VARCHAR(20)) AS connection, (SELECT "
+                     "CAST(MON$OLDEST_ACTIVE AS VARCHAR(20)) FROM mon$database) AS oldest FROM "
+                     "rdb$database");
         query.Param("TRIGGER").AsString(DirectoryChangeTrigger);
         query.Open();
         hasIndex = query.Field("HAS_INDEX").AsInteger() > 0;
@@ -39,6 +42,7 @@ bool PrepareDirectoryDatabase(fb::Attachment& database, fb::Transaction* read) {
         hasLog = query.Field("HAS_LOG").AsInteger() > 0;
         generatorLags = query.Field("ABOVE").AsInteger() > 0;
         database.SetConnectionId(std::stoll(query.Field("CONNECTION").AsString()));
+        database.SetOldestActiveAtOpen(std::stoll(query.Field("OLDEST").AsString()));
         query.Close();
     };
     if (read) {

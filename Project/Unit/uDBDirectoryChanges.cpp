@@ -38,10 +38,10 @@ int64_t NumberOf(const fb::FieldValue& field) {
     return std::stoll(field.AsString());
 }
 
-// The oldest active transaction first, then the rows, then the pruned mark: rows deleted while
-// the rows were read show in the mark read after them. Transaction numbers travel as text (the
-// access layer's integers are 32 bits). In the block, a colon stands apart from the name of its
-// own variables, so that the rewriting of named parameters leaves them alone.
+// The rows, then the pruned mark: rows deleted while the rows were read show in the mark read
+// after them. Transaction numbers travel as text (the access layer's integers are 32 bits). In
+// the block, a colon stands apart from the name of its own variables, so that the rewriting of
+// named parameters leaves them alone.
 std::string ReadSQL() {
     const std::string length = std::to_string(ShortDescriptionLength);
     return "EXECUTE BLOCK (since_text VARCHAR(20) = :since, own_text VARCHAR(20) = :own) "
@@ -53,8 +53,7 @@ std::string ReadSQL() {
            ") CHARACTER SET WIN1251, description BLOB SUB_TYPE TEXT CHARACTER SET WIN1251) AS "
            "DECLARE since_tx BIGINT; DECLARE own_conn BIGINT; "
            "BEGIN since_tx = CAST(since_text AS BIGINT); own_conn = CAST(own_text AS BIGINT); "
-           "part = 0; SELECT CAST(MON$OLDEST_ACTIVE AS VARCHAR(20)) FROM mon$database INTO point; "
-           "SUSPEND; part = 1; point = NULL; "
+           "part = 1; "
            "FOR SELECT CAST(c.change_id AS VARCHAR(20)), CAST(c.tx AS VARCHAR(20)), c.idd, "
            "COALESCE(c.old_parent, -2), COALESCE(c.new_parent, -2), IIF(d.idd IS NULL, 0, 1), "
            "d.id_parent, d.kind, d.title, " +
@@ -150,6 +149,11 @@ void TDirectoryChangeReader::Start() {
     FTaken.clear();
 }
 
+void TDirectoryChangeReader::StartAt(int64_t point) {
+    FPoint = point;
+    FTaken.clear();
+}
+
 TDirectoryChanges TDirectoryChangeReader::Read() {
     TDirectoryChanges changes = Run(FPoint, true);
     FPoint = changes.To;
@@ -166,6 +170,10 @@ TDirectoryChanges TDirectoryChangeReader::Run(int64_t since, bool skipTaken) {
     fb::Transaction transaction(&FDatabase);
     transaction.Params() = ReadTransactionParams();
     transaction.StartTransaction();
+    // Every transaction below it had ended when this one started, so what it wrote is read
+    // below; the engine tells it without a look at every connection (as the monitoring tables
+    // would take, for every copy on every change).
+    changes.To = transaction.OldestSnapshot();
     fb::Query query(&FDatabase, &transaction);
     query.SetSQL(ReadSQL());
     query.Param("since").AsString(Number(since));
@@ -176,12 +184,7 @@ TDirectoryChanges TDirectoryChangeReader::Run(int64_t since, bool skipTaken) {
     std::unordered_set<int> gone;
     int64_t pruned = 0;
     for (query.Open(); !query.Eof(); query.Next()) {
-        const int part = query.Field("PART").AsInteger();
-        if (part == 0) {
-            changes.To = NumberOf(query.Field("POINT"));
-            continue;
-        }
-        if (part == 2) {
+        if (query.Field("PART").AsInteger() == 2) {
             pruned = NumberOf(query.Field("POINT"));
             FPruneDue = query.Field("STORED").AsInteger() == 1;
             continue;

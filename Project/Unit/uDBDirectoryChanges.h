@@ -5,9 +5,10 @@
 // its last point from it, through the index on the transaction's number, so that its work for a
 // change is the change's size, never the directory's.
 //
-// Points are transaction numbers. A read first takes the oldest transaction still active: every
-// transaction below it has ended, so every change it made is committed and visible to the read
-// that follows; that number is the next read's point. A transaction at or above the point may
+// Points are transaction numbers. A read's transaction first takes the oldest transaction that
+// one active at its start may not see yet (isc_info_tra_oldest_snapshot): every transaction below
+// it had ended, so every change it made is committed and visible to the read that follows; that
+// number is the next read's point. A transaction at or above the point may
 // still commit: its rows are read again at the next read, and the change ids already handed on
 // are left out then.
 //
@@ -67,6 +68,8 @@ public:
 
     // Takes the present point, from which the following reads start. Raises fb::Error.
     void Start();
+    // Starts from a point taken before (a connection's OldestActiveAtOpen).
+    void StartAt(int64_t point);
     int64_t Point() const { return FPoint; }
     // What others changed since the point, which then moves on. Raises fb::Error; the point then
     // stays where it was.

@@ -10,7 +10,8 @@
 
 TDirectoryChangeListener::TDirectoryChangeListener(const fb::Attachment& database,
                                                    TDirectoryNews news)
-    : FConnection(std::make_unique<fb::Attachment>()), FOwn(database.ConnectionId()) {
+    : FConnection(std::make_unique<fb::Attachment>()), FOwn(database.ConnectionId()),
+      FSince(database.OldestActiveAtOpen()) {
     FConnection->TakeSettingsOf(database);
     FStart = std::thread([this, news = std::move(news)] { Start(news); });
 }
@@ -57,11 +58,14 @@ void TDirectoryChangeListener::Start(const TDirectoryNews& news) {
                 else
                     changed();
             });
-        // The point is taken once the news is asked for: whatever commits from then on is told
-        // and read from it.
+        // The point is taken once the news is asked for, or before the caller's first reads
+        // when it is known: whatever commits from then on is told and read from it.
         if (logged) {
             reader = std::make_unique<TDirectoryChangeReader>(*FConnection, FOwn);
-            reader->Start();
+            if (FSince >= 0)
+                reader->StartAt(FSince);
+            else
+                reader->Start();
         }
     } catch (const std::exception&) {
         return;
@@ -71,7 +75,12 @@ void TDirectoryChangeListener::Start(const TDirectoryNews& news) {
     FListener = std::move(listener);
     FReader = std::move(reader);
     if (FReader) FReading = std::thread([this, news] { ReadChanges(news); });
-    news.listening();
+    // What the caller's reads may have missed: read from their point, or shown anew.
+    if (FReader && FSince >= 0)
+        FNews = true;
+    else
+        news.listening();
+    if (FNews) FPosted.notify_all();
     if (!FReader && news.unlogged) news.unlogged();
 }
 

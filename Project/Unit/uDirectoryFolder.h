@@ -30,7 +30,8 @@ struct TDirectoryChanges;
 // instead, where the database keeps the record of changes, with what others changed, read over
 // the same connection (the changes the caller's own connection made are left out: nothing comes
 // for them); `listening` once, when the news comes, since a change committed before then was not
-// told, and `unlogged` right after it when the database keeps no record of changes;
+// told (where the record of changes is read from the caller's OldestActiveAtOpen, its first read
+// tells those instead), and `unlogged` when the database keeps no record of changes;
 // `unannounced` instead, once, when the database has no change trigger. None comes when the
 // connection cannot be opened: the user then sees others' changes at the next reload.
 struct TDirectoryNews {
@@ -55,8 +56,9 @@ private:
     void ReadChanges(const TDirectoryNews& news);
 
     std::unique_ptr<fb::Attachment> FConnection;
-    // The connection of the caller's, whose changes are its own.
+    // The connection of the caller's, whose changes are its own, and what its first reads saw.
     int64_t FOwn;
+    int64_t FSince;
     std::mutex FMutex;
     std::condition_variable FPosted;
     bool FStopping = false;

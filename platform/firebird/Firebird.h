@@ -135,6 +135,12 @@ public:
     // told it here; -1 before that and once the connection is closed.
     int64_t ConnectionId() const { return FConnectionId; }
     void SetConnectionId(int64_t id) { FConnectionId = id; }
+    // The oldest transaction active (MON$OLDEST_ACTIVE) when a statement read it before this
+    // connection read anything else, told here by that statement; -1 before that and once the
+    // connection is closed. Whatever transactions below it did was committed before the
+    // connection's first reads.
+    int64_t OldestActiveAtOpen() const { return FOldestActiveAtOpen; }
+    void SetOldestActiveAtOpen(int64_t number) { FOldestActiveAtOpen = number; }
 
 private:
     friend class Query;
@@ -148,6 +154,7 @@ private:
 
     Firebird::IAttachment* FHandle = nullptr;
     int64_t FConnectionId = -1;
+    int64_t FOldestActiveAtOpen = -1;
     // What the latest successful Open was given, for OpenLike. Kept in memory only.
     std::string FPath;
     std::string FUser;
@@ -179,6 +186,10 @@ public:
     void Rollback();
     bool InTransaction() const { return FHandle != nullptr; }
     Firebird::ITransaction* Handle() const;
+    // Of the active transaction, as the engine tells (one round trip): the oldest transaction that
+    // another one active at this one's start may still not see committed. Every transaction
+    // below it had ended by this one's start.
+    int64_t OldestSnapshot();
 
 private:
     friend class Query;

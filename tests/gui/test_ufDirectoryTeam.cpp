@@ -111,9 +111,9 @@ private slots:
         connect(watcher, &TDirectoryWatcher::ChangesRead, this,
                 [&](std::shared_ptr<const TDirectoryChanges> changes) { read.push_back(changes); });
         connect(watcher, &TDirectoryWatcher::ShowChanges, this, [&] { ++shows; });
-        // The listener starts beside the window: its first read of the rows comes and goes.
-        QTRY_VERIFY(shows >= 1);
-        const int startShows = shows;
+        // The news are read from a point taken before the window's first reads: nothing is read
+        // again for the listener's start beside the window.
+        const int startShows = 0;
 
         // The window's own commit, then another user's in a folder not shown.
         TestDatabase::Run(f.db->DB(), "UPDATE directory SET title = '" + W("Своё") +
@@ -137,6 +137,21 @@ private slots:
         QCOMPARE(read.size(), size_t(2));
         QCOMPARE(shows, startShows + 1);
         QVERIFY(f.boxes.isEmpty());
+    }
+
+    // A change committed after the window read its rows and before the news began is read from
+    // the record of changes all the same.
+    void aChangeBeforeTheNewsBeganIsShown() {
+        const int id = f.db->AddRecord(0, W("Старое"), false, 0);
+        QVERIFY(PrepareDirectoryDatabase(f.db->DB()));
+        f.Open();
+        other = f.db->Connect();
+        TestDatabase::Run(*other, "UPDATE directory SET title = '" + W("Новое") +
+                                      "' WHERE idd = " + std::to_string(id));
+        QTest::qWait(200);
+        QCOMPARE(f.Rows(), QStringList{"Старое"});
+        f.w->ListenForChanges();
+        QTRY_COMPARE_WITH_TIMEOUT(f.Rows(), QStringList{"Новое"}, NewsTimeout);
     }
 
     // A server directory whose change trigger writes no record of changes (made by an older
