@@ -122,7 +122,8 @@ std::string ReadBlob(IAttachment* att, ITransaction* tra, ISC_QUAD id) {
 } // namespace
 
 void PrepareEmbeddedEngine() {
-    if (std::getenv("FIREBIRD_LOCK")) return;
+    if (std::getenv("FIREBIRD_LOCK"))
+        return;
     const std::string folder = "/tmp/kavrel-firebird-" + std::to_string(getuid());
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
@@ -188,9 +189,12 @@ struct PreparedStatement {
     PreparedStatement(const PreparedStatement&) = delete;
     PreparedStatement& operator=(const PreparedStatement&) = delete;
     ~PreparedStatement() {
-        if (Out) Out->release();
-        if (In) In->release();
-        if (Input) Input->release();
+        if (Out)
+            Out->release();
+        if (In)
+            In->release();
+        if (Input)
+            Input->release();
         if (Statement) {
             try {
                 Status status;
@@ -392,7 +396,8 @@ void Attachment::Reopen() {
 }
 
 void Attachment::Close() {
-    if (!FHandle) return;
+    if (!FHandle)
+        return;
     if (!FTransactions.empty()) throw Error("Database has an active transaction");
     FConnectionId = -1;
     FOldestActiveAtOpen = -1;
@@ -418,7 +423,8 @@ void Attachment::Close() {
 IAttachment* Attachment::Handle() const {
     // The engine's own code for a connection that is not there: a dropped connection reads as
     // lost, whoever asks.
-    if (!FHandle) throw Error("Database is not connected", {isc_bad_db_handle});
+    if (!FHandle)
+        throw Error("Database is not connected", {isc_bad_db_handle});
     return FHandle;
 }
 
@@ -459,14 +465,14 @@ std::unique_ptr<PreparedStatement> Attachment::TakeStatement(const std::string& 
 }
 
 void Attachment::KeepStatement(std::unique_ptr<PreparedStatement> statement) {
-    if (!statement || statement->Failed || statement->Ddl) return;
+    if (!statement || statement->Failed || statement->Ddl)
+        return;
     FKept.push_back(std::move(statement));
-    if (FKept.size() > KeptStatements) FKept.pop_front();
+    if (FKept.size() > KeptStatements)
+        FKept.pop_front();
 }
 
-void Attachment::FreeKeptStatements() {
-    FKept.clear();
-}
+void Attachment::FreeKeptStatements() { FKept.clear(); }
 
 // ---- Transaction ----
 
@@ -476,7 +482,8 @@ Transaction::~Transaction() {
         try {
             Rollback();
         } catch (const Error&) {
-            if (FHandle) FHandle->release();
+            if (FHandle)
+                FHandle->release();
             Ended();
         }
     }
@@ -485,12 +492,14 @@ Transaction::~Transaction() {
 }
 
 void Transaction::StartTransaction() {
-    if (FHandle) throw Error("Transaction is already active");
-    if (!FDatabase) throw Error("Transaction has no database");
+    if (FHandle)
+        throw Error("Transaction is already active");
+    if (!FDatabase)
+        throw Error("Transaction has no database");
     IAttachment* att = FDatabase->Handle();
     FHandle = Call([&](ThrowStatusWrapper* st) {
-        IXpbBuilder* tpb =
-            Master()->getUtilInterface()->getXpbBuilder(st, IXpbBuilder::TPB, nullptr, 0);
+        IXpbBuilder* tpb = Master()->getUtilInterface()->getXpbBuilder(st, IXpbBuilder::TPB,
+                                                                      nullptr, 0);
         try {
             static const std::map<std::string, int> tags = {
                 {"read_committed", isc_tpb_read_committed},
@@ -505,7 +514,8 @@ void Transaction::StartTransaction() {
             };
             for (const std::string& p : FParams) {
                 const auto tag = tags.find(p);
-                if (tag == tags.end()) throw Error("Unknown transaction parameter: " + p);
+                if (tag == tags.end())
+                    throw Error("Unknown transaction parameter: " + p);
                 tpb->insertTag(st, unsigned(tag->second));
             }
             ITransaction* tra =
@@ -551,7 +561,8 @@ int64_t Transaction::OldestSnapshot() {
 }
 
 void Transaction::Commit() {
-    if (!FHandle) throw Error("Transaction is not active");
+    if (!FHandle)
+        throw Error("Transaction is not active");
     CloseCursors();
     Call([&](ThrowStatusWrapper* st) {
         FHandle->commit(st);
@@ -561,7 +572,8 @@ void Transaction::Commit() {
 }
 
 void Transaction::Rollback() {
-    if (!FHandle) throw Error("Transaction is not active");
+    if (!FHandle)
+        throw Error("Transaction is not active");
     CloseCursors();
     Call([&](ThrowStatusWrapper* st) {
         FHandle->rollback(st);
@@ -571,7 +583,8 @@ void Transaction::Rollback() {
 }
 
 ITransaction* Transaction::Handle() const {
-    if (!FHandle) throw Error("Transaction is not active");
+    if (!FHandle)
+        throw Error("Transaction is not active");
     return FHandle;
 }
 
@@ -582,12 +595,14 @@ bool Error::Has(intptr_t code) const {
 // ---- Values ----
 
 int FieldValue::AsInteger() const {
-    if (const auto* i = std::get_if<int64_t>(&FValue)) return int(*i);
+    if (const auto* i = std::get_if<int64_t>(&FValue))
+        return int(*i);
     if (const auto* s = std::get_if<std::string>(&FValue)) {
         try {
             size_t used = 0;
             const int v = std::stoi(*s, &used);
-            if (used == s->size()) return v;
+            if (used == s->size())
+                return v;
         } catch (const std::exception&) {
         }
         throw Error("'" + *s + "' is not a valid integer value of field " + FName);
@@ -596,34 +611,34 @@ int FieldValue::AsInteger() const {
 }
 
 std::string FieldValue::AsString() const {
-    if (const auto* i = std::get_if<int64_t>(&FValue)) return std::to_string(*i);
-    if (const auto* s = std::get_if<std::string>(&FValue)) return *s;
+    if (const auto* i = std::get_if<int64_t>(&FValue))
+        return std::to_string(*i);
+    if (const auto* s = std::get_if<std::string>(&FValue))
+        return *s;
     return {};
 }
 
-void ParamRef::AsInteger(int value) {
-    FQuery->FParamValues[FName] = int64_t(value);
-}
-void ParamRef::AsString(const std::string& value) {
-    FQuery->FParamValues[FName] = value;
-}
-void ParamRef::Clear() {
-    FQuery->FParamValues[FName] = std::monostate{};
-}
+void ParamRef::AsInteger(int value) { FQuery->FParamValues[FName] = int64_t(value); }
+void ParamRef::AsString(const std::string& value) { FQuery->FParamValues[FName] = value; }
+void ParamRef::Clear() { FQuery->FParamValues[FName] = std::monostate{}; }
 
 // ---- Query ----
 
 Query::Query(Attachment* database, Transaction* transaction)
     : FDatabase(database), FTransaction(transaction) {
-    if (FTransaction) FTransaction->FQueries.insert(this);
-    if (FDatabase) FDatabase->FQueries.insert(this);
+    if (FTransaction)
+        FTransaction->FQueries.insert(this);
+    if (FDatabase)
+        FDatabase->FQueries.insert(this);
 }
 
 Query::~Query() {
     ReleaseCursor();
     ReleaseStatement();
-    if (FTransaction) FTransaction->FQueries.erase(this);
-    if (FDatabase) FDatabase->FQueries.erase(this);
+    if (FTransaction)
+        FTransaction->FQueries.erase(this);
+    if (FDatabase)
+        FDatabase->FQueries.erase(this);
 }
 
 void Query::SetSQL(const std::string& sql) {
@@ -644,13 +659,15 @@ template <class F> auto Query::RunStatement(F&& f) {
     try {
         return Call(std::forward<F>(f));
     } catch (...) {
-        if (FStatement) FStatement->Failed = true;
+        if (FStatement)
+            FStatement->Failed = true;
         throw;
     }
 }
 
 void Query::ReleaseCursor() {
-    if (!FCursor) return;
+    if (!FCursor)
+        return;
     try {
         Status status;
         FCursor->close(&status);
@@ -658,26 +675,30 @@ void Query::ReleaseCursor() {
         // The cursor went with its transaction; only our reference is left. Whether the
         // statement still counts it as open is not known, so the statement is not reused.
         FCursor->release();
-        if (FStatement) FStatement->Failed = true;
+        if (FStatement)
+            FStatement->Failed = true;
     }
     FCursor = nullptr;
     FEof = true;
 }
 
 void Query::ReleaseStatement() {
-    if (!FStatement) return;
-    if (FDatabase) FDatabase->KeepStatement(std::move(FStatement));
+    if (!FStatement)
+        return;
+    if (FDatabase)
+        FDatabase->KeepStatement(std::move(FStatement));
     FStatement.reset();
 }
 
-void Query::DropStatement() {
-    FStatement.reset();
-}
+void Query::DropStatement() { FStatement.reset(); }
 
 void Query::Prepare() {
-    if (!FTransaction) throw Error("Query has no transaction");
-    if (!FDatabase) throw Error("Query has no database");
-    if (FStatement) return;
+    if (!FTransaction)
+        throw Error("Query has no transaction");
+    if (!FDatabase)
+        throw Error("Query has no database");
+    if (FStatement)
+        return;
     FStatement = FDatabase->TakeStatement(FRewritten, FTransaction->Handle());
 }
 
@@ -688,7 +709,8 @@ IMessageMetadata* Query::BuildInput(std::vector<unsigned char>& buffer) {
     return Call([&](ThrowStatusWrapper* st) -> IMessageMetadata* {
         IMessageMetadata* declared = p.In;
         const unsigned count = unsigned(p.Declared.size());
-        if (count == 0) return nullptr;
+        if (count == 0)
+            return nullptr;
         // Describe each parameter by the value we hold, so that the engine converts it to the
         // column's type; long text going to a BLOB is written as a BLOB of its own.
         enum Kind { Declared, Integer, Text };
@@ -740,7 +762,8 @@ IMessageMetadata* Query::BuildInput(std::vector<unsigned char>& buffer) {
                 }
                 IMessageMetadata* built = builder->getMetadata(st);
                 builder->release();
-                if (p.Input) p.Input->release();
+                if (p.Input)
+                    p.Input->release();
                 p.Input = built;
                 p.InputShape = std::move(shape);
                 p.InputColumns.clear();
@@ -801,7 +824,8 @@ bool Query::ReturnsRows() {
 
 void Query::Open() {
     Close();
-    if (!FTransaction) throw Error("Query has no transaction");
+    if (!FTransaction)
+        throw Error("Query has no transaction");
     Prepare();
     std::vector<unsigned char> input;
     IMessageMetadata* inMeta = BuildInput(input);
@@ -816,7 +840,8 @@ void Query::Open() {
 }
 
 void Query::Next() {
-    if (!FCursor || FEof) return;
+    if (!FCursor || FEof)
+        return;
     const int result = RunStatement([&](ThrowStatusWrapper* st) {
         return FCursor->fetchNext(st, FStatement->OutBuffer.data());
     });
@@ -891,19 +916,22 @@ void Query::FetchRow() {
 
 void Query::ExecSQL() {
     Close();
-    if (!FTransaction) throw Error("Query has no transaction");
+    if (!FTransaction)
+        throw Error("Query has no transaction");
     Prepare();
     std::vector<unsigned char> input;
     IMessageMetadata* inMeta = BuildInput(input);
     ITransaction* tra = FTransaction->Handle();
     // A change of the structure would find the objects it changes held by the kept statements
     // that use them, and they would go on with the old structure.
-    if (FStatement->Ddl) FDatabase->FreeKeptStatements();
+    if (FStatement->Ddl)
+        FDatabase->FreeKeptStatements();
     RunStatement([&](ThrowStatusWrapper* st) {
         PreparedStatement& p = *FStatement;
         const bool hasOutput = !p.FieldNames.empty();
         p.Statement->execute(st, tra, inMeta, inMeta ? input.data() : nullptr,
-                             hasOutput ? p.Out : nullptr, hasOutput ? p.OutBuffer.data() : nullptr);
+                             hasOutput ? p.Out : nullptr,
+                             hasOutput ? p.OutBuffer.data() : nullptr);
         return 0;
     });
     // What the statement returned (RETURNING, an EXECUTE BLOCK's values) reads as the row.
@@ -920,23 +948,25 @@ const FieldValue& Query::Field(const std::string& name) const {
     static const std::vector<std::string> none;
     const std::vector<std::string>& names = FStatement ? FStatement->FieldNames : none;
     const auto at = std::find(names.begin(), names.end(), key);
-    if (at == names.end()) throw Error("Field " + name + " not found");
-    if (FRow.empty()) throw Error("No current row for field " + name);
+    if (at == names.end())
+        throw Error("Field " + name + " not found");
+    if (FRow.empty())
+        throw Error("No current row for field " + name);
     return FRow[size_t(at - names.begin())];
 }
 
 bool Query::HasField(const std::string& name) const {
-    if (!FStatement) return false;
+    if (!FStatement)
+        return false;
     const std::vector<std::string>& names = FStatement->FieldNames;
     return std::find(names.begin(), names.end(), Upper(name)) != names.end();
 }
 
-int Query::FieldCount() const {
-    return FStatement ? int(FStatement->FieldNames.size()) : 0;
-}
+int Query::FieldCount() const { return FStatement ? int(FStatement->FieldNames.size()) : 0; }
 
 const std::string& Query::FieldName(int index) const {
-    if (!FStatement) throw Error("Query has no statement");
+    if (!FStatement)
+        throw Error("Query has no statement");
     return FStatement->FieldNames.at(size_t(index));
 }
 
