@@ -22,28 +22,27 @@ bool PrepareDirectoryDatabase(fb::Attachment& database, fb::Transaction* read) {
     bool hasTrigger = true;
     bool hasLog = true;
     const auto check = [&](fb::Transaction& transaction) {
-        fb::Query query(&database, &transaction);
         // The connection's number comes along: the record of changes tells this connection's
         // own changes by it; and the oldest active transaction, from which the change news of
-        // this connection's reads are read.
-        query.SetSQL("SELECT (SELECT COUNT(*) FROM rdb$indices WHERE rdb$index_name = "
-                     "'IX_DIRECTORY_PARENT_ORDER') AS has_index, (SELECT COUNT(*) FROM "
-                     "rdb$triggers WHERE rdb$trigger_name = :trigger) AS has_trigger, (SELECT "
-                     "COUNT(*) FROM rdb$dependencies WHERE rdb$dependent_name = :trigger AND "
-                     "rdb$depended_on_name = 'DIRECTORY_CHANGES') AS has_log, (SELECT "
-                     "COUNT(*) FROM directory WHERE idd > GEN_ID(gen_directory_id, 0)) AS above, "
-                     "CAST(CURRENT_CONNECTION AS VARCHAR(20)) AS connection, (SELECT "
-                     "CAST(MON$OLDEST_ACTIVE AS VARCHAR(20)) FROM mon$database) AS oldest FROM "
-                     "rdb$database");
-        query.Param("TRIGGER").AsString(DirectoryChangeTrigger);
-        query.Open();
-        hasIndex = query.Field("HAS_INDEX").AsInteger() > 0;
-        hasTrigger = query.Field("HAS_TRIGGER").AsInteger() > 0;
-        hasLog = query.Field("HAS_LOG").AsInteger() > 0;
-        generatorLags = query.Field("ABOVE").AsInteger() > 0;
-        database.SetConnectionId(std::stoll(query.Field("CONNECTION").AsString()));
-        database.SetOldestActiveAtOpen(std::stoll(query.Field("OLDEST").AsString()));
-        query.Close();
+        // this connection's reads are read. One round trip: a server far away answers each.
+        const std::string trigger = std::string("'") + DirectoryChangeTrigger + "'";
+        const std::vector<std::string> row = transaction.SelectRow(
+            "SELECT (SELECT COUNT(*) FROM rdb$indices WHERE rdb$index_name = "
+            "'IX_DIRECTORY_PARENT_ORDER'), (SELECT COUNT(*) FROM rdb$triggers WHERE "
+            "rdb$trigger_name = " +
+                trigger +
+                "), (SELECT COUNT(*) FROM rdb$dependencies WHERE rdb$dependent_name = " +
+                trigger +
+                " AND rdb$depended_on_name = 'DIRECTORY_CHANGES'), (SELECT COUNT(*) FROM "
+                "directory WHERE idd > GEN_ID(gen_directory_id, 0)), CURRENT_CONNECTION, "
+                "(SELECT MON$OLDEST_ACTIVE FROM mon$database) FROM rdb$database",
+            6);
+        hasIndex = std::stoll(row.at(0)) > 0;
+        hasTrigger = std::stoll(row.at(1)) > 0;
+        hasLog = std::stoll(row.at(2)) > 0;
+        generatorLags = std::stoll(row.at(3)) > 0;
+        database.SetConnectionId(std::stoll(row.at(4)));
+        database.SetOldestActiveAtOpen(std::stoll(row.at(5)));
     };
     if (read) {
         try {

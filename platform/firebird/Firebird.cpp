@@ -560,6 +560,46 @@ int64_t Transaction::OldestSnapshot() {
     return number;
 }
 
+std::vector<std::string> Transaction::SelectRow(const std::string& sql, unsigned columns) {
+    if (!FHandle) throw Error("Transaction is not active");
+    // Room for a number or a name of the system tables.
+    constexpr unsigned Room = 64;
+    return Call([&](ThrowStatusWrapper* st) {
+        IMetadataBuilder* builder = Master()->getMetadataBuilder(st, columns);
+        IMessageMetadata* out = nullptr;
+        try {
+            for (unsigned i = 0; i < columns; ++i) {
+                builder->setType(st, i, SQL_VARYING | 1);
+                builder->setLength(st, i, Room);
+                builder->setCharSet(st, i, 0);
+            }
+            out = builder->getMetadata(st);
+            builder->release();
+            builder = nullptr;
+            std::vector<unsigned char> buffer(out->getMessageLength(st), 0);
+            FDatabase->Handle()->execute(st, FHandle, 0, sql.c_str(), SQL_DIALECT_V6, nullptr,
+                                         nullptr, out, buffer.data());
+            std::vector<std::string> row;
+            for (unsigned i = 0; i < columns; ++i) {
+                short null = 0;
+                std::memcpy(&null, buffer.data() + out->getNullOffset(st, i), sizeof null);
+                uint16_t length = 0;
+                const unsigned char* field = buffer.data() + out->getOffset(st, i);
+                std::memcpy(&length, field, sizeof length);
+                row.emplace_back(null ? std::string()
+                                      : std::string(reinterpret_cast<const char*>(field + 2),
+                                                    std::min<unsigned>(length, Room)));
+            }
+            out->release();
+            return row;
+        } catch (...) {
+            if (builder) builder->release();
+            if (out) out->release();
+            throw;
+        }
+    });
+}
+
 void Transaction::Commit() {
     if (!FHandle)
         throw Error("Transaction is not active");
