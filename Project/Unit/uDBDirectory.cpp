@@ -31,8 +31,7 @@ bool PrepareDirectoryDatabase(fb::Attachment& database, fb::Transaction* read) {
             "'IX_DIRECTORY_PARENT_ORDER'), (SELECT COUNT(*) FROM rdb$triggers WHERE "
             "rdb$trigger_name = " +
                 trigger +
-                "), (SELECT COUNT(*) FROM rdb$dependencies WHERE rdb$dependent_name = " +
-                trigger +
+                "), (SELECT COUNT(*) FROM rdb$dependencies WHERE rdb$dependent_name = " + trigger +
                 " AND rdb$depended_on_name = 'DIRECTORY_CHANGES'), (SELECT COUNT(*) FROM "
                 "directory WHERE idd > GEN_ID(gen_directory_id, 0)), CURRENT_CONNECTION, "
                 "(SELECT MON$OLDEST_ACTIVE FROM mon$database) FROM rdb$database",
