@@ -16,8 +16,6 @@
 #include "vtv/VirtualStringTree.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <fstream>
 #include <malloc.h>
@@ -35,15 +33,6 @@ double ResidentKilobytes() {
 
 double HeapKilobytes() {
     return double(mallinfo2().uordblks) / 1024;
-}
-
-void ProcessEventsFor(int milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    QTimer wake;
-    wake.start(10);
-    while (timer.elapsed() < milliseconds)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // Records at the top level as teachers write them: a title of ordinary length, one in ten with
