@@ -26,15 +26,21 @@ bool PrepareDirectoryDatabase(fb::Attachment& database, fb::Transaction* read) {
         // own changes by it; and the oldest active transaction, from which the change news of
         // this connection's reads are read. One round trip: a server far away answers each.
         const std::string trigger = std::string("'") + DirectoryChangeTrigger + "'";
+        const std::string indexCount = "(SELECT COUNT(*) FROM rdb$indices WHERE rdb$index_name = "
+                                       "'IX_DIRECTORY_PARENT_ORDER') AS has_index";
+        const std::string triggerCount = "(SELECT COUNT(*) FROM rdb$triggers WHERE "
+                                         "rdb$trigger_name = " +
+                                         trigger + ") AS has_trigger";
+        const std::string logCount = "(SELECT COUNT(*) FROM rdb$dependencies WHERE "
+                                     "rdb$dependent_name = " +
+                                     trigger +
+                                     " AND rdb$depended_on_name = 'DIRECTORY_CHANGES') AS has_log";
+        const std::string aboveCount = "(SELECT COUNT(*) FROM directory WHERE "
+                                       "idd > GEN_ID(gen_directory_id, 0)) AS above";
+        const std::string oldest = "(SELECT MON$OLDEST_ACTIVE FROM mon$database) AS oldest";
         const std::vector<std::string> row = transaction.SelectRow(
-            "SELECT (SELECT COUNT(*) FROM rdb$indices WHERE rdb$index_name = "
-            "'IX_DIRECTORY_PARENT_ORDER'), (SELECT COUNT(*) FROM rdb$triggers WHERE "
-            "rdb$trigger_name = " +
-                trigger +
-                "), (SELECT COUNT(*) FROM rdb$dependencies WHERE rdb$dependent_name = " + trigger +
-                " AND rdb$depended_on_name = 'DIRECTORY_CHANGES'), (SELECT COUNT(*) FROM "
-                "directory WHERE idd > GEN_ID(gen_directory_id, 0)), CURRENT_CONNECTION, "
-                "(SELECT MON$OLDEST_ACTIVE FROM mon$database) FROM rdb$database",
+            "SELECT " + indexCount + ", " + triggerCount + ", " + logCount + ", " + aboveCount +
+                ", CURRENT_CONNECTION AS connection, " + oldest + " FROM rdb$database",
             6);
         hasIndex = std::stoll(row.at(0)) > 0;
         hasTrigger = std::stoll(row.at(1)) > 0;

@@ -562,6 +562,18 @@ int64_t Transaction::OldestSnapshot() {
 
 std::vector<std::string> Transaction::SelectRow(const std::string& sql, unsigned columns) {
     if (!FHandle) throw Error("Transaction is not active");
+    // The embedded engine raises and catches exceptions of its own inside such a run, which the
+    // exception log would take for the program's; a local file costs no round trips anyway.
+    if (!IsRemoteDatabase(FDatabase->FPath)) {
+        Query query(FDatabase, this);
+        query.SetSQL(sql);
+        query.Open();
+        std::vector<std::string> row;
+        for (unsigned i = 0; i < columns; ++i)
+            row.push_back(query.Field(query.FieldName(int(i))).AsString());
+        query.Close();
+        return row;
+    }
     // Room for a number or a name of the system tables.
     constexpr unsigned Room = 64;
     return Call([&](ThrowStatusWrapper* st) {

@@ -190,9 +190,9 @@ public:
     // another one active at this one's start may still not see committed. Every transaction
     // below it had ended by this one's start.
     int64_t OldestSnapshot();
-    // Runs a statement that gives exactly one row, prepared, run and answered in one round trip
-    // (no statement is kept): its `columns` fields as text, NULL as empty text. For statements
-    // a connection runs once, with no parameters.
+    // Runs a statement that gives exactly one row, on a server prepared, run and answered in one
+    // round trip (no statement is kept): its `columns` fields as text, NULL as empty text. For
+    // statements a connection runs once, with no parameters; the fields need names of their own.
     std::vector<std::string> SelectRow(const std::string& sql, unsigned columns);
 
 private:
