@@ -3,6 +3,7 @@
 #include "uDirectory.h"
 #include "ufSimpleDialog.h"
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -17,6 +18,11 @@ public:
 
     // The record to show and edit; the caller keeps and frees it.
     void SetDirectory(TDirectory* directory) { FDirectory = directory; }
+    // Asked, when OK would make the folder an entry, how many records it holds (false: it cannot
+    // tell, and the write decides); a folder that holds any stays a folder.
+    void SetHeldCount(std::function<bool(int& count)> heldCount) {
+        FHeldCount = std::move(heldCount);
+    }
 
 protected:
     void DataToControls() override;
@@ -26,6 +32,11 @@ protected:
     bool ControlsAcceptable() override;
 
 private:
+    // The design size at the usual font sizes; larger for a larger font, as far as the screen
+    // allows, so that the captions keep room around them and the description lines to write in.
+    void FitToFont();
+
     std::unique_ptr<Ui::TfDirectoryParams> ui;
     TDirectory* FDirectory = nullptr;
+    std::function<bool(int& count)> FHeldCount;
 };

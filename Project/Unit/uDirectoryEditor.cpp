@@ -89,11 +89,16 @@ TSaveResult TDirectoryEditor::SaveEdited(const TDirectory& opened, const TDirect
                                          const TConflictQuestion& ask, TCommandFailure& failure,
                                          TDirectory& written) {
     // Mostly the row still holds what the dialog showed: compared and written in one go.
-    if (TDBDirectoryCheckedUpdateCmd::Run(opened, edited)) {
+    bool holdsRecords = false;
+    if (TDBDirectoryCheckedUpdateCmd::Run(opened, edited, nullptr, &holdsRecords)) {
         written = edited;
         written.ParentId = opened.ParentId;
         FUndo->Push(MakeEditStep(opened, written));
         return TSaveResult::Saved;
+    }
+    if (holdsRecords) {
+        failure = LastCommandFailure();
+        return TSaveResult::HoldsRecords;
     }
     if (LastCommandFailure().Kind != TFailureKind::Refused) {
         failure = LastCommandFailure();
@@ -111,7 +116,7 @@ TSaveResult TDirectoryEditor::SaveEdited(const TDirectory& opened, const TDirect
     if (!SameContent(stored, opened) && !SameContent(stored, edited) && !ask(stored))
         return TSaveResult::KeptTheirs;
     // Only while the row still holds what was compared: a change in between is not overwritten.
-    if (TDBDirectoryCheckedUpdateCmd::Run(stored, edited)) {
+    if (TDBDirectoryCheckedUpdateCmd::Run(stored, edited, nullptr, &holdsRecords)) {
         // Undone, the row gets back what this write replaced, wherever it is by then.
         written = edited;
         written.ParentId = stored.ParentId;
@@ -119,6 +124,7 @@ TSaveResult TDirectoryEditor::SaveEdited(const TDirectory& opened, const TDirect
         return TSaveResult::Saved;
     }
     failure = LastCommandFailure();
+    if (holdsRecords) return TSaveResult::HoldsRecords;
     TDirectory now;
     now.Id = edited.Id;
     bool stillThere = false;
@@ -182,10 +188,10 @@ TEditOutcome TDirectoryEditor::Reorder(TDirectoryFolder& folder, int index, int 
         return outcome;
     const TDirectory* record = items.Items(index);
     const TDirectory* neighbour = items.Items(target);
-    // Folders move among folders and entries among entries, never past the parent entry, and
-    // the bin's row is no neighbour to change places with.
-    if (!folder.IsRecord(record) || !folder.IsRecord(neighbour) ||
-        neighbour->IsFolder != record->IsFolder)
+    // Folders move among folders and entries among entries, never past the parent entry (nor a
+    // record shown like it), and the bin's row is no neighbour to change places with.
+    if (!folder.IsRecord(record) || !folder.IsRecord(neighbour) || TitledAsParentEntry(*record) ||
+        TitledAsParentEntry(*neighbour) || neighbour->IsFolder != record->IsFolder)
         return outcome;
     outcome.FocusId = record->Id;
     // The record of its kind it follows afterwards, as a move names its place.
@@ -230,13 +236,16 @@ TEditOutcome TDirectoryEditor::FinishImport(TImportResult stored, std::vector<st
     if (outcome.Failure.Text == stored.Error) outcome.Failure.Text.clear();
     // What the import drew its Ids for is exactly what an undo takes back.
     if (stored.Done)
-        FUndo->Push(MakeImportStep(std::move(lines), folderId, std::move(stored.Made)));
+        FUndo->Push(
+            MakeImportStep(std::move(lines), folderId, std::move(stored.Made), stored.Placement));
     return outcome;
 }
 
 TEditOutcome TDirectoryEditor::ImportList(const TKvList& list, int folderId, int afterId) {
     TImportResult stored;
     std::vector<std::string> lines;
+    // The lines carry the places the list's records got.
+    stored.Placement = TImportPlacement::AsWritten;
     stored.Done = TDBDirectoryListImportCmd::Run(list, folderId, afterId, nullptr, &stored.Error,
                                                  &lines, &stored.Count, &stored.Made);
     if (!stored.Done) stored.Failure = LastCommandFailure();

@@ -4,6 +4,7 @@
 // and which folder and record to show afterwards. The undo steps and the record marked to be
 // moved belong to one database and end when it changes.
 #include "uDB.h"
+#include "uDBDirectoryExchange.h"
 #include "uDirectory.h"
 #include "uDirectoryUndo.h"
 
@@ -28,6 +29,8 @@ enum class TSaveResult {
     KeptTheirs,
     // Someone else changed it again between the question and the write.
     ChangedAgain,
+    // A folder that holds records stays a folder; Failure says why.
+    HoldsRecords,
 };
 
 struct TEditOutcome {
@@ -67,6 +70,8 @@ struct TImportResult {
     int Count = 0;
     // The Ids it drew, in the order of their lines.
     std::vector<int> Made;
+    // How the same text is placed when it is stored again (a redo).
+    TImportPlacement Placement = TImportPlacement::LastOfKind;
 };
 
 class TDirectoryEditor {
