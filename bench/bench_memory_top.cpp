@@ -3,7 +3,8 @@
 //   TopLevel/N/B: resident memory per record, the program on N records less the program on an
 //               empty directory, both 5 s after start with the index read (and, with B = 1, the
 //               day's first backup made, as the first start of a day makes it); beside it the
-//               heap per record (mallinfo2).
+//               heap per record (mallinfo2), and the whole process's resident memory with the
+//               directory and with the empty one.
 // Run it alone (--benchmark_filter=TopLevel): resident memory is the whole process's.
 #include "TestDatabase.h"
 #include "WindowBench.h"
@@ -100,6 +101,8 @@ void TopLevel(benchmark::State& state) {
         const double records = double(state.range(0));
         state.counters["rss_kb_per_record"] = (after.Resident - before.Resident) / records;
         state.counters["heap_kb_per_record"] = (after.Heap - before.Heap) / records;
+        state.counters["rss_mb"] = after.Resident / 1024;
+        state.counters["empty_rss_mb"] = before.Resident / 1024;
     }
 }
 

@@ -4,6 +4,8 @@
 #include "uDBDirectoryChanges.h"
 #include "uDBDirectorySearch.h"
 
+#include <malloc.h>
+
 std::shared_ptr<TDirectorySearch> ReadDirectorySearch(const fb::Attachment* like,
                                                       std::stop_token stop, std::string* failure) {
     auto index = std::make_shared<TDirectorySearch>();
@@ -11,6 +13,9 @@ std::shared_ptr<TDirectorySearch> ReadDirectorySearch(const fb::Attachment* like
     OnOwnConnection(
         like, [&] { return TDBDirectorySearchLoadCmd::Run(*index, nullptr, stop); }, failed);
     if (failure) *failure = failed.Text;
+    // What the read took beside the index (rows, the connection) was freed on this thread; the
+    // allocator would keep it for the thread, which reads nothing more.
+    malloc_trim(0);
     return index;
 }
 
