@@ -62,10 +62,16 @@ void TDirectoryChangeListener::Start(const TDirectoryNews& news) {
         // when it is known: whatever commits from then on is told and read from it.
         if (logged) {
             reader = std::make_unique<TDirectoryChangeReader>(*FConnection, FOwn);
-            if (FSince >= 0)
+            if (FSince >= 0) {
                 reader->StartAt(FSince);
-            else
-                reader->Start();
+            } else {
+                try {
+                    reader->Start();
+                } catch (const std::exception&) {
+                    // No point to start from: the first news has everything read anew.
+                    reader->StartAt(-1);
+                }
+            }
         }
     } catch (const std::exception&) {
         return;
