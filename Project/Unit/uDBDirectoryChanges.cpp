@@ -174,6 +174,13 @@ TDirectoryChanges TDirectoryChangeReader::Run(int64_t since, bool skipTaken) {
     // below; the engine tells it without a look at every connection (as the monitoring tables
     // would take, for every copy on every change).
     changes.To = transaction.OldestSnapshot();
+    // No point at all: nothing tells what changed.
+    if (since < 0) {
+        transaction.Commit();
+        changes.Lost = true;
+        if (skipTaken) FTaken.clear();
+        return changes;
+    }
     fb::Query query(&FDatabase, &transaction);
     query.SetSQL(ReadSQL());
     query.Param("since").AsString(Number(since));
