@@ -21,6 +21,7 @@ bool PrepareDirectoryDatabase(fb::Attachment& database, fb::Transaction* read) {
     bool generatorLags = false;
     bool hasTrigger = true;
     bool hasLog = true;
+    bool embedded = false;
     const auto check = [&](fb::Transaction& transaction) {
         // The connection's number comes along: the record of changes tells this connection's
         // own changes by it; and the oldest active transaction, from which the change news of
@@ -40,14 +41,16 @@ bool PrepareDirectoryDatabase(fb::Attachment& database, fb::Transaction* read) {
         const std::string oldest = "(SELECT MON$OLDEST_ACTIVE FROM mon$database) AS oldest";
         const std::vector<std::string> row = transaction.SelectRow(
             "SELECT " + indexCount + ", " + triggerCount + ", " + logCount + ", " + aboveCount +
-                ", CURRENT_CONNECTION AS connection, " + oldest + " FROM rdb$database",
-            6);
+                ", CURRENT_CONNECTION AS connection, " + oldest +
+                ", RDB$GET_CONTEXT('SYSTEM', 'NETWORK_PROTOCOL') AS protocol FROM rdb$database",
+            7);
         hasIndex = std::stoll(row.at(0)) > 0;
         hasTrigger = std::stoll(row.at(1)) > 0;
         hasLog = std::stoll(row.at(2)) > 0;
         generatorLags = std::stoll(row.at(3)) > 0;
         database.SetConnectionId(std::stoll(row.at(4)));
         database.SetOldestActiveAtOpen(std::stoll(row.at(5)));
+        embedded = row.at(6).empty();
     };
     if (read) {
         try {
@@ -60,6 +63,9 @@ bool PrepareDirectoryDatabase(fb::Attachment& database, fb::Transaction* read) {
     } else if (!InOwnTransaction(&database, ReadTransactionParams(), check)) {
         return false;
     }
+    // A file the embedded engine opens has no other copy beside this one to read the record of
+    // changes: what it holds goes, so that a teacher's own file does not keep every edit of hers.
+    if (embedded && hasLog && !PruneDirectoryChangesWhole(database)) return false;
     if (hasIndex && !generatorLags && hasTrigger && hasLog) return true;
     // Changes go in transactions of their own, with no other open beside them.
     if (read) {

@@ -86,7 +86,25 @@ constexpr const char* PruneSQL =
     "next_below = CURRENT_TRANSACTION, next_at = CURRENT_TIMESTAMP WHERE id = 1; "
     "END END END";
 
+constexpr const char* PruneWholeSQL =
+    "EXECUTE BLOCK AS DECLARE top_tx BIGINT; DECLARE pruned BIGINT; BEGIN "
+    "SELECT MAX(tx) FROM directory_changes INTO top_tx; "
+    "IF (top_tx IS NOT NULL) THEN BEGIN "
+    "DELETE FROM directory_changes; "
+    "SELECT MAX(pruned_max) FROM directory_changes_pruned INTO pruned; "
+    "UPDATE OR INSERT INTO directory_changes_pruned (id, pruned_max, next_below, next_at) "
+    "VALUES (1, MAXVALUE(COALESCE(: pruned, 0), : top_tx), CURRENT_TRANSACTION, "
+    "CURRENT_TIMESTAMP) MATCHING (id); END END";
+
 } // namespace
+
+bool PruneDirectoryChangesWhole(fb::Attachment& database) {
+    return InOwnTransaction(&database, WriteTransactionParams(), [&](fb::Transaction& transaction) {
+        fb::Query query(&database, &transaction);
+        query.SetSQL(PruneWholeSQL);
+        query.ExecSQL();
+    });
+}
 
 bool HasDirectoryChangeLog(fb::Attachment& database) {
     bool found = false;

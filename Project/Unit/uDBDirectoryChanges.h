@@ -59,6 +59,11 @@ bool AddDirectoryChangeLog(fb::Attachment& database);
 // caller's transaction, once the bin's table is committed.
 void AddDirectoryBinChangeTrigger(fb::Attachment& database, fb::Transaction& transaction);
 
+// Deletes the whole record, raising the pruned mark past it (a reader elsewhere, if any, reads
+// anew), in a transaction of its own. False, with the reason in LastCommandError(), when it
+// could not.
+bool PruneDirectoryChangesWhole(fb::Attachment& database);
+
 // Reads the record over a connection its owner keeps open for it. Not for two threads at once.
 class TDirectoryChangeReader {
 public:

@@ -360,3 +360,23 @@ TEST_F(Changes, TheServersUpgradeAddsTheRecord) {
     EXPECT_EQ(RestoreAsRead(*copy, id), (std::vector<int>{id, id}))
         << "through the role: the record and its bin's note";
 }
+
+// A file of one teacher's own, opened by the embedded engine, keeps no record of her edits: the
+// program's preparation empties it, and a reader elsewhere, if one there were, reads anew. On a
+// server the record stays for the other copies.
+TEST_F(Changes, TheEmbeddedEnginesFileKeepsNoRecordOfItsEdits) {
+    const int id = db.AddRecord(0, "a", false, 0);
+    TDirectoryChangeReader reader(*copy, -1);
+    reader.Start();
+    TestDatabase::Run(*other, "UPDATE directory SET title = 'b' WHERE idd = " + std::to_string(id));
+    ASSERT_TRUE(PrepareDirectoryDatabase(db.DB())) << LastCommandError();
+    const TDirectoryChanges changes = reader.Read();
+    if (TestDatabase::OnServer()) {
+        EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM directory_changes"), 2);
+        EXPECT_FALSE(changes.Lost);
+        EXPECT_EQ(IdsOf(changes), std::vector<int>{id});
+    } else {
+        EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM directory_changes"), 0);
+        EXPECT_TRUE(changes.Lost);
+    }
+}
