@@ -172,10 +172,6 @@ void TfDirectory::StoreNewRecord(const TDirectory& created) {
     const TEditOutcome outcome = FEditor.Create(created, PlaceAfterFocused(true));
     ShowOutcome(outcome, QStringLiteral("Не удалось сохранить запись в базе данных.\r\n"
                                         "Запись не создана."));
-    if (outcome.Unplaced)
-        ReportFailure(QStringLiteral("Запись сохранена, но ее место в папке записать в базу данных "
-                                     "не удалось.\r\nЗапись показана там, где она хранится."),
-                      outcome.Failure);
 }
 
 void TfDirectory::DoMoveDirectory(QAction* sender) {

@@ -52,19 +52,23 @@ std::unique_ptr<TDirectory> TDirectoryEditor::NewRecord(int folderId, bool isFol
 }
 
 TEditOutcome TDirectoryEditor::Create(const TDirectory& record, int afterId) {
-    TDirectory stored = record;
-    // A new record that could not be stored takes no place among the others.
-    if (!TDBDirectoryInsertCmd::Run(stored))
-        return Finish(false, record.ParentId, record.Id, {record.Id});
-    // Stored, it stays even where its place cannot be written: it shows where it is stored.
-    const bool placed = TDBDirectoryPlaceCmd::Run(stored.Id, afterId, stored.OrderPosition);
-    // Taken before the news of the change, whose readers run commands of their own.
-    const TCommandFailure placeFailure = placed ? TCommandFailure() : LastCommandFailure();
-    TEditOutcome outcome = Finish(true, record.ParentId, record.Id, {record.Id});
-    outcome.Failure = placeFailure;
-    outcome.Unplaced = !placed;
+    TDirectory stored;
+    // The record and its place are written together: none is left where it happened to be
+    // stored. Another user's change of the folder is waited for, and the work done again when
+    // it got in between.
+    const bool done = InWaitingTransaction([&](fb::Transaction& transaction) {
+        stored = record;
+        if (!TDBDirectoryInsertCmd::Run(stored, &transaction)) return false;
+        if (TDBDirectoryPlaceCmd::Run(stored.Id, afterId, stored.OrderPosition, &transaction))
+            return true;
+        // The record it was to follow went meanwhile: it goes last rather than not at all.
+        return LastCommandFailure().Kind == TFailureKind::Refused &&
+               TDBDirectoryPlaceCmd::Run(stored.Id, DirectoryPlaceLast, stored.OrderPosition,
+                                         &transaction);
+    });
+    TEditOutcome outcome = Finish(done, record.ParentId, record.Id, {record.Id});
     // Made again, it takes the place it has now.
-    FUndo->Push(MakeCreateStep(stored));
+    if (done) FUndo->Push(MakeCreateStep(stored));
     return outcome;
 }
 

@@ -44,9 +44,6 @@ struct TEditOutcome {
     // What an undo or a redo took back or made again (Windows-1251).
     std::string Description;
     TSaveResult Save = TSaveResult::Saved;
-    // A new record was stored, but its place among the others could not be written (Failure
-    // says why).
-    bool Unplaced = false;
     // A restore whose former folder is gone put the record at the top level.
     bool FormerFolderLost = false;
     // An import: the records stored, and why the text was refused (Windows-1251); Failure then

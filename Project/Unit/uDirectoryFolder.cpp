@@ -6,14 +6,29 @@
 #include "uDBDirectoryChanges.h"
 #include "uDBEvents.h"
 
+#include <atomic>
 #include <unordered_map>
+
+namespace {
+
+std::atomic<long long> CheckIntervalMs{3000};
+
+} // namespace
+
+std::chrono::milliseconds TDirectoryChangeListener::CheckInterval() {
+    return std::chrono::milliseconds(CheckIntervalMs.load());
+}
+
+void TDirectoryChangeListener::SetCheckInterval(std::chrono::milliseconds interval) {
+    CheckIntervalMs = interval.count();
+}
 
 TDirectoryChangeListener::TDirectoryChangeListener(const fb::Attachment& database,
                                                    TDirectoryNews news)
     : FConnection(std::make_unique<fb::Attachment>()), FOwn(database.ConnectionId()),
       FSince(database.OldestActiveAtOpen()) {
     FConnection->TakeSettingsOf(database);
-    FStart = std::thread([this, news = std::move(news)] { Start(news); });
+    FStart = std::thread([this, news = std::move(news)] { Run(news); });
 }
 
 TDirectoryChangeListener::~TDirectoryChangeListener() {
@@ -21,6 +36,7 @@ TDirectoryChangeListener::~TDirectoryChangeListener() {
         const std::lock_guard lock(FMutex);
         FStopping = true;
     }
+    FStop.notify_all();
     FPosted.notify_all();
     FStart.join();
     FListener.reset();
@@ -29,65 +45,136 @@ TDirectoryChangeListener::~TDirectoryChangeListener() {
     FConnection.reset();
 }
 
-void TDirectoryChangeListener::Start(const TDirectoryNews& news) {
+bool TDirectoryChangeListener::Pause(std::chrono::milliseconds interval) {
+    std::unique_lock lock(FMutex);
+    return !FStop.wait_for(lock, interval, [this] { return FStopping; });
+}
+
+bool TDirectoryChangeListener::Alive() {
+    if (!FListener->Listening()) return false;
+    try {
+        const std::lock_guard connection(FConnectionMutex);
+        FConnection->Ping();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void TDirectoryChangeListener::Post() {
+    {
+        const std::lock_guard lock(FMutex);
+        FNews = true;
+    }
+    FPosted.notify_all();
+}
+
+void TDirectoryChangeListener::Run(const TDirectoryNews& news) {
+    const std::chrono::milliseconds interval = CheckInterval();
+    // A failure or a loss since the news last came: the next coming is `resumed`.
+    bool interrupted = false;
+    bool lostTold = false;
+    bool first = true;
+    for (;;) {
+        if (!FListener) {
+            const TStart started = Start(news, interrupted);
+            if (started == TStart::Unannounced) return;
+            const std::lock_guard lock(FMutex);
+            if (FStopping) return;
+            if (started == TStart::Listening) {
+                // What the caller's reads may have missed: read from their point (or, after a
+                // loss, from the last one), or shown anew.
+                if (FReader && (FSince >= 0 || interrupted))
+                    FNews = true;
+                else if (!interrupted && news.listening)
+                    news.listening();
+                if (FNews) FPosted.notify_all();
+                if (first && !FReader && news.unlogged) news.unlogged();
+                if (FReader && !FReading.joinable())
+                    FReading = std::thread([this, news] { ReadChanges(news); });
+                first = false;
+                interrupted = false;
+                lostTold = false;
+            } else {
+                interrupted = true;
+                if (!lostTold && news.lost) news.lost();
+                lostTold = true;
+            }
+        }
+        if (!Pause(interval)) return;
+        if (FListener && !Alive()) {
+            std::unique_ptr<fb::EventListener> gone;
+            {
+                const std::lock_guard lock(FMutex);
+                gone = std::move(FListener);
+            }
+            gone.reset();
+            const std::lock_guard connection(FConnectionMutex);
+            FConnection->Drop();
+            interrupted = true;
+        }
+    }
+}
+
+TDirectoryChangeListener::TStart TDirectoryChangeListener::Start(const TDirectoryNews& news,
+                                                                 bool again) {
+    const std::lock_guard connection(FConnectionMutex);
     try {
         FConnection->Reopen();
     } catch (const std::exception&) {
-        return;
+        return TStart::Failed;
     }
     if (!HasDirectoryEvents(*FConnection)) {
+        if (LastCommandFailure().Kind == TFailureKind::ConnectionLost) {
+            FConnection->Drop();
+            return TStart::Failed;
+        }
         if (const std::lock_guard lock(FMutex); !FStopping) news.unannounced();
-        return;
+        return TStart::Unannounced;
     }
-    const bool logged = news.read && HasDirectoryChangeLog(*FConnection);
+    // Once read, the record of changes is read on: a reader keeps its point across a loss.
+    const bool logged = news.read && (FReader || HasDirectoryChangeLog(*FConnection));
+    // Told before the first change can be: the window's connection comes back before anything
+    // is read through it.
+    if (again && news.resumed) {
+        const std::lock_guard lock(FMutex);
+        if (FStopping) return TStart::Failed;
+        news.resumed();
+    }
     std::unique_ptr<fb::EventListener> listener;
-    std::unique_ptr<TDirectoryChangeReader> reader;
     try {
-        const auto posted = [this] {
-            {
-                const std::lock_guard lock(FMutex);
-                FNews = true;
-            }
-            FPosted.notify_all();
-        };
         listener = std::make_unique<fb::EventListener>(
             *FConnection, std::vector<std::string>{DirectoryChangedEvent},
-            [posted, changed = news.changed, logged](const std::vector<std::string>&) {
+            [this, changed = news.changed, logged](const std::vector<std::string>&) {
                 if (logged)
-                    posted();
+                    Post();
                 else
                     changed();
             });
-        // The point is taken once the news is asked for, or before the caller's first reads
-        // when it is known: whatever commits from then on is told and read from it.
-        if (logged) {
-            reader = std::make_unique<TDirectoryChangeReader>(*FConnection, FOwn);
-            if (FSince >= 0) {
-                reader->StartAt(FSince);
-            } else {
-                try {
-                    reader->Start();
-                } catch (const std::exception&) {
-                    // No point to start from: the first news has everything read anew.
-                    reader->StartAt(-1);
-                }
+    } catch (const std::exception&) {
+        FConnection->Drop();
+        return TStart::Failed;
+    }
+    // The point is taken once the news is asked for, or before the caller's first reads when it
+    // is known: whatever commits from then on is told and read from it.
+    std::unique_ptr<TDirectoryChangeReader> reader;
+    if (logged && !FReader) {
+        reader = std::make_unique<TDirectoryChangeReader>(*FConnection, FOwn);
+        if (FSince >= 0) {
+            reader->StartAt(FSince);
+        } else {
+            try {
+                reader->Start();
+            } catch (const std::exception&) {
+                // No point to start from: the first news has everything read anew.
+                reader->StartAt(-1);
             }
         }
-    } catch (const std::exception&) {
-        return;
     }
     const std::lock_guard lock(FMutex);
-    if (FStopping) return;
     FListener = std::move(listener);
-    FReader = std::move(reader);
-    if (FReader) FReading = std::thread([this, news] { ReadChanges(news); });
-    // What the caller's reads may have missed: read from their point, or shown anew.
-    if (FReader && FSince >= 0)
-        FNews = true;
-    else
-        news.listening();
-    if (FNews) FPosted.notify_all();
-    if (!FReader && news.unlogged) news.unlogged();
+    if (reader) FReader = std::move(reader);
+    return TStart::Listening;
 }
 
 void TDirectoryChangeListener::ReadChanges(const TDirectoryNews& news) {
@@ -99,11 +186,17 @@ void TDirectoryChangeListener::ReadChanges(const TDirectoryNews& news) {
             FNews = false;
         }
         std::shared_ptr<const TDirectoryChanges> changes;
-        try {
-            changes = std::make_shared<TDirectoryChanges>(FReader->Read());
-            FReader->PruneIfDue();
-        } catch (const std::exception&) {
-            // What changed is not known: the caller looks as it does without the record.
+        {
+            const std::lock_guard connection(FConnectionMutex);
+            // A connection gone meanwhile is opened again by the listener, which then has this
+            // read again.
+            if (!FConnection->Connected()) continue;
+            try {
+                changes = std::make_shared<TDirectoryChanges>(FReader->Read());
+                FReader->PruneIfDue();
+            } catch (const std::exception&) {
+                // What changed is not known: the caller looks as it does without the record.
+            }
         }
         const std::lock_guard lock(FMutex);
         if (FStopping) return;

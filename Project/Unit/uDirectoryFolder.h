@@ -7,6 +7,7 @@
 #include "uDBDirectoryBin.h"
 #include "uDirectory.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -32,14 +33,19 @@ struct TDirectoryChanges;
 // for them); `listening` once, when the news comes, since a change committed before then was not
 // told (where the record of changes is read from the caller's OldestActiveAtOpen, its first read
 // tells those instead), and `unlogged` when the database keeps no record of changes;
-// `unannounced` instead, once, when the database has no change trigger. None comes when the
-// connection cannot be opened: the user then sees others' changes at the next reload.
+// `unannounced` instead, once, when the database has no change trigger. The connection is looked
+// at every CheckInterval: one the server no longer knows (it restarted, or the network went) is
+// opened again by itself, as often as it takes; `lost` once when that fails (or the first opening
+// does), `resumed` each time the news comes again after that or after a loss (what changed
+// meanwhile was not told, or is read from the record of changes right after).
 struct TDirectoryNews {
     std::function<void()> changed;
     std::function<void(std::shared_ptr<const TDirectoryChanges>)> read;
     std::function<void()> listening;
     std::function<void()> unlogged;
     std::function<void()> unannounced;
+    std::function<void()> lost;
+    std::function<void()> resumed;
 };
 
 class TDirectoryChangeListener {
@@ -50,21 +56,38 @@ public:
     TDirectoryChangeListener(const TDirectoryChangeListener&) = delete;
     TDirectoryChangeListener& operator=(const TDirectoryChangeListener&) = delete;
 
+    // How often the listener's connection is looked at (for the listeners made from then on).
+    static std::chrono::milliseconds CheckInterval();
+    static void SetCheckInterval(std::chrono::milliseconds interval);
+
 private:
-    void Start(const TDirectoryNews& news);
+    enum class TStart { Listening, Unannounced, Failed };
+    // Opens the connection and listens on it; `again` after a failure or a loss.
+    TStart Start(const TDirectoryNews& news, bool again);
+    void Run(const TDirectoryNews& news);
+    // Whether the connection still stands, as the server answers.
+    bool Alive();
+    // Waits the interval; false when stopping.
+    bool Pause(std::chrono::milliseconds interval);
     // Reads what each news brings, one read for any number of news that came meanwhile.
     void ReadChanges(const TDirectoryNews& news);
+    // Has the next read start at once.
+    void Post();
 
     std::unique_ptr<fb::Attachment> FConnection;
     // The connection of the caller's, whose changes are its own, and what its first reads saw.
     int64_t FOwn;
     int64_t FSince;
     std::mutex FMutex;
+    std::condition_variable FStop;
     std::condition_variable FPosted;
     bool FStopping = false;
     bool FNews = false;
     std::unique_ptr<fb::EventListener> FListener;
     std::unique_ptr<TDirectoryChangeReader> FReader;
+    // Held while the connection is used for more than the news: the reads beside the opening
+    // again after a loss.
+    std::mutex FConnectionMutex;
     std::thread FStart;
     std::thread FReading;
 };
