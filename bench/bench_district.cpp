@@ -132,7 +132,8 @@ void IndexLoad(benchmark::State& state) {
         AssignDatabase(&db);
         const size_t before = mallinfo2().uordblks + mallinfo2().hblkhd;
         TDirectorySearch index;
-        if (!TDBDirectorySearchLoadCmd::Run(index)) state.SkipWithError(LastCommandError().c_str());
+        if (const TDBResult read = TDBDirectorySearchLoadCmd::Run(index); !read)
+            state.SkipWithError(read.Failure.Text.c_str());
         heap = double(mallinfo2().uordblks + mallinfo2().hblkhd - before) / index.Count();
         perRecord = double(index.MemoryBytes()) / index.Count();
         AssignDatabase(nullptr);
@@ -180,7 +181,7 @@ void IndexSearch(benchmark::State& state) {
         db.Open(DistrictDirectory(Big), "", "", "WIN1251");
         AssignDatabase(&db);
         index = std::make_unique<TDirectorySearch>();
-        TDBDirectorySearchLoadCmd::Run(*index);
+        (void)TDBDirectorySearchLoadCmd::Run(*index);
         AssignDatabase(nullptr);
     }
     const std::string text = win1251::FromUtf8(TypedTexts[state.range(0)]);

@@ -100,9 +100,9 @@ int SectionSize(const Section& s) {
 std::string ExportText(int top, size_t& records) {
     TDirectory record;
     record.Id = top;
-    TDBDirectoryReadCmd::Run(record);
+    (void)TDBDirectoryReadCmd::Run(record);
     std::vector<std::string> lines;
-    TDBDirectoryExportCmd::Run(record, 0, lines);
+    (void)TDBDirectoryExportCmd::Run(record, 0, lines);
     records = lines.size();
     lines.insert(lines.begin(), DirectoryExchangeHeader);
     return JoinLines(lines);

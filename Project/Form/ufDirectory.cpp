@@ -10,11 +10,12 @@
 #include "uDirectoryWatcher.h"
 #include "uGlobals.h"
 #include "uKvControlFunctions.h"
+#include "uQuickPaste.h"
+#include "uSectionWork.h"
 #include "uSpTBXUtils.h"
 #include "uVTVUtils.h"
 #include "udmRes.h"
 #include "ufAboutZUL.h"
-#include "uQuickPaste.h"
 #include "ufDirectorySearch.h"
 #include "ufRVHelp.h"
 #include "ui_ufDirectory.h"
@@ -53,15 +54,25 @@ TfDirectory::TfDirectory(std::unique_ptr<TDirectoryFolder> folder, QWidget* pare
     tmrStart->setInterval(50);
     connect(tmrStart, &QTimer::timeout, this, &TfDirectory::tmrStartTimer);
     connect(tmrCopy, &QTimer::timeout, this, &TfDirectory::tmrCopyTimer);
-    // Every write the editor makes: the search rereads just the records it wrote...
-    FEditor.OnChanged = [this](const std::vector<int>& ids) {
-        if (ids.empty())
+    // Every write the editor makes: what it wrote goes to the search as written, or is reread.
+    FEditor.OnChanged = [this](const TDirectoryChange& change) {
+        if (change.Everything)
             DirectoryChanged();
+        else if (change.Written)
+            RecordWritten(*change.Written);
         else
-            RecordsChanged(ids);
+            RecordsChanged(change.Ids);
     };
-    // ...and just what a saved edit wrote, as it wrote it.
-    FEditor.OnWritten = [this](const TDirectory& record) { RecordWritten(record); };
+    // Long changes run beside the window, with their progress and Отмена.
+    FEditor.RunLong = [this](const char* doing, const TDirectoryEditor::TLongWork& work,
+                             bool& stopped) {
+        const QString what = QString::fromUtf8(doing);
+        ShowProgress(what);
+        const TSectionWorkEnd end = RunSectionWork(this, what, work);
+        UpdateStatus();
+        stopped = end.Stopped;
+        return end.Done ? TDBResult::Ok() : TDBResult::Failed(end.Failure);
+    };
     SetupActions();
     Bars = TDirectoryBars::Build(this, *ui, actFind);
     Bars.mnuExchange->addAction(actPasteList);
@@ -409,7 +420,7 @@ bool TfDirectory::TryReloadFolder(int folderId, int focusId, TCommandFailure& fa
     return false;
 }
 
-void TfDirectory::ShowOutcome(const TEditOutcome& outcome, const QString& sentence) {
+void TfDirectory::ShowOutcome(const TChangeOutcome& outcome, const QString& sentence) {
     ReloadFolder(outcome.FolderId, outcome.FocusId);
     if (!outcome.Done) ReportFailure(sentence, outcome.Failure);
 }

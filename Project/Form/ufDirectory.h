@@ -94,8 +94,8 @@ public:
     void DirectoryChanged();
     // The window changed these records (and what lies below them): the search rereads them.
     void RecordsChanged(const std::vector<int>& ids);
-    // A saved edit wrote the record as it is now.
-    void RecordWritten(const TDirectory& record);
+    // The window wrote these rows as they are now.
+    void RecordWritten(const TDirectorySearchChange& written);
     // Another program committed a change, what is not known.
     void OthersChanged();
 
@@ -175,7 +175,7 @@ protected:
 private:
     // Shows the outcome of a change: the folder and record it names, then its failure below
     // `sentence` when it failed.
-    void ShowOutcome(const TEditOutcome& outcome, const QString& sentence);
+    void ShowOutcome(const TChangeOutcome& outcome, const QString& sentence);
     // Shows a saved edit in its row as written; false when the row cannot show it so (it is not
     // shown, or its kind and with it its place changed): the folder is then to be read again.
     bool ShowWritten(const TDirectory& written);

@@ -47,8 +47,8 @@ void TfDirectory::OthersChanged() {
     if (FQuickPaste) FQuickPaste->Invalidate();
 }
 
-void TfDirectory::RecordWritten(const TDirectory& record) {
-    FSearch->Apply({{record}, {}});
+void TfDirectory::RecordWritten(const TDirectorySearchChange& written) {
+    FSearch->Apply(written);
     if (FQuickPaste) FQuickPaste->Invalidate();
 }
 

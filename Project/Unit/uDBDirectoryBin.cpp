@@ -2,6 +2,7 @@
 
 #include "codec/Win1251.h"
 #include "uDBDirectory.h"
+#include "uDBDirectoryExchange.h"
 #include "uDBScripts.h"
 
 #include <unordered_set>
@@ -31,7 +32,7 @@ void DeleteNotes(fb::Transaction& transaction, const std::vector<int>& ids) {
 // Makes the bin's table when the database lacks it, in a transaction of its own: the structure
 // must be committed before any statement can use it. Whoever made it, every user of the
 // directory may use it, as the directory table itself.
-bool TryMakeBinTable() {
+TDBResult TryMakeBinTable() {
     return InOwnTransaction(CommandDatabase, WriteTransactionParams(), [](fb::Transaction& tr) {
         if (TDirectoryTree(tr).BinTableExists()) return;
         fb::Query q(CommandDatabase, &tr);
@@ -42,10 +43,11 @@ bool TryMakeBinTable() {
     });
 }
 
-bool EnsureBinTable() {
+TDBResult EnsureBinTable() {
     // Two connections' first deletes may both find no table and both make it: the one that
     // commits second fails on the system tables' unique key, and the table is there after all.
-    return TryMakeBinTable() || TryMakeBinTable();
+    if (TDBResult made = TryMakeBinTable()) return made;
+    return TryMakeBinTable();
 }
 
 // "YYYY-MM-DD HH:MM:SS.ffff" as the engine writes a timestamp, to "DD.MM.YYYY HH:MM:SS".
@@ -65,7 +67,7 @@ std::string DirectoryBinTitle() {
 
 bool TDBDirectoryDeleteCmd::Execute() {
     return Guard([&] {
-        if (!EnsureBinTable()) return Fail();
+        if (TDBResult made = EnsureBinTable(); !made) return Fail(made.Failure);
         TDirectoryTree tree(*FTransaction);
         const std::optional<TDirectoryTree::TRow> row = tree.Row(FId);
         if (!row) return Refuse("Удаляемая запись не найдена.");
@@ -89,14 +91,14 @@ bool TDBDirectoryDeleteCmd::Execute() {
 
 // ---- Counts ----
 
-bool TDBDirectorySubtreeCountCmd::Run(int id, int& count, fb::Transaction* transaction,
-                                      std::vector<int>* ids) {
+TDBResult TDBDirectorySubtreeCountCmd::Run(int id, int& count, fb::Transaction* transaction,
+                                           std::vector<int>* ids) {
     TDBDirectorySubtreeCountCmd cmd(transaction);
     cmd.FId = id;
     cmd.FIds = ids;
     const bool result = cmd.Execute();
     count = cmd.FCount;
-    return result;
+    return cmd.Result(result);
 }
 
 bool TDBDirectorySubtreeCountCmd::Execute() {
@@ -112,11 +114,11 @@ bool TDBDirectorySubtreeCountCmd::Execute() {
     });
 }
 
-bool TDBDirectoryBinCountCmd::Run(int& count, fb::Transaction* transaction) {
+TDBResult TDBDirectoryBinCountCmd::Run(int& count, fb::Transaction* transaction) {
     TDBDirectoryBinCountCmd cmd(transaction);
     const bool result = cmd.Execute();
     count = cmd.FCount;
-    return result;
+    return cmd.Result(result);
 }
 
 bool TDBDirectoryBinCountCmd::Execute() {
@@ -129,12 +131,12 @@ bool TDBDirectoryBinCountCmd::Execute() {
 
 // ---- Reading the bin ----
 
-bool TDBDirectoryBinReadCmd::Run(std::vector<TDirectoryBinItem>& items,
-                                 fb::Transaction* transaction) {
+TDBResult TDBDirectoryBinReadCmd::Run(std::vector<TDirectoryBinItem>& items,
+                                      fb::Transaction* transaction) {
     TDBDirectoryBinReadCmd cmd(transaction);
     cmd.FItems = &items;
     items.clear();
-    return cmd.Execute();
+    return cmd.Result(cmd.Execute());
 }
 
 bool TDBDirectoryBinReadCmd::Execute() {
@@ -158,12 +160,15 @@ bool TDBDirectoryBinReadCmd::Execute() {
         }
         q.Close();
         for (TDirectoryBinItem& item : *FItems) {
-            if (!TDBDirectoryReadCmd::Run(item.Record, FTransaction)) return Fail();
+            if (TDBResult read = TDBDirectoryReadCmd::Run(item.Record, FTransaction); !read)
+                return Fail(read.Failure);
             item.FormerFolderLost = !tree.IsLiveFolder(item.FormerParentId);
             if (item.FormerFolderLost || item.FormerParentId == 0) continue;
             TDirectoryList chain;
-            if (!TDBDirectoryReadChainCmd::Run(chain, item.FormerParentId, FTransaction))
-                return Fail();
+            if (TDBResult read =
+                    TDBDirectoryReadChainCmd::Run(chain, item.FormerParentId, FTransaction);
+                !read)
+                return Fail(read.Failure);
             item.FormerPath = chain.ChainText(true);
         }
         return Commit();
@@ -172,12 +177,13 @@ bool TDBDirectoryBinReadCmd::Execute() {
 
 // ---- Restore ----
 
-bool TDBDirectoryRestoreCmd::Run(int id, TDirectoryRestore& result, fb::Transaction* transaction) {
+TDBResult TDBDirectoryRestoreCmd::Run(int id, TDirectoryRestore& result,
+                                      fb::Transaction* transaction) {
     TDBDirectoryRestoreCmd cmd(transaction);
     cmd.FId = id;
     const bool ok = cmd.Execute();
     result = cmd.FResult;
-    return ok;
+    return cmd.Result(ok);
 }
 
 bool TDBDirectoryRestoreCmd::Execute() {
@@ -239,28 +245,38 @@ bool TDBDirectoryPurgeCmd::Execute() {
     });
 }
 
-bool TDBDirectoryBinEmptyCmd::Run(fb::Transaction* transaction) {
+TDBResult TDBDirectoryBinEmptyCmd::Run(fb::Transaction* transaction, std::vector<int>* gone,
+                                       std::stop_token stop) {
     TDBDirectoryBinEmptyCmd cmd(transaction);
-    return cmd.Execute();
+    cmd.FStop = std::move(stop);
+    const bool emptied = cmd.Execute();
+    if (gone) *gone = emptied ? std::move(cmd.FGone) : std::vector<int>();
+    return cmd.Result(emptied);
 }
 
 bool TDBDirectoryBinEmptyCmd::Execute() {
     return Guard([&] {
         TDirectoryTree tree(*FTransaction);
-        DeleteRows(*FTransaction, tree.Below(DirectoryBinId));
+        FGone = tree.Below(DirectoryBinId);
+        if (FStop.stop_requested()) return Fail(Refusal(DirectoryStoppedMessage()));
+        DeleteRows(*FTransaction, FGone);
         if (tree.BinTableExists()) {
             fb::Query notes(CommandDatabase, FTransaction);
             notes.SetSQL("DELETE FROM directory_bin");
             notes.ExecSQL();
         }
+        // The last moment a stop takes everything back.
+        if (FStop.stop_requested()) return Fail(Refusal(DirectoryStoppedMessage()));
         return Commit();
     });
 }
 
-bool TDBDirectoryPurgeSetCmd::Run(const std::vector<int>& ids, fb::Transaction* transaction) {
+TDBResult TDBDirectoryPurgeSetCmd::Run(const std::vector<int>& ids, fb::Transaction* transaction,
+                                       std::stop_token stop) {
     TDBDirectoryPurgeSetCmd cmd(transaction);
     cmd.FIds = &ids;
-    return cmd.Execute();
+    cmd.FStop = std::move(stop);
+    return cmd.Result(cmd.Execute());
 }
 
 bool TDBDirectoryPurgeSetCmd::Execute() {
@@ -268,6 +284,7 @@ bool TDBDirectoryPurgeSetCmd::Execute() {
         TDirectoryTree tree(*FTransaction);
         const std::unordered_set<int> set(FIds->begin(), FIds->end());
         for (int id : set) {
+            if (FStop.stop_requested()) return Fail(Refusal(DirectoryStoppedMessage()));
             if (!tree.Row(id))
                 return Refuse("Записи, которые нужно удалить, уже нет в справочнике.");
             for (const TSibling& child : tree.Children(id, 0))
@@ -277,6 +294,7 @@ bool TDBDirectoryPurgeSetCmd::Execute() {
         const std::vector<int> ids(set.begin(), set.end());
         DeleteRows(*FTransaction, ids);
         if (tree.BinTableExists()) DeleteNotes(*FTransaction, ids);
+        if (FStop.stop_requested()) return Fail(Refusal(DirectoryStoppedMessage()));
         return Commit();
     });
 }

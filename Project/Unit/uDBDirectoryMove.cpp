@@ -4,15 +4,15 @@
 
 // ---- Move ----
 
-bool TDBDirectoryMoveCmd::Run(int id, int parentId, int afterId, fb::Transaction* transaction,
-                              TDirectoryMoveUndo* undo) {
+TDBResult TDBDirectoryMoveCmd::Run(int id, int parentId, int afterId, fb::Transaction* transaction,
+                                   TDirectoryMoveUndo* undo) {
     TDBDirectoryMoveCmd cmd(transaction);
     cmd.FId = id;
     cmd.FParentId = parentId;
     cmd.FAfterId = afterId;
     const bool result = cmd.Execute();
     if (undo && result) *undo = cmd.FUndo;
-    return result;
+    return cmd.Result(result);
 }
 
 bool TDBDirectoryMoveCmd::Execute() {
@@ -63,12 +63,12 @@ bool TDBDirectoryMoveCmd::Execute() {
 
 // ---- Undo of an edit ----
 
-bool TDBDirectoryCheckedUpdateCmd::Run(const TDirectory& expected, const TDirectory& wanted,
-                                       fb::Transaction* transaction) {
+TDBResult TDBDirectoryCheckedUpdateCmd::Run(const TDirectory& expected, const TDirectory& wanted,
+                                            fb::Transaction* transaction) {
     TDBDirectoryCheckedUpdateCmd cmd(transaction);
     cmd.FExpected = &expected;
     cmd.FWanted = &wanted;
-    return cmd.Execute();
+    return cmd.Result(cmd.Execute());
 }
 
 bool TDBDirectoryCheckedUpdateCmd::Execute() {
@@ -100,13 +100,14 @@ bool TDBDirectoryCheckedUpdateCmd::Execute() {
 
 // ---- The place of a record just made ----
 
-bool TDBDirectoryPlaceCmd::Run(int id, int afterId, int& position, fb::Transaction* transaction) {
+TDBResult TDBDirectoryPlaceCmd::Run(int id, int afterId, int& position,
+                                    fb::Transaction* transaction) {
     TDBDirectoryPlaceCmd cmd(transaction);
     cmd.FId = id;
     cmd.FAfterId = afterId;
     const bool placed = cmd.Execute();
     if (placed) position = cmd.FPosition;
-    return placed;
+    return cmd.Result(placed);
 }
 
 bool TDBDirectoryPlaceCmd::Execute() {

@@ -29,8 +29,8 @@ struct TDirectoryMoveUndo {
 // the bin. `undo` (optional) receives the arguments of the move that takes this one back.
 class TDBDirectoryMoveCmd : public TDBWriteCmd {
 public:
-    static bool Run(int id, int parentId, int afterId, fb::Transaction* transaction = nullptr,
-                    TDirectoryMoveUndo* undo = nullptr);
+    static TDBResult Run(int id, int parentId, int afterId, fb::Transaction* transaction = nullptr,
+                         TDirectoryMoveUndo* undo = nullptr);
 
 protected:
     using TDBWriteCmd::TDBWriteCmd;
@@ -48,8 +48,8 @@ protected:
 // the result is false, refused (TFailureKind::Refused).
 class TDBDirectoryCheckedUpdateCmd : public TDBWriteCmd {
 public:
-    static bool Run(const TDirectory& expected, const TDirectory& wanted,
-                    fb::Transaction* transaction = nullptr);
+    static TDBResult Run(const TDirectory& expected, const TDirectory& wanted,
+                         fb::Transaction* transaction = nullptr);
 
 protected:
     using TDBWriteCmd::TDBWriteCmd;
@@ -66,7 +66,8 @@ protected:
 // not exist or an AfterId that is not in its folder. `position` receives the position it got.
 class TDBDirectoryPlaceCmd : public TDBWriteCmd {
 public:
-    static bool Run(int id, int afterId, int& position, fb::Transaction* transaction = nullptr);
+    static TDBResult Run(int id, int afterId, int& position,
+                         fb::Transaction* transaction = nullptr);
 
 protected:
     using TDBWriteCmd::TDBWriteCmd;

@@ -5,7 +5,7 @@
 
 bool HasDirectoryEvents(fb::Attachment& database) {
     bool found = false;
-    InOwnTransaction(&database, ReadTransactionParams(), [&](fb::Transaction& transaction) {
+    (void)InOwnTransaction(&database, ReadTransactionParams(), [&](fb::Transaction& transaction) {
         fb::Query query(&database, &transaction);
         query.SetSQL("SELECT 1 FROM rdb$triggers WHERE rdb$trigger_name = :name");
         query.Param("name").AsString(DirectoryChangeTrigger);
@@ -16,7 +16,7 @@ bool HasDirectoryEvents(fb::Attachment& database) {
     return found;
 }
 
-bool AddDirectoryEvents(fb::Attachment& database) {
+TDBResult AddDirectoryEvents(fb::Attachment& database) {
     return InOwnTransaction(&database, WriteTransactionParams(), [&](fb::Transaction& transaction) {
         fb::Query query(&database, &transaction);
         query.SetSQL(DirectoryEventsDDL);

@@ -25,23 +25,29 @@ void TDirectoryEditor::DatabaseChanged() {
     ClearCut();
 }
 
-TEditOutcome TDirectoryEditor::Finish(bool done, int folderId, int focusId,
-                                      const std::vector<int>& ids) {
-    TEditOutcome outcome;
-    outcome.Done = done;
-    if (!done) outcome.Failure = LastCommandFailure();
+void TDirectoryEditor::Finish(TChangeOutcome& outcome, const TDBResult& result, int folderId,
+                              int focusId, TDirectoryChange change) {
+    outcome.Done = result.Done;
+    outcome.Failure = result.Failure;
     outcome.FolderId = folderId;
     outcome.FocusId = focusId;
-    if (OnChanged) OnChanged(ids);
-    return outcome;
+    if (change.Folders.empty() && !change.Everything) change.Folders = {folderId};
+    if (OnChanged) OnChanged(change);
+}
+
+TDBResult TDirectoryEditor::Long(const char* doing, const TLongWork& work, bool& stopped) {
+    stopped = false;
+    if (RunLong) return RunLong(doing, work, stopped);
+    return work({}, {});
 }
 
 std::unique_ptr<TDirectory> TDirectoryEditor::NewRecord(int folderId, bool isFolder,
                                                         TCommandFailure& failure) {
-    const int id = NewDirectoryId();
-    // No record is ever stored under the failed draw's -1.
-    if (id <= 0) {
-        failure = LastCommandFailure();
+    int id = -1;
+    const TDBResult drawn = NewDirectoryId(id);
+    // No record is ever stored under a failed draw.
+    if (!drawn || id <= 0) {
+        failure = drawn.Failure;
         return nullptr;
     }
     auto created = std::make_unique<TDirectory>();
@@ -51,37 +57,41 @@ std::unique_ptr<TDirectory> TDirectoryEditor::NewRecord(int folderId, bool isFol
     return created;
 }
 
-TEditOutcome TDirectoryEditor::Create(const TDirectory& record, int afterId) {
+TCreateOutcome TDirectoryEditor::Create(const TDirectory& record, int afterId) {
+    TCreateOutcome outcome;
     TDirectory stored = record;
+    const TDBResult inserted = TDBDirectoryInsertCmd::Run(stored);
     // A new record that could not be stored takes no place among the others.
-    if (!TDBDirectoryInsertCmd::Run(stored))
-        return Finish(false, record.ParentId, record.Id, {record.Id});
+    if (!inserted) {
+        Finish(outcome, inserted, record.ParentId, record.Id, TDirectoryChange({record.Id}));
+        return outcome;
+    }
     // Stored, it stays even where its place cannot be written: it shows where it is stored.
-    const bool placed = TDBDirectoryPlaceCmd::Run(stored.Id, afterId, stored.OrderPosition);
-    // Taken before the news of the change, whose readers run commands of their own.
-    const TCommandFailure placeFailure = placed ? TCommandFailure() : LastCommandFailure();
-    TEditOutcome outcome = Finish(true, record.ParentId, record.Id, {record.Id});
-    outcome.Failure = placeFailure;
+    const TDBResult placed = TDBDirectoryPlaceCmd::Run(stored.Id, afterId, stored.OrderPosition);
+    Finish(outcome, inserted, record.ParentId, record.Id,
+           TDirectoryChange({record.Id}, {}, TDirectorySearchChange{{stored}, {}}));
+    outcome.Failure = placed.Failure;
     outcome.Unplaced = !placed;
     // Made again, it takes the place it has now.
     FUndo->Push(MakeCreateStep(stored));
     return outcome;
 }
 
-TEditOutcome TDirectoryEditor::Edit(const TDirectory& opened, const TDirectory& edited,
+TSaveOutcome TDirectoryEditor::Edit(const TDirectory& opened, const TDirectory& edited,
                                     const TConflictQuestion& ask) {
-    TEditOutcome outcome;
+    TSaveOutcome outcome;
     outcome.FolderId = opened.ParentId;
     outcome.FocusId = opened.Id;
     TDirectory written;
     outcome.Save = SaveEdited(opened, edited, ask, outcome.Failure, written);
     outcome.Done = outcome.Save == TSaveResult::Saved;
+    TDirectoryChange change({opened.Id}, {opened.ParentId});
     if (outcome.Done) {
         outcome.Written = written;
-        if (OnWritten) OnWritten(written);
-    } else if (OnChanged) {
-        OnChanged({opened.Id});
+        change.Folders = {written.ParentId};
+        change.Written = TDirectorySearchChange{{written}, {}};
     }
+    if (OnChanged) OnChanged(change);
     return outcome;
 }
 
@@ -89,36 +99,38 @@ TSaveResult TDirectoryEditor::SaveEdited(const TDirectory& opened, const TDirect
                                          const TConflictQuestion& ask, TCommandFailure& failure,
                                          TDirectory& written) {
     // Mostly the row still holds what the dialog showed: compared and written in one go.
-    if (TDBDirectoryCheckedUpdateCmd::Run(opened, edited)) {
+    const TDBResult first = TDBDirectoryCheckedUpdateCmd::Run(opened, edited);
+    if (first) {
         written = edited;
         written.ParentId = opened.ParentId;
         FUndo->Push(MakeEditStep(opened, written));
         return TSaveResult::Saved;
     }
-    if (LastCommandFailure().Kind != TFailureKind::Refused) {
-        failure = LastCommandFailure();
+    if (first.Failure.Kind != TFailureKind::Refused) {
+        failure = first.Failure;
         return TSaveResult::Failed;
     }
     // Someone else changed, moved or deleted it meanwhile: what is stored now decides.
     TDirectory stored;
     stored.Id = edited.Id;
     bool found = false;
-    if (!TDBDirectoryReadCmd::Run(stored, found)) {
-        failure = LastCommandFailure();
+    if (const TDBResult read = TDBDirectoryReadCmd::Run(stored, found); !read) {
+        failure = read.Failure;
         return TSaveResult::Failed;
     }
     if (!found || stored.ParentId == DirectoryBinId) return TSaveResult::Gone;
     if (!SameContent(stored, opened) && !SameContent(stored, edited) && !ask(stored))
         return TSaveResult::KeptTheirs;
     // Only while the row still holds what was compared: a change in between is not overwritten.
-    if (TDBDirectoryCheckedUpdateCmd::Run(stored, edited)) {
+    const TDBResult second = TDBDirectoryCheckedUpdateCmd::Run(stored, edited);
+    if (second) {
         // Undone, the row gets back what this write replaced, wherever it is by then.
         written = edited;
         written.ParentId = stored.ParentId;
         FUndo->Push(MakeEditStep(stored, written));
         return TSaveResult::Saved;
     }
-    failure = LastCommandFailure();
+    failure = second.Failure;
     TDirectory now;
     now.Id = edited.Id;
     bool stillThere = false;
@@ -128,10 +140,12 @@ TSaveResult TDirectoryEditor::SaveEdited(const TDirectory& opened, const TDirect
     return changedAgain ? TSaveResult::ChangedAgain : TSaveResult::Failed;
 }
 
-TEditOutcome TDirectoryEditor::Delete(int id, const std::string& title, int folderId,
-                                      int neighbourId) {
-    const bool done = TDBDirectoryDeleteCmd::Run(id);
-    TEditOutcome outcome = Finish(done, folderId, done ? neighbourId : id, {id});
+TChangeOutcome TDirectoryEditor::Delete(int id, const std::string& title, int folderId,
+                                        int neighbourId) {
+    TChangeOutcome outcome;
+    const TDBResult done = TDBDirectoryDeleteCmd::Run(id);
+    Finish(outcome, done, folderId, done ? neighbourId : id,
+           TDirectoryChange({id}, {folderId, DirectoryBinId}));
     if (done) {
         FUndo->Push(MakeDeleteStep(title, id, folderId));
         if (id == FCutId) ClearCut();
@@ -139,10 +153,18 @@ TEditOutcome TDirectoryEditor::Delete(int id, const std::string& title, int fold
     return outcome;
 }
 
-TEditOutcome TDirectoryEditor::Restore(int id, const std::string& title, int neighbourId) {
+TRestoreOutcome TDirectoryEditor::Restore(int id, const std::string& title, int neighbourId) {
+    TRestoreOutcome outcome;
     TDirectoryRestore restored;
-    const bool done = TDBDirectoryRestoreCmd::Run(id, restored);
-    TEditOutcome outcome = Finish(done, DirectoryBinId, done ? neighbourId : id, {id});
+    bool stopped = false;
+    const TDBResult done = Long(
+        "Восстановление раздела...",
+        [&](std::stop_token, const TDirectoryProgress&) {
+            return TDBDirectoryRestoreCmd::Run(id, restored);
+        },
+        stopped);
+    Finish(outcome, done, DirectoryBinId, done ? neighbourId : id,
+           TDirectoryChange({id}, {DirectoryBinId, restored.ParentId}));
     if (done) {
         FUndo->Push(MakeRestoreStep(title, id, restored.ParentId));
         outcome.FormerFolderLost = restored.FormerFolderLost;
@@ -150,31 +172,44 @@ TEditOutcome TDirectoryEditor::Restore(int id, const std::string& title, int nei
     return outcome;
 }
 
-TEditOutcome TDirectoryEditor::Purge(int id, int neighbourId) {
-    const bool done = TDBDirectoryPurgeCmd::Run(id);
-    return Finish(done, DirectoryBinId, done ? neighbourId : id, {id});
+TChangeOutcome TDirectoryEditor::Purge(int id, int neighbourId) {
+    TChangeOutcome outcome;
+    const TDBResult done = TDBDirectoryPurgeCmd::Run(id);
+    Finish(outcome, done, DirectoryBinId, done ? neighbourId : id, TDirectoryChange({id}));
+    return outcome;
 }
 
-TEditOutcome TDirectoryEditor::EmptyBin(int shownFolderId, int neighbourId) {
-    const bool done = TDBDirectoryBinEmptyCmd::Run();
+TLongOutcome TDirectoryEditor::EmptyBin(int shownFolderId, int neighbourId) {
+    TLongOutcome outcome;
+    std::vector<int> gone;
+    const TDBResult done = Long(
+        "Очистка корзины...",
+        [&](std::stop_token stop, const TDirectoryProgress&) {
+            return TDBDirectoryBinEmptyCmd::Run(nullptr, &gone, stop);
+        },
+        outcome.Stopped);
     // The bin itself is gone from sight once empty.
     const bool inBin = shownFolderId == DirectoryBinId;
-    // Which records went with the bin is not known here: anything may have changed.
-    return Finish(done, inBin ? 0 : shownFolderId, inBin ? 0 : neighbourId, {});
+    TDirectoryChange change(gone, {DirectoryBinId, 0});
+    if (done) change.Written = TDirectorySearchChange{{}, std::move(gone)};
+    Finish(outcome, done, inBin ? 0 : shownFolderId, inBin ? 0 : neighbourId, std::move(change));
+    return outcome;
 }
 
-TEditOutcome TDirectoryEditor::Move(int id, int parentId, int afterId, const std::string& title,
-                                    int shownFolderId, int focusId) {
+TChangeOutcome TDirectoryEditor::Move(int id, int parentId, int afterId, const std::string& title,
+                                      int shownFolderId, int focusId) {
+    TChangeOutcome outcome;
     TDirectoryMoveUndo undo;
-    const bool done = TDBDirectoryMoveCmd::Run(id, parentId, afterId, nullptr, &undo);
-    TEditOutcome outcome = Finish(done, shownFolderId, focusId, {id});
+    const TDBResult done = TDBDirectoryMoveCmd::Run(id, parentId, afterId, nullptr, &undo);
+    Finish(outcome, done, shownFolderId, focusId,
+           TDirectoryChange({id}, {shownFolderId, parentId, undo.ParentId}));
     if (done) FUndo->Push(MakeMoveStep(title, {id, parentId, afterId}, undo));
     return outcome;
 }
 
-TEditOutcome TDirectoryEditor::Reorder(TDirectoryFolder& folder, int index, int direction) {
+TChangeOutcome TDirectoryEditor::Reorder(TDirectoryFolder& folder, int index, int direction) {
     TDirectoryList& items = folder.Items();
-    TEditOutcome outcome;
+    TChangeOutcome outcome;
     outcome.FolderId = folder.FolderId();
     const int target = index + direction;
     if (index < 0 || index >= items.Count() || target < 0 || target >= items.Count() ||
@@ -204,59 +239,79 @@ TEditOutcome TDirectoryEditor::Reorder(TDirectoryFolder& folder, int index, int 
 TImportResult TDirectoryEditor::StoreImport(const std::vector<std::string>& lines, int folderId,
                                             const TProgress& progress, std::stop_token stop) {
     TImportResult stored;
-    stored.Done = TDBDirectoryImportCmd::Run(lines, folderId, nullptr, &stored.Error, &stored.Count,
-                                             progress, &stored.Made, stop);
-    if (!stored.Done) {
-        stored.Failure = LastCommandFailure();
-        stored.Stopped = stop.stop_requested();
-    }
+    stored.Stored =
+        TDBDirectoryImportCmd::Run(lines, folderId, nullptr, &stored.Error, &stored.Count, progress,
+                                   &stored.Made, stop, &stored.Written);
+    stored.Stopped = !stored.Stored && stop.stop_requested();
     return stored;
 }
 
-TEditOutcome TDirectoryEditor::FinishImport(TImportResult stored, std::vector<std::string> lines,
-                                            int folderId) {
+TImportOutcome TDirectoryEditor::FinishImport(TImportResult stored, std::vector<std::string> lines,
+                                              int folderId) {
+    TImportOutcome outcome;
     if (stored.Stopped) {
-        TEditOutcome outcome;
         outcome.Stopped = true;
         outcome.FolderId = folderId;
         return outcome;
     }
     const std::vector<int>& made = stored.Made;
-    TEditOutcome outcome = Finish(stored.Done, folderId, made.empty() ? 0 : made.front(), made);
-    outcome.Failure = stored.Failure;
+    TDirectoryChange change(made);
+    if (stored.Stored) change.Written = std::move(stored.Written);
+    Finish(outcome, stored.Stored, folderId, made.empty() ? 0 : made.front(), std::move(change));
     outcome.RecordCount = stored.Count;
     outcome.ImportError = stored.Error;
     // The import's own reason is said once: the engine's is kept where it says more.
     if (outcome.Failure.Text == stored.Error) outcome.Failure.Text.clear();
     // What the import drew its Ids for is exactly what an undo takes back.
-    if (stored.Done)
+    if (stored.Stored)
         FUndo->Push(MakeImportStep(std::move(lines), folderId, std::move(stored.Made)));
     return outcome;
 }
 
-TEditOutcome TDirectoryEditor::ImportList(const TKvList& list, int folderId, int afterId) {
+TImportOutcome TDirectoryEditor::ImportList(const TKvList& list, int folderId, int afterId) {
     TImportResult stored;
     std::vector<std::string> lines;
-    stored.Done = TDBDirectoryListImportCmd::Run(list, folderId, afterId, nullptr, &stored.Error,
-                                                 &lines, &stored.Count, &stored.Made);
-    if (!stored.Done) stored.Failure = LastCommandFailure();
+    stored.Stored = Long(
+        "Вставка списка...",
+        [&](std::stop_token stop, const TDirectoryProgress&) {
+            return TDBDirectoryListImportCmd::Run(list, folderId, afterId, nullptr, &stored.Error,
+                                                  &lines, &stored.Count, &stored.Made, stop,
+                                                  &stored.Written);
+        },
+        stored.Stopped);
     return FinishImport(std::move(stored), std::move(lines), folderId);
 }
 
-TEditOutcome TDirectoryEditor::UndoStep(bool redo) {
+TLongOutcome TDirectoryEditor::UndoStep(bool redo) {
+    TLongOutcome outcome;
     TUndoPlace place;
     std::string description;
-    const bool done = redo ? FUndo->Redo(place, description) : FUndo->Undo(place, description);
-    TEditOutcome outcome = Finish(done, place.FolderId, place.FocusId, place.Ids);
+    const auto step = [&](std::stop_token stop, const TDirectoryProgress& progress) {
+        place.Stop = std::move(stop);
+        place.Progress = progress;
+        return redo ? FUndo->Redo(place, description) : FUndo->Undo(place, description);
+    };
+    // Only a step that takes as long as the directory is large goes beside the window.
+    const TDBResult done =
+        FUndo->NextIsLong(redo)
+            ? Long(redo ? "Повтор импорта..." : "Отмена импорта...", step, outcome.Stopped)
+            : step({}, {});
     outcome.Description = description;
+    if (outcome.Stopped) {
+        outcome.FolderId = place.FolderId;
+        return outcome;
+    }
+    Finish(outcome, done, place.FolderId, place.FocusId,
+           TDirectoryChange(place.Ids, {}, done ? std::move(place.Written) : std::nullopt,
+                            redo ? TChangeSource::Redo : TChangeSource::Undo));
     return outcome;
 }
 
-TEditOutcome TDirectoryEditor::Undo() {
+TLongOutcome TDirectoryEditor::Undo() {
     return UndoStep(false);
 }
 
-TEditOutcome TDirectoryEditor::Redo() {
+TLongOutcome TDirectoryEditor::Redo() {
     return UndoStep(true);
 }
 
@@ -282,9 +337,9 @@ void TDirectoryEditor::ClearCut() {
     FCutTitle.clear();
 }
 
-TEditOutcome TDirectoryEditor::Paste(int folderId, int afterId, int focusOnFailure) {
+TChangeOutcome TDirectoryEditor::Paste(int folderId, int afterId, int focusOnFailure) {
     const int id = FCutId;
-    TEditOutcome outcome = Move(id, folderId, afterId, FCutTitle, folderId, id);
+    TChangeOutcome outcome = Move(id, folderId, afterId, FCutTitle, folderId, id);
     if (outcome.Done)
         ClearCut();
     else

@@ -6,23 +6,18 @@
 std::shared_ptr<TDirectorySearch> ReadDirectorySearch(const fb::Attachment* like,
                                                       std::stop_token stop, std::string* failure) {
     auto index = std::make_shared<TDirectorySearch>();
-    TCommandFailure failed;
-    OnOwnConnection(
-        like, [&] { return TDBDirectorySearchLoadCmd::Run(*index, nullptr, stop); }, failed);
-    if (failure) *failure = failed.Text;
+    const TDBResult read = OnOwnConnection(
+        like, [&] { return TDBDirectorySearchLoadCmd::Run(*index, nullptr, stop); });
+    if (failure) *failure = read.Failure.Text;
     return index;
 }
 
 TDirectorySearchChanges ReadDirectorySearchChanges(const fb::Attachment* like, int64_t since) {
     TDirectorySearchChanges changes;
-    TCommandFailure failed;
-    OnOwnConnection(
-        like,
-        [&] {
-            return TDBDirectorySearchChangesCmd::Run(since, changes.Change, changes.Since,
-                                                     changes.Count);
-        },
-        failed);
-    changes.Failure = failed.Text;
+    const TDBResult read = OnOwnConnection(like, [&] {
+        return TDBDirectorySearchChangesCmd::Run(since, changes.Change, changes.Since,
+                                                 changes.Count);
+    });
+    changes.Failure = read.Failure.Text;
     return changes;
 }

@@ -1,5 +1,6 @@
 // Database commands against a real embedded database file, a fresh one per test.
 #include "TestDatabase.h"
+#include "TestResult.h"
 #include "codec/Win1251.h"
 #include "uDBDirectory.h"
 #include "uDBDirectoryMove.h"
@@ -129,7 +130,7 @@ TEST_F(Storage, DescriptionsOfEveryLengthTravelWhole) {
         r.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
         r.Title = "t";
         r.Description = text;
-        ASSERT_TRUE(TDBDirectoryInsertCmd::Run(r)) << length << ": " << LastCommandError();
+        ASSERT_TRUE(Ok(TDBDirectoryInsertCmd::Run(r))) << length;
 
         TDirectory back;
         back.Id = r.Id;
@@ -144,16 +145,16 @@ TEST_F(Storage, DescriptionsOfEveryLengthTravelWhole) {
         // Compared with what is stored, and written over it, the text reversed.
         TDirectory wanted = back;
         wanted.Description.assign(text.rbegin(), text.rend());
-        ASSERT_TRUE(TDBDirectoryCheckedUpdateCmd::Run(back, wanted))
-            << length << ": " << LastCommandError();
+        ASSERT_TRUE(Ok(TDBDirectoryCheckedUpdateCmd::Run(back, wanted))) << length;
         TDirectory changed;
         changed.Id = r.Id;
         ASSERT_TRUE(TDBDirectoryReadCmd::Run(changed));
         EXPECT_TRUE(changed.Description == wanted.Description) << length;
         // What was expected before is no longer there: nothing is written.
         if (length > 1) {
-            EXPECT_FALSE(TDBDirectoryCheckedUpdateCmd::Run(back, wanted)) << length;
-            EXPECT_EQ(LastCommandFailure().Kind, TFailureKind::Refused) << length;
+            const TDBResult again = TDBDirectoryCheckedUpdateCmd::Run(back, wanted);
+            EXPECT_FALSE(again) << length;
+            EXPECT_EQ(again.Failure.Kind, TFailureKind::Refused) << length;
         }
     }
 }
@@ -348,7 +349,7 @@ TEST_F(Storage, LongTextIsStoredWholeOrRefused) {
         r.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
         r.Title = "fits";
         r.Description = text;
-        ASSERT_TRUE(TDBDirectorySaveCmd::Run(r)) << size << ": " << LastCommandError();
+        ASSERT_TRUE(Ok(TDBDirectorySaveCmd::Run(r))) << size;
         TDirectory back;
         back.Id = r.Id;
         ASSERT_TRUE(TDBDirectoryReadCmd::Run(back));
@@ -357,8 +358,9 @@ TEST_F(Storage, LongTextIsStoredWholeOrRefused) {
 
         r.Title = text;
         r.Description = "changed";
-        EXPECT_FALSE(TDBDirectorySaveCmd::Run(r)) << size;
-        EXPECT_EQ(LastCommandError(), DirectoryTitleTooLongMessage()) << size;
+        const TDBResult refused = TDBDirectorySaveCmd::Run(r);
+        EXPECT_FALSE(refused) << size;
+        EXPECT_EQ(refused.Failure.Text, DirectoryTitleTooLongMessage()) << size;
         TDirectory kept;
         kept.Id = r.Id;
         ASSERT_TRUE(TDBDirectoryReadCmd::Run(kept));
@@ -402,8 +404,10 @@ TEST_F(Storage, InsertNeverOverwrites) {
     TDirectory r;
     r.Id = id;
     r.Title = "second";
-    EXPECT_FALSE(TDBDirectoryInsertCmd::Run(r));
-    EXPECT_NE(LastCommandError().find("PK_DIRECTORY"), std::string::npos) << LastCommandError();
+    const TDBResult inserted = TDBDirectoryInsertCmd::Run(r);
+    EXPECT_FALSE(inserted);
+    EXPECT_NE(inserted.Failure.Text.find("PK_DIRECTORY"), std::string::npos)
+        << inserted.Failure.Text;
     TDirectory back;
     back.Id = id;
     ASSERT_TRUE(TDBDirectoryReadCmd::Run(back));
@@ -452,7 +456,7 @@ TEST_F(Storage, FolderReadListsFoldersThenEntriesByPosition) {
     EXPECT_FALSE(e300->IsFolder);
     EXPECT_GT(e300->Id, 0);
 
-    ASSERT_TRUE(TDBDirectoryDescriptionReadCmd::Run(*e300, &read)) << LastCommandError();
+    ASSERT_TRUE(Ok(TDBDirectoryDescriptionReadCmd::Run(*e300, &read)));
     EXPECT_EQ(e300->Description, "text");
     EXPECT_FALSE(e300->DescriptionPending);
 
@@ -486,13 +490,14 @@ TEST_F(Storage, ARecordWhoseDescriptionIsPendingIsNotSaved) {
     EXPECT_FALSE(top.Items(1)->DescriptionPending);
 
     record->Title = "renamed";
-    EXPECT_FALSE(TDBDirectorySaveCmd::Run(*record));
-    EXPECT_FALSE(LastCommandError().empty());
+    const TDBResult saved = TDBDirectorySaveCmd::Run(*record);
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(saved.Failure.Text.empty());
     EXPECT_EQ(Read(described).Description, "kept text");
     EXPECT_EQ(Read(described).Title, "described");
 
     ASSERT_TRUE(TDBDirectoryDescriptionReadCmd::Run(*record));
-    ASSERT_TRUE(TDBDirectorySaveCmd::Run(*record)) << LastCommandError();
+    ASSERT_TRUE(Ok(TDBDirectorySaveCmd::Run(*record)));
     EXPECT_EQ(Read(described).Description, "kept text");
     EXPECT_EQ(Read(described).Title, "renamed");
 
@@ -515,8 +520,9 @@ TEST_F(Storage, ParentIdOfARecord) {
     }
     db.DB().Close();
     int parentId = -7;
-    EXPECT_FALSE(TDBDirectoryParentIdCmd::Run(entry, parentId));
-    EXPECT_FALSE(LastCommandError().empty());
+    const TDBResult read = TDBDirectoryParentIdCmd::Run(entry, parentId);
+    EXPECT_FALSE(read);
+    EXPECT_FALSE(read.Failure.Text.empty());
 }
 
 // The chain walks up by the primary key in one transaction, without nesting calls per level.

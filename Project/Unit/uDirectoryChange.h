@@ -1,0 +1,36 @@
+#pragma once
+// What one change of the directory touched, as every view of it learns it: which records and
+// folders, who made it, and the rows as written where they are at hand.
+#include "uDirectorySearch.h"
+
+#include <optional>
+#include <vector>
+
+enum class TChangeSource {
+    // This program, through its editor.
+    Here,
+    // Another program on the same database.
+    Others,
+    // This program's undo or redo of an earlier change.
+    Undo,
+    Redo,
+};
+
+struct TDirectoryChange {
+    TDirectoryChange(std::vector<int> ids = {}, std::vector<int> folders = {},
+                     std::optional<TDirectorySearchChange> written = std::nullopt,
+                     TChangeSource source = TChangeSource::Here)
+        : Source(source), Ids(std::move(ids)), Folders(std::move(folders)),
+          Written(std::move(written)) {}
+
+    TChangeSource Source;
+    // The records whose rows changed (their subtrees follow them).
+    std::vector<int> Ids;
+    // The folders whose rows were added, taken away or reordered.
+    std::vector<int> Folders;
+    // What changed is not known: anything may have.
+    bool Everything = false;
+    // The rows as they are stored now, where the change has them at hand: taken in as they are,
+    // with no read. Without them the rows of Ids are read.
+    std::optional<TDirectorySearchChange> Written;
+};
