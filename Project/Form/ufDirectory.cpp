@@ -44,7 +44,8 @@ QString ShowText(const std::string& text) {
 } // namespace
 
 TfDirectory::TfDirectory(std::unique_ptr<TDirectoryFolder> folder, QWidget* parent)
-    : TfSimpleForm(parent), ui(std::make_unique<Ui::TfDirectory>()), FFolder(std::move(folder)),
+    : TfSimpleForm(parent), ui(std::make_unique<Ui::TfDirectory>()), FSession(std::move(folder)),
+      FFolder(&FSession.Folder()), FEditor(FSession.Editor()),
       FWatcher(new TDirectoryWatcher(this)) {
     ui->setupUi(this);
     fDirectory = this;
@@ -54,15 +55,6 @@ TfDirectory::TfDirectory(std::unique_ptr<TDirectoryFolder> folder, QWidget* pare
     tmrStart->setInterval(50);
     connect(tmrStart, &QTimer::timeout, this, &TfDirectory::tmrStartTimer);
     connect(tmrCopy, &QTimer::timeout, this, &TfDirectory::tmrCopyTimer);
-    // Every write the editor makes: what it wrote goes to the search as written, or is reread.
-    FEditor.OnChanged = [this](const TDirectoryChange& change) {
-        if (change.Everything)
-            DirectoryChanged();
-        else if (change.Written)
-            RecordWritten(*change.Written);
-        else
-            RecordsChanged(change.Ids);
-    };
     // Long changes run beside the window, with their progress and Отмена.
     FEditor.RunLong = [this](const char* doing, const TDirectoryEditor::TLongWork& work,
                              bool& stopped) {
@@ -274,7 +266,7 @@ void TfDirectory::FormCreate() {
     };
     ui->vst->EnableDragDrop();
     ui->vst->setColumnWidth(0, 545);
-    FSearch = new TfDirectorySearch(this);
+    FSearch = new TfDirectorySearch(FSession, this);
     FSearch->hide();
     ui->layMain->insertWidget(ui->layMain->indexOf(ui->vst), FSearch, 1);
     connect(FSearch, &TfDirectorySearch::Jump, this, &TfDirectory::JumpToRecord);

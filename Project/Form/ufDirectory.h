@@ -6,6 +6,7 @@
 #include "uDirectoryBars.h"
 #include "uDirectoryEditor.h"
 #include "uDirectoryFolder.h"
+#include "uDirectorySession.h"
 #include "ufSimpleForm.h"
 
 #include <functional>
@@ -40,6 +41,7 @@ public:
 
     TDirectoryFolder& Folder() { return *FFolder; }
     TDirectoryEditor& Editor() { return FEditor; }
+    TDirectorySession& Session() { return FSession; }
 
     // ---- Browsing ----
     // Loads and shows the top level; false when it cannot be read (the user has been told why).
@@ -90,14 +92,6 @@ public:
     bool Searching() const;
     // Leaves search mode and shows the record in its folder.
     void JumpToRecord(int folderId, int id);
-    // The directory changed, by this window or by another program: the next search sees it.
-    void DirectoryChanged();
-    // The window changed these records (and what lies below them): the search rereads them.
-    void RecordsChanged(const std::vector<int>& ids);
-    // The window wrote these rows as they are now.
-    void RecordWritten(const TDirectorySearchChange& written);
-    // Another program committed a change, what is not known.
-    void OthersChanged();
 
     // ---- Team directory: the connection, and other users' changes ----
     // Listens for the changes other programs commit to the directory the window reads,
@@ -255,8 +249,10 @@ private:
 
     // The designed controls (the record list, the bars, the actions), by their design names.
     std::unique_ptr<Ui::TfDirectory> ui;
-    std::unique_ptr<TDirectoryFolder> FFolder;
-    TDirectoryEditor FEditor;
+    // The open directory: the shown folder, the editor, the search index and the changes.
+    TDirectorySession FSession;
+    TDirectoryFolder* const FFolder;
+    TDirectoryEditor& FEditor;
     TDirectoryWatcher* FWatcher;
     TBackupScheduler* FBackups = nullptr;
     std::unique_ptr<TQuickPaste> FQuickPaste;

@@ -4,6 +4,7 @@
 #include "uDirectorySearch.h"
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 enum class TChangeSource {
@@ -33,4 +34,7 @@ struct TDirectoryChange {
     // The rows as they are stored now, where the change has them at hand: taken in as they are,
     // with no read. Without them the rows of Ids are read.
     std::optional<TDirectorySearchChange> Written;
+    // Records that went into another folder (Id, new folder), their texts unchanged: taken in
+    // with Written.
+    std::vector<std::pair<int, int>> Moved;
 };

@@ -14,6 +14,20 @@ bool SameContent(const TDirectory& a, const TDirectory& b) {
            a.Flags == b.Flags;
 }
 
+// A record that went into another folder with its subtree, its texts unchanged.
+TDirectoryChange MovedTo(int id, int parentId, std::vector<int> folders) {
+    TDirectoryChange change({id}, std::move(folders), TDirectorySearchChange());
+    change.Moved = {{id, parentId}};
+    return change;
+}
+
+TDirectoryChange Stepped(TUndoPlace place, bool redo) {
+    TDirectoryChange change(std::move(place.Ids), {}, std::move(place.Written),
+                            redo ? TChangeSource::Redo : TChangeSource::Undo);
+    change.Moved = std::move(place.Moved);
+    return change;
+}
+
 } // namespace
 
 TDirectoryEditor::TDirectoryEditor() : FUndo(std::make_unique<TDirectoryUndoStack>()) {}
@@ -32,6 +46,11 @@ void TDirectoryEditor::Finish(TChangeOutcome& outcome, const TDBResult& result, 
     outcome.FolderId = folderId;
     outcome.FocusId = focusId;
     if (change.Folders.empty() && !change.Everything) change.Folders = {folderId};
+    // What failed changed nothing.
+    if (!result.Done) {
+        change.Written = TDirectorySearchChange();
+        change.Moved.clear();
+    }
     if (OnChanged) OnChanged(change);
 }
 
@@ -145,7 +164,7 @@ TChangeOutcome TDirectoryEditor::Delete(int id, const std::string& title, int fo
     TChangeOutcome outcome;
     const TDBResult done = TDBDirectoryDeleteCmd::Run(id);
     Finish(outcome, done, folderId, done ? neighbourId : id,
-           TDirectoryChange({id}, {folderId, DirectoryBinId}));
+           MovedTo(id, DirectoryBinId, {folderId, DirectoryBinId}));
     if (done) {
         FUndo->Push(MakeDeleteStep(title, id, folderId));
         if (id == FCutId) ClearCut();
@@ -164,7 +183,7 @@ TRestoreOutcome TDirectoryEditor::Restore(int id, const std::string& title, int 
         },
         stopped);
     Finish(outcome, done, DirectoryBinId, done ? neighbourId : id,
-           TDirectoryChange({id}, {DirectoryBinId, restored.ParentId}));
+           MovedTo(id, restored.ParentId, {DirectoryBinId, restored.ParentId}));
     if (done) {
         FUndo->Push(MakeRestoreStep(title, id, restored.ParentId));
         outcome.FormerFolderLost = restored.FormerFolderLost;
@@ -175,7 +194,9 @@ TRestoreOutcome TDirectoryEditor::Restore(int id, const std::string& title, int 
 TChangeOutcome TDirectoryEditor::Purge(int id, int neighbourId) {
     TChangeOutcome outcome;
     const TDBResult done = TDBDirectoryPurgeCmd::Run(id);
-    Finish(outcome, done, DirectoryBinId, done ? neighbourId : id, TDirectoryChange({id}));
+    // Its subtree, in the bin, is found by no search either way.
+    Finish(outcome, done, DirectoryBinId, done ? neighbourId : id,
+           TDirectoryChange({id}, {DirectoryBinId}, TDirectorySearchChange{{}, {id}}));
     return outcome;
 }
 
@@ -202,7 +223,7 @@ TChangeOutcome TDirectoryEditor::Move(int id, int parentId, int afterId, const s
     TDirectoryMoveUndo undo;
     const TDBResult done = TDBDirectoryMoveCmd::Run(id, parentId, afterId, nullptr, &undo);
     Finish(outcome, done, shownFolderId, focusId,
-           TDirectoryChange({id}, {shownFolderId, parentId, undo.ParentId}));
+           MovedTo(id, parentId, {shownFolderId, parentId, undo.ParentId}));
     if (done) FUndo->Push(MakeMoveStep(title, {id, parentId, afterId}, undo));
     return outcome;
 }
@@ -301,9 +322,7 @@ TLongOutcome TDirectoryEditor::UndoStep(bool redo) {
         outcome.FolderId = place.FolderId;
         return outcome;
     }
-    Finish(outcome, done, place.FolderId, place.FocusId,
-           TDirectoryChange(place.Ids, {}, done ? std::move(place.Written) : std::nullopt,
-                            redo ? TChangeSource::Redo : TChangeSource::Undo));
+    Finish(outcome, done, place.FolderId, place.FocusId, Stepped(std::move(place), redo));
     return outcome;
 }
 

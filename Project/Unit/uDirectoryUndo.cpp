@@ -11,10 +11,12 @@ public:
     std::string Description() const override { return FRecord.Title; }
     TDBResult Undo(TUndoPlace& place) override {
         place = {FRecord.ParentId, 0, {FRecord.Id}};
+        place.Written = TDirectorySearchChange{{}, {FRecord.Id}};
         return TDBDirectoryPurgeSetCmd::Run({FRecord.Id});
     }
     TDBResult Redo(TUndoPlace& place) override {
         place = {FRecord.ParentId, FRecord.Id, {FRecord.Id}};
+        place.Written = TDirectorySearchChange{{FRecord}, {}};
         return TDBDirectoryInsertCmd::Run(FRecord);
     }
 
@@ -28,10 +30,12 @@ public:
     std::string Description() const override { return FAfter.Title; }
     TDBResult Undo(TUndoPlace& place) override {
         place = {FBefore.ParentId, FBefore.Id, {FBefore.Id}};
+        place.Written = TDirectorySearchChange{{FBefore}, {}};
         return TDBDirectoryCheckedUpdateCmd::Run(FAfter, FBefore);
     }
     TDBResult Redo(TUndoPlace& place) override {
         place = {FAfter.ParentId, FAfter.Id, {FAfter.Id}};
+        place.Written = TDirectorySearchChange{{FAfter}, {}};
         return TDBDirectoryCheckedUpdateCmd::Run(FBefore, FAfter);
     }
 
@@ -55,6 +59,8 @@ private:
     static TDBResult Run(const TDirectoryMoveUndo& move, TDirectoryMoveUndo& reverse,
                          TUndoPlace& place) {
         place = {move.ParentId, move.Id, {move.Id}};
+        place.Written = TDirectorySearchChange();
+        place.Moved = {{move.Id, move.ParentId}};
         TDirectoryMoveUndo handedBack;
         TDBResult moved =
             TDBDirectoryMoveCmd::Run(move.Id, move.ParentId, move.AfterId, nullptr, &handedBack);
@@ -82,10 +88,13 @@ private:
             if (TDBResult done = TDBDirectoryRestoreCmd::Run(FId, restored); !done) return done;
             FFolderId = restored.ParentId;
             place = {FFolderId, FId, {FId}};
+            place.Moved = {{FId, FFolderId}};
         } else {
             if (TDBResult done = TDBDirectoryDeleteCmd::Run(FId); !done) return done;
             place = {FFolderId, 0, {FId}};
+            place.Moved = {{FId, DirectoryBinId}};
         }
+        place.Written = TDirectorySearchChange();
         FInBin = !FInBin;
         return TDBResult::Ok();
     }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Where the window shows the outcome of an undo or a redo: the folder to load and the record to
@@ -24,8 +25,10 @@ struct TUndoPlace {
     int FocusId = 0;
     // The records whose rows the step wrote (or took away).
     std::vector<int> Ids;
-    // Those rows as stored now, where the step has them at hand (an import's).
+    // Those rows as stored now, where the step has them at hand, and the records it moved (Id,
+    // new folder) with their texts unchanged.
     std::optional<TDirectorySearchChange> Written;
+    std::vector<std::pair<int, int>> Moved;
     // Given to a step that runs long: its stop, which takes it back whole, and its progress.
     std::stop_token Stop;
     TDirectoryProgress Progress;
