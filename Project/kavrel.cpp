@@ -1,5 +1,6 @@
 // The directory program: settings, the database, the picture lists, then the directory window
 // as the main window until it closes; the settings are written back at the end.
+#include "firebird/Firebird.h"
 #include "gui/Application.h"
 #include "gui/EndSignals.h"
 #include "uDB.h"
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
         QCoreApplication request(argc, argv);
         return TQuickPaste::Request();
     }
+    // Kept in memory from here on: no program the directory starts inherits the password.
+    fb::EnvironmentPassword();
     globals::TGlobalsScope settings;
     TExceptionLogScope exceptionLog;
     TApplication app(argc, argv);

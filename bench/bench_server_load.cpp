@@ -206,7 +206,7 @@ private:
         record.IsFolder = FRandom() % 5 == 0;
         record.OrderPosition = 100000;
         record.Title = NewTitle();
-        if (TDBResult saved = TDBDirectorySaveCmd::Run(record); !saved) return saved;
+        if (TDBResult inserted = TDBDirectoryInsertCmd::Run(record); !inserted) return inserted;
         FResult.Created.push_back(record.Id);
         FResult.Saved[record.Id].insert(record.Title);
         return TDBResult::Ok();
@@ -216,22 +216,24 @@ private:
         TDirectory record;
         record.Id = Pick(FSeed.Records);
         if (TDBResult read = TDBDirectoryReadCmd::Run(record); !read) return read;
+        const TDirectory before = record;
         record.Title = NewTitle();
         record.Description = "Edited";
-        if (TDBResult saved = TDBDirectorySaveCmd::Run(record); !saved) return saved;
+        if (TDBResult saved = TDBDirectoryCheckedUpdateCmd::Run(before, record); !saved)
+            return saved;
         FResult.Saved[record.Id].insert(record.Title);
         return TDBResult::Ok();
     }
 
-    // The window's move down: swap a record with the next one and write the changed positions.
+    // The window's move down: a record goes right after the next one, and the folder is
+    // renumbered.
     TDBResult Move() {
         TDirectoryList list;
-        ReadFolder(Pick(FSeed.Folders), list);
+        const int folder = Pick(FSeed.Folders);
+        ReadFolder(folder, list);
         if (list.Count() < 2) return TDBResult::Ok();
         const int from = int(FRandom() % unsigned(list.Count() - 1));
-        list.Move(from, from + 1);
-        list.Renumber();
-        return TDBDirectoriesOrderUpdateCmd::Run(list);
+        return TDBDirectoryMoveCmd::Run(list.Items(from)->Id, folder, list.Items(from + 1)->Id);
     }
 
     TDBResult MoveToFolder() {

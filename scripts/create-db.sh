@@ -8,6 +8,7 @@ set -euo pipefail
 db=$1
 content=${2:-}
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lock-folder.sh"
 scripts=$here/../deploy/DB
 [ -e "$scripts/directory.sql" ] || scripts=$here
 if [ -e "$db" ]; then
@@ -15,9 +16,7 @@ if [ -e "$db" ]; then
   exit 0
 fi
 mkdir -p "$(dirname "$db")"
-: "${FIREBIRD_LOCK:=/tmp/kavrel-firebird-$(id -u)}"
-export FIREBIRD_LOCK
-mkdir -p "$FIREBIRD_LOCK" && chmod 700 "$FIREBIRD_LOCK"
+use_own_lock_folder create-db || exit 1
 quoted=${db//\'/\'\'}
 {
   echo "SET NAMES UTF8;"

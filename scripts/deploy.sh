@@ -5,6 +5,7 @@
 # Usage: deploy.sh BUILD_DIR DEPLOY_DIR
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/lock-folder.sh"
 build=$1
 deploy=$2
 cmake --install "$build" --prefix "$deploy" >/dev/null
@@ -34,9 +35,7 @@ if [ ! -e "$db" ]; then
 else
   # A database made before everyone was granted the directory gets the grants now; one that
   # another program has open keeps what it has.
-  : "${FIREBIRD_LOCK:=/tmp/kavrel-firebird-$(id -u)}"
-  export FIREBIRD_LOCK
-  mkdir -p "$FIREBIRD_LOCK" && chmod 700 "$FIREBIRD_LOCK"
+  use_own_lock_folder deploy || exit 1
   { grep '^GRANT ' "$root/deploy/DB/directory.sql"; echo "COMMIT;"; } |
     isql-fb -q -b "$db" >/dev/null 2>&1 || echo "deploy: the grants could not be renewed in $db" >&2
 fi

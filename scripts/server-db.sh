@@ -21,6 +21,7 @@
 # generator. Neither create nor adopt ever overwrites a database that is there.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/lock-folder.sh"
 role=${KAVREL_ROLE:-KAVREL_USER}
 usage() {
   echo "usage: $0 create ADDRESS [USER...] | adopt FILE ADDRESS [USER...] |" \
@@ -111,9 +112,7 @@ case $command in
   adopt)
     [ -f "$file" ] || { echo "server-db: no file $file" >&2; exit 2; }
     # The file is read by the embedded engine, whose lock files go where this user may write.
-    : "${FIREBIRD_LOCK:=/tmp/kavrel-firebird-$(id -u)}"
-    export FIREBIRD_LOCK
-    mkdir -p "$FIREBIRD_LOCK" && chmod 700 "$FIREBIRD_LOCK"
+    use_own_lock_folder server-db || exit 1
     # A backup and its restore on the server: the file may come from another engine version or
     # machine, and the server may not see this machine's files. The restore refuses a database
     # that is already there.

@@ -23,7 +23,6 @@
 #include <iostream>
 #include <sstream>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -35,17 +34,12 @@ constexpr size_t RecentCount = 20;
 constexpr auto StartLimit = std::chrono::seconds(60);
 constexpr int AnswerMilliseconds = 5000;
 const QByteArray RequestWord = "quick-paste";
+// A request arrives at once: a connection that sends none in this time is not kept open.
+constexpr int IdleMilliseconds = 3000;
 
 bool WaylandSession() {
     return qEnvironmentVariable("XDG_SESSION_TYPE") == QStringLiteral("wayland") ||
            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-}
-
-// A folder that only this user may enter: the socket in it cannot be taken or reached by another.
-bool PrivateFolder(const QString& path) {
-    struct stat info {};
-    return !path.isEmpty() && lstat(QFile::encodeName(path).constData(), &info) == 0 &&
-           S_ISDIR(info.st_mode) && info.st_uid == getuid() && (info.st_mode & 077) == 0;
 }
 
 bool SameUser(qintptr descriptor) {
@@ -53,6 +47,11 @@ bool SameUser(qintptr descriptor) {
     socklen_t length = sizeof peer;
     return getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 &&
            peer.uid == getuid();
+}
+
+// A message as a terminal shows it: one line feed per break.
+std::string ErrorStreamText(QString text) {
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).toLocal8Bit().toStdString();
 }
 
 std::vector<int> ReadIds(const std::string& text) {
@@ -101,14 +100,21 @@ TQuickPaste::TQuickPaste(QWidget* owner, TDirectorySession& session)
 TQuickPaste::~TQuickPaste() = default;
 
 void TQuickPaste::Start() {
-    const QString name = ServerName();
+    privatefolder::TCheck refused;
+    const QString name = ServerName(&refused);
     // The first copy takes the combination and the requests; a second one (another database of
     // the same user) leaves both to it and says nothing.
     if (!name.isEmpty() && AnotherCopyAnswers(name)) return;
     QString sentence;
     const std::string notice = TakeShortcut(sentence);
-    Listen();
+    Listen(name);
     FWindow->Prepare();
+    // Said at every start while it lasts: someone else's folder is no setting the user chose.
+    if (!refused.Ok()) {
+        const QString text = RefusalText(refused);
+        std::cerr << ErrorStreamText(text) << std::endl;
+        QTimer::singleShot(0, FOwner, [owner = FOwner, text] { msg::Information(owner, text); });
+    }
     if (notice == globals::QuickPasteNotice) return;
     // Told once: again only when what keeps the combination changes.
     globals::QuickPasteNotice = notice;
@@ -216,19 +222,31 @@ void TQuickPaste::Dismissed() {
 
 // ---- The requests of `kavrel --quick-paste` ----
 
-QString TQuickPaste::ServerName() {
-    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!PrivateFolder(folder)) {
-        folder = QDir::tempPath() + QStringLiteral("/kavrel-") + QString::number(getuid());
-        mkdir(QFile::encodeName(folder).constData(), 0700);
-        if (!PrivateFolder(folder)) return {};
+QString TQuickPaste::ServerName(privatefolder::TCheck* refused) {
+    std::string folder = privatefolder::RuntimeFolder();
+    if (folder.empty()) {
+        folder = privatefolder::TempFolder() + "/kavrel-" + std::to_string(getuid());
+        const privatefolder::TCheck check = privatefolder::Make(folder);
+        if (!check.Ok()) {
+            if (refused) *refused = check;
+            return {};
+        }
     }
     // One copy per display: a request from one desktop never opens a window on another.
     QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
     if (display.isEmpty()) display = qEnvironmentVariable("DISPLAY");
     for (QChar& c : display)
         if (!c.isLetterOrNumber() && c != u'.' && c != u'-') c = u'_';
-    return folder + QStringLiteral("/kavrel-quick-paste-") + display;
+    return QFile::decodeName(folder.c_str()) + QStringLiteral("/kavrel-quick-paste-") + display;
+}
+
+QString TQuickPaste::RefusalText(const privatefolder::TCheck& refused) {
+    return QStringLiteral("Команда «kavrel --quick-paste» не сможет открыть быструю вставку этой "
+                          "программы: папка для связи с ней небезопасна.\r\n") +
+           QFile::decodeName(refused.Path.c_str()) + QStringLiteral("\r\n") +
+           QString::fromStdString(privatefolder::Describe(refused.Problem)) +
+           QStringLiteral("\r\nУдалите эту папку (если она не ваша, попросите об этом "
+                          "администратора компьютера) и запустите программу снова.");
 }
 
 bool TQuickPaste::AnotherCopyAnswers(const QString& name) {
@@ -237,8 +255,7 @@ bool TQuickPaste::AnotherCopyAnswers(const QString& name) {
     return socket.waitForConnected(500);
 }
 
-void TQuickPaste::Listen() {
-    const QString name = ServerName();
+void TQuickPaste::Listen(const QString& name) {
     if (name.isEmpty()) return;
     FServer = std::make_unique<QLocalServer>();
     FServer->setSocketOptions(QLocalServer::UserAccessOption);
@@ -260,6 +277,10 @@ void TQuickPaste::Serve() {
             socket->abort();
             continue;
         }
+        QTimer::singleShot(IdleMilliseconds, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             if (!socket->canReadLine()) {
                 // A request is one short line.
@@ -281,9 +302,10 @@ void TQuickPaste::Serve() {
 }
 
 int TQuickPaste::Request() {
-    const QString name = ServerName();
+    privatefolder::TCheck refused;
+    const QString name = ServerName(&refused);
     if (name.isEmpty()) {
-        std::cerr << "kavrel: no private folder for the quick paste socket (XDG_RUNTIME_DIR)\n";
+        std::cerr << ErrorStreamText(RefusalText(refused)) << std::endl;
         return 1;
     }
     // The window the user is in now, before a program started here takes the keyboard.

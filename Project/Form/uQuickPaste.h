@@ -12,6 +12,7 @@
 //   - Pasted: what went to the clipboard, for the window's status line.
 // `kavrel --quick-paste` hands its request to the running copy through a local socket of the
 // user's own (Request), starting the program first when none runs.
+#include "core/PrivateFolder.h"
 #include "x11/Desktop.h"
 
 #include <QObject>
@@ -42,9 +43,12 @@ public:
     // The request of `kavrel --quick-paste`: the exit code of that run. Needs an application
     // object; reads no settings and writes none.
     static int Request();
-    // The local socket of the user's copy on this display; empty when no folder of the user's
-    // own can hold it.
-    static QString ServerName();
+    // The local socket of the user's copy on this display: in XDG_RUNTIME_DIR when that is the
+    // user's own, else in a folder of the user's own in the temporary folder. Empty when that
+    // folder is refused (core/PrivateFolder.h), and then why in `refused` when given.
+    static QString ServerName(privatefolder::TCheck* refused = nullptr);
+    // What the user is told of a refused folder: the requests cannot reach this copy.
+    static QString RefusalText(const privatefolder::TCheck& refused);
 
 signals:
     // The text (Windows-1251) put on the clipboard for the paste.
@@ -53,7 +57,7 @@ signals:
 private:
     // Whether another copy of the program answers on the socket: it takes the requests then.
     static bool AnotherCopyAnswers(const QString& name);
-    void Listen();
+    void Listen(const QString& name);
     void Serve();
     // What keeps the combination from being taken, as a short key for the settings (empty:
     // nothing), with the sentence for the user.

@@ -69,6 +69,19 @@ QString CauseText(fb::OpenFailure cause, const std::string& path, bool onServer)
     return QStringLiteral("Ядро базы данных сообщает об ошибке.");
 }
 
+// Why the engine's lock folder is refused: the folder, what is wrong with it, what to do.
+QString LockFolderText(const privatefolder::TCheck& lock) {
+    const QString folder = QString::fromLocal8Bit(lock.Path.c_str());
+    if (lock.Problem == privatefolder::TProblem::NoAccess)
+        return QStringLiteral("Нет права на доступ к папке блокировок ядра базы данных:\r\n") +
+               folder;
+    return QStringLiteral("Папка блокировок ядра базы данных небезопасна:\r\n") + folder +
+           QStringLiteral("\r\n") + QString::fromStdString(privatefolder::Describe(lock.Problem)) +
+           QStringLiteral("\r\nЧерез такую папку другой пользователь компьютера может изменить "
+                          "ваши файлы. Удалите ее (если она не ваша, попросите об этом "
+                          "администратора компьютера) и запустите программу снова.");
+}
+
 QString EngineText(const std::string& message) {
     return QString::fromLocal8Bit(message.c_str()).replace(QChar('\n'), QStringLiteral("\r\n"));
 }
@@ -81,7 +94,7 @@ std::string ConnectUser(const std::string& user) {
 }
 
 std::string ConnectPassword(const std::string& database, const std::string& user) {
-    if (const char* env = std::getenv("ISC_PASSWORD"); env && *env) return env;
+    if (std::string env = fb::EnvironmentPassword(); !env.empty()) return env;
     return keyring::Lookup(database, user).value_or(std::string());
 }
 
@@ -102,6 +115,11 @@ bool TdmDB::OpenDirectory(fb::Attachment& db, const std::string& database, const
     const std::string& address = onServer ? database : globals::DBPath;
     const QString where = QString::fromLocal8Bit(address.c_str());
     const QString failed = onServer ? CannotConnect : CannotOpen;
+    if (!onServer)
+        if (const privatefolder::TCheck lock = fb::PrepareEmbeddedEngine(); !lock.Ok()) {
+            error = CannotOpen + "\r\n" + where + "\r\n" + LockFolderText(lock);
+            return false;
+        }
     if (!onServer && !std::filesystem::exists(address)) {
         error = Missing + "\r\n" + where;
         return false;
@@ -144,10 +162,9 @@ bool TdmDB::Connect() {
     QString error;
     if (globals::Database.empty()) {
         // The embedded engine needs no login; Firebird's own settings are passed on all the same.
-        const char* password = std::getenv("ISC_PASSWORD");
         std::optional<fb::OpenFailure> cause;
         FUser = user;
-        FPassword = password ? password : "";
+        FPassword = fb::EnvironmentPassword();
         FDatabase.clear();
         FRole.clear();
         if (OpenDirectory(DB, {}, FUser, FPassword, {}, error, &cause, &trDirectoryRead))

@@ -81,7 +81,7 @@ private:
 extern TdmDB* dmDB;
 
 // The user name and password a connection to a server uses: Firebird's own ISC_USER and
-// ISC_PASSWORD when set, else the given user and the one the keyring holds for him (empty when
-// none).
+// ISC_PASSWORD (fb::EnvironmentPassword) when set, else the given user and the one the keyring
+// holds for him (empty when none).
 std::string ConnectUser(const std::string& user);
 std::string ConnectPassword(const std::string& database, const std::string& user);

@@ -473,8 +473,7 @@ void TfDirectory::ApplyFilter(const std::string& text) {
         // The rows stand in the model's order.
         const int row = ui->vst->AbsoluteIndex(node);
         const bool visible = FFolder->RowMatches(row);
-        if (filtering && visible && !matched &&
-            FFolder->KindOf(FFolder->Items().Items(row)) != TRowKind::ParentEntry)
+        if (filtering && visible && !matched && !TitledAsParentEntry(*FFolder->Items().Items(row)))
             matched = SelectNode(ui->vst, node);
         ui->vst->SetVisible(node, visible);
     }
@@ -531,6 +530,8 @@ void TfDirectory::ActionListUpdate() {
     const bool inBin = InBin();
     const bool binRowFocused = focused && focusedKind == TRowKind::BinRow;
     const bool recordFocused = focused && focusedKind == TRowKind::Record;
+    // A stored record titled "..." is shown like the way back up and, like it, not edited.
+    const bool dotsFocused = focused && TitledAsParentEntry(*focused);
     // A record the filter hides is not acted on unseen.
     const bool focusedShown = recordFocused && ui->vst->IsVisible(ui->vst->FocusedNode());
     // A change waiting for its backup comes first: no other one deletes in between.
@@ -543,7 +544,7 @@ void TfDirectory::ActionListUpdate() {
     set(ui->actEscapeToParent, !filterActive && !atTopLevel);
     // The bin's records are shown one level deep: its folders are not entered.
     set(ui->actEnterToChilds, folderFocused && (!inBin || parentEntryFocused));
-    set(ui->actEdit, recordFocused && !inBin);
+    set(ui->actEdit, recordFocused && !inBin && !dotsFocused);
     set(ui->actDelete, focusedShown);
     set(ui->actNew, !inBin);
     set(ui->actNewFolder, !inBin);

@@ -20,6 +20,7 @@ class QTimer;
 class TVirtualNode;
 class TfDirectorySearch;
 class TBackupScheduler;
+enum class TBackupReason;
 class TQuickPaste;
 class TDirectoryWatcher;
 enum class TVTDropPosition;
@@ -218,7 +219,7 @@ private:
     void ShowStatusMessage(const QString& text);
     void UndoStep(bool redo);
     // Runs a change that deletes records for good once a backup of the local file is made.
-    void AfterBackup(std::function<void()> change);
+    void AfterBackup(TBackupReason reason, std::function<void()> change);
     // The title on the clipboard and the copy message in the status bar.
     void CopyTitle(const std::string& title);
     // Opens the help page of the code above this window.

@@ -3,6 +3,7 @@
 #include "codec/Win1251.h"
 #include "gui/FileDialog.h"
 #include "gui/MessageBox.h"
+#include "uDBBackup.h"
 #include "uDBDirectoryExchange.h"
 #include "uDirectoryDrop.h"
 #include "uDirectoryRows.h"
@@ -82,6 +83,11 @@ void TfDirectory::actEditExecute(QAction* sender) {
     KeepAbove(dialog.get(), this);
     TDirectory edited = opened;
     dialog->SetDirectory(&edited);
+    if (!created)
+        dialog->SetHeldCount([this, id = opened.Id](int& count) {
+            TCommandFailure ignored;
+            return FFolder->CountHeld(id, count, ignored);
+        });
     const int result = dialog->exec();
     // The dialog has no owner to hand the keyboard back to.
     activateWindow();
@@ -128,6 +134,11 @@ void TfDirectory::actEditExecute(QAction* sender) {
     case TSaveResult::Failed:
         ReportFailure(QStringLiteral("Не удалось сохранить запись в базе данных.\r\n"
                                      "Изменения не сохранены."),
+                      outcome.Failure);
+        break;
+    case TSaveResult::HoldsRecords:
+        ReportFailure(QStringLiteral("Папка осталась папкой: пока вы редактировали ее, в нее "
+                                     "добавлены записи.\r\nИзменения не сохранены."),
                       outcome.Failure);
         break;
     }
@@ -458,7 +469,7 @@ void TfDirectory::actEmptyBinExecute() {
                                 .arg(RecordCountText(count))))
         return;
     const int neighbourId = NeighbourId();
-    AfterBackup([this, neighbourId] {
+    AfterBackup(TBackupReason::BeforeEmptyingBin, [this, neighbourId] {
         const TLongOutcome outcome = FEditor.EmptyBin(FFolder->FolderId(), neighbourId);
         if (outcome.Stopped)
             ShowStatusMessage(QStringLiteral("Очистка корзины отменена, справочник не изменен."));
@@ -583,7 +594,7 @@ void TfDirectory::DropText(const QString& text) {
 
 void TfDirectory::actUndoExecute() {
     if (FEditor.UndoDeletesForGood())
-        AfterBackup([this] { UndoStep(false); });
+        AfterBackup(TBackupReason::BeforeUndoingImport, [this] { UndoStep(false); });
     else
         UndoStep(false);
 }

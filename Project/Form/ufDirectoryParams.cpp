@@ -2,6 +2,7 @@
 
 #include "codec/Win1251.h"
 #include "gui/MessageBox.h"
+#include "uDBDirectoryMove.h"
 #include "uGlobals.h"
 #include "ui_ufDirectoryParams.h"
 
@@ -76,6 +77,15 @@ bool TfDirectoryParams::ControlsAcceptable() {
                                         "сохранить: %2\r\nЗамените или удалите их.")
                              .arg(field.name, bad));
         field.control->setFocus();
+        return false;
+    }
+    // Its records would be out of every window's reach under an entry.
+    int held = 0;
+    if (FDirectory->IsFolder && !ui->cbIsFolder->isChecked() && FHeldCount && FHeldCount(held) &&
+        held > 0) {
+        msg::Error(this, win1251::ToUnicode(FolderHoldsRecordsMessage(held)));
+        ui->cbIsFolder->setChecked(true);
+        ui->cbIsFolder->setFocus();
         return false;
     }
     return true;

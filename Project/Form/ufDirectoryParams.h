@@ -3,6 +3,7 @@
 #include "uDirectory.h"
 #include "ufSimpleDialog.h"
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -17,6 +18,11 @@ public:
 
     // The record to show and edit; the caller keeps and frees it.
     void SetDirectory(TDirectory* directory) { FDirectory = directory; }
+    // Asked, when OK would make the folder an entry, how many records it holds (false: it cannot
+    // tell, and the write decides); a folder that holds any stays a folder.
+    void SetHeldCount(std::function<bool(int& count)> heldCount) {
+        FHeldCount = std::move(heldCount);
+    }
 
 protected:
     void DataToControls() override;
@@ -28,4 +34,5 @@ protected:
 private:
     std::unique_ptr<Ui::TfDirectoryParams> ui;
     TDirectory* FDirectory = nullptr;
+    std::function<bool(int& count)> FHeldCount;
 };

@@ -180,9 +180,9 @@ void TfDirectory::KeepBackups() {
     FBackups->StartDaily();
 }
 
-void TfDirectory::AfterBackup(std::function<void()> change) {
+void TfDirectory::AfterBackup(TBackupReason reason, std::function<void()> change) {
     if (FBackups)
-        FBackups->BackupThen(std::move(change));
+        FBackups->BackupThen(reason, std::move(change));
     else
         change();
 }

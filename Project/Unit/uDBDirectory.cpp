@@ -56,13 +56,12 @@ TDBResult PrepareDirectoryDatabase(fb::Attachment& database, fb::Transaction* re
     // Only speed hangs on the index: a user who may not change the table (the file's owner
     // may) still works with the directory, and the owner's next start creates it.
     if (!hasIndex)
-        (void)InOwnTransaction(
-            &database, WriteTransactionParams(), [&](fb::Transaction& transaction) {
-                fb::Query query(&database, &transaction);
-                query.SetSQL("CREATE INDEX ix_directory_parent_order ON directory (id_parent, "
-                             "order_position)");
-                query.ExecSQL();
-            });
+        (void)InOwnTransaction(&database, WriteTransactionParams(), [&](fb::Transaction& transaction) {
+            fb::Query query(&database, &transaction);
+            query.SetSQL("CREATE INDEX ix_directory_parent_order ON directory (id_parent, "
+                         "order_position)");
+            query.ExecSQL();
+        });
     // Other copies learn of changes through the trigger; a user who may not add it to an older
     // file still works, only without news of the others' changes.
     if (!hasTrigger) (void)AddDirectoryEvents(database);
@@ -91,8 +90,7 @@ TDBResult TDBDirectoryReadCmd::Run(TDirectory& directory, fb::Transaction* trans
     return Run(directory, found, transaction);
 }
 
-TDBResult TDBDirectoryReadCmd::Run(TDirectory& directory, bool& found,
-                                   fb::Transaction* transaction) {
+TDBResult TDBDirectoryReadCmd::Run(TDirectory& directory, bool& found, fb::Transaction* transaction) {
     TDBDirectoryReadCmd cmd(transaction);
     cmd.FDirectory = &directory;
     const bool result = cmd.Execute();
@@ -113,7 +111,7 @@ bool TDBDirectoryReadCmd::Execute() {
 // ---- Folder ----
 
 TDBResult TDBDirectoryFolderReadCmd::Run(TDirectoryList& list, int folderId,
-                                         fb::Transaction* transaction, bool counts) {
+                                    fb::Transaction* transaction, bool counts) {
     TDBDirectoryFolderReadCmd cmd(transaction);
     cmd.FList = &list;
     cmd.FId = folderId;
@@ -144,7 +142,7 @@ bool TDBDirectoryFolderReadCmd::Execute() {
 // ---- Child counts ----
 
 TDBResult TDBDirectoryChildCountsCmd::Run(int folderId, std::unordered_map<int, int>& counts,
-                                          fb::Transaction* transaction) {
+                                     fb::Transaction* transaction) {
     TDBDirectoryChildCountsCmd cmd(transaction);
     cmd.FId = folderId;
     cmd.FCounts = &counts;
@@ -202,22 +200,15 @@ bool TDBDirectoryParentIdCmd::Execute() {
     });
 }
 
-// ---- Save ----
+// ---- Insert ----
 
-TDBResult TDBDirectorySaveCmd::Run(TDirectory& directory, fb::Transaction* transaction) {
-    TDBDirectorySaveCmd cmd(transaction);
-    cmd.FDirectory = &directory;
-    return cmd.Result(cmd.Execute());
-}
-
-TDBResult TDBDirectoryInsertCmd::Run(TDirectory& directory, fb::Transaction* transaction) {
+TDBResult TDBDirectoryInsertCmd::Run(const TDirectory& directory, fb::Transaction* transaction) {
     TDBDirectoryInsertCmd cmd(transaction);
     cmd.FDirectory = &directory;
-    cmd.FInsertOnly = true;
     return cmd.Result(cmd.Execute());
 }
 
-bool TDBDirectorySaveCmd::Execute() {
+bool TDBDirectoryInsertCmd::Execute() {
     return Guard([&] {
         // No row has an Id below 1: -1 is what a failed generator draw gives.
         if (FDirectory->Id <= 0) {
@@ -226,18 +217,15 @@ bool TDBDirectorySaveCmd::Execute() {
         if (FDirectory->Title.size() > size_t(DirectoryTitleLength)) {
             return Fail(Refusal(DirectoryTitleTooLongMessage()));
         }
-        if (FDirectory->DescriptionPending)
-            return Refuse("Описание записи не прочитано из базы данных.");
-        bool exists = false;
-        if (!FInsertOnly) {
-            SetSQL("SELECT d.idd FROM directory d WHERE d.idd = :idd");
-            Param("IDD").AsInteger(FDirectory->Id);
-            exists = Exec();
+        // A window still showing a folder that someone made an entry meanwhile would store the
+        // record where no window reaches it.
+        if (FDirectory->ParentId > 0) {
+            SetSQL("SELECT d.kind FROM directory d WHERE d.idd = :idd");
+            Param("IDD").AsInteger(FDirectory->ParentId);
+            if (Exec() && Field("KIND").AsInteger() != 1)
+                return Refuse("Папка, в которой создается запись, больше не папка.");
         }
-        SetSQL(exists ? "UPDATE directory SET id_parent = :id_parent, order_position = "
-                        ":order_position, title = :title, description = :description, kind = "
-                        ":kind, flags = :flags WHERE idd = :idd"
-                      : DirectoryInsertSQL);
+        SetSQL(DirectoryInsertSQL);
         SetRecordParams(*FQuery, *FDirectory);
         Exec();
         return Commit();
@@ -247,7 +235,7 @@ bool TDBDirectorySaveCmd::Execute() {
 // ---- Stamp ----
 
 TDBResult TDBDirectoryFolderStampCmd::Run(int folderId, std::string& stamp,
-                                          fb::Transaction* transaction) {
+                                     fb::Transaction* transaction) {
     TDBDirectoryFolderStampCmd cmd(transaction);
     cmd.FId = folderId;
     const bool read = cmd.Execute();
@@ -276,8 +264,7 @@ bool TDBDirectoryFolderStampCmd::Execute() {
 
 // ---- Chain ----
 
-TDBResult TDBDirectoryReadChainCmd::Run(TDirectoryList& list, int id,
-                                        fb::Transaction* transaction) {
+TDBResult TDBDirectoryReadChainCmd::Run(TDirectoryList& list, int id, fb::Transaction* transaction) {
     TDBDirectoryReadChainCmd cmd(transaction);
     cmd.FList = &list;
     cmd.FId = id;
@@ -315,29 +302,6 @@ bool TDBDirectoryReadChainCmd::Execute() {
             FQuery->Close();
             // Nothing read from where this statement started: the chain ends there.
             if (id == from) break;
-        }
-        return Commit();
-    });
-}
-
-// ---- Order positions ----
-
-TDBResult TDBDirectoriesOrderUpdateCmd::Run(TDirectoryList& list, fb::Transaction* transaction) {
-    TDBDirectoriesOrderUpdateCmd cmd(transaction);
-    cmd.FList = &list;
-    return cmd.Result(cmd.Execute());
-}
-
-bool TDBDirectoriesOrderUpdateCmd::Execute() {
-    return Guard([&] {
-        SetSQL("UPDATE directory SET order_position = :order_position WHERE idd = :idd");
-        for (int i = 0; i < FList->Count(); ++i) {
-            TDirectory* record = FList->Items(i);
-            if (!record->Modified) continue;
-            Param("IDD").AsInteger(record->Id);
-            Param("ORDER_POSITION").AsInteger(record->OrderPosition);
-            Exec();
-            record->Modified = false;
         }
         return Commit();
     });

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -110,8 +112,8 @@ bool IsDirectoryExchangeStart(std::string_view text) {
 // ---- Export ----
 
 TDBResult TDBDirectoryExportCmd::Run(const TDirectory& directory, int level,
-                                     std::vector<std::string>& lines, fb::Transaction* transaction,
-                                     const TDirectoryProgress& progress, std::stop_token stop) {
+                                std::vector<std::string>& lines, fb::Transaction* transaction,
+                                const TDirectoryProgress& progress, std::stop_token stop) {
     TDBDirectoryExportCmd cmd(transaction);
     cmd.FDirectory = &directory;
     cmd.FLevel = level;
@@ -143,9 +145,12 @@ bool TDBDirectoryExportCmd::Execute() {
         std::unordered_map<int, std::vector<const TDirectory*>> children;
         for (const TDirectory& record : rows)
             children[record.ParentId].push_back(&record);
+        // Each folder's records by order position as stored, folders and entries mixed (the
+        // window shows folders first; the text keeps what is stored).
         for (auto& [parent, list] : children)
             std::sort(list.begin(), list.end(), [](const TDirectory* a, const TDirectory* b) {
-                return InFolderOrder(SiblingOf(*a), SiblingOf(*b));
+                return a->OrderPosition != b->OrderPosition ? a->OrderPosition < b->OrderPosition
+                                                            : a->Id < b->Id;
             });
 
         std::vector<std::string> lines;
@@ -182,15 +187,16 @@ struct TDBDirectoryImportCmd::TLineRecord {
 };
 
 TDBResult TDBDirectoryImportCmd::Run(const std::vector<std::string>& lines, int parentId,
-                                     fb::Transaction* transaction, std::string* errorText,
-                                     int* recordCount, const TDirectoryProgress& progress,
-                                     std::vector<int>* madeIds, std::stop_token stop,
-                                     TDirectorySearchChange* written) {
+                                fb::Transaction* transaction, std::string* errorText,
+                                int* recordCount, const TDirectoryProgress& progress,
+                                std::vector<int>* madeIds, std::stop_token stop,
+                                TImportPlacement placement, TDirectorySearchChange* written) {
     TDBDirectoryImportCmd cmd(transaction);
     TDirectorySearchChange rows;
     if (written) cmd.FWritten = &rows;
     cmd.FLines = &lines;
     cmd.FParentId = parentId;
+    cmd.FPlacement = placement;
     cmd.FProgress = progress;
     cmd.FStop = std::move(stop);
     const bool result = cmd.Execute();
@@ -293,10 +299,13 @@ bool TDBDirectoryImportCmd::Import() {
             return Refuse(FLine, "уровень вложенности записи больше 100.");
         if (records.empty())
             Parents[size_t(level)] = -1;
-        else if (level > previousLevel)
-            // A deeper line goes into the record before it; any other takes the parent last
-            // set for its own level.
+        else if (level > previousLevel) {
+            // A deeper line goes into the record before it, which is a folder then (no window
+            // reaches the records of an entry); any other takes the parent last set for its own
+            // level.
             Parents[size_t(level)] = int(records.size()) - 1;
+            records.back().Record->IsFolder = true;
+        }
         if (!Parents[size_t(level)])
             return Refuse(FLine, "уровень вложенности записи не соответствует предыдущим "
                                  "строкам: нет раздела, в который её поместить.");
@@ -306,6 +315,12 @@ bool TDBDirectoryImportCmd::Import() {
         previousLevel = level;
     }
     if (records.empty()) return Commit();
+    // The folder shown may have gone, or have become an entry, since the window read it.
+    if (!TDirectoryTree(*FTransaction).HoldLiveFolder(FParentId)) {
+        FErrorText = win1251::FromUtf8("Папка, в которую импортируется раздел, удалена или "
+                                       "больше не папка.");
+        return Fail(Refusal(FErrorText));
+    }
 
     const int firstId = DrawIds(int(records.size()));
     if (firstId <= 0)
@@ -329,17 +344,36 @@ bool TDBDirectoryImportCmd::Import() {
         FMadeIds.push_back(record.Id);
         ++FRecordCount;
         if (FProgress && FRecordCount % DirectoryProgressStep == 0) FProgress(FRecordCount);
-        // Stored: only its Id is wanted from here on.
-        if (FWritten) {
-            FWritten->Rows.push_back(std::move(record));
-        } else {
-            record.Title.clear();
-            record.Description.clear();
-        }
+        // Stored: only its Id and kind are wanted from here on.
+        if (FWritten) FWritten->Rows.push_back(std::move(record));
+        record.Title.clear();
+        record.Description.clear();
     }
+    if (FPlacement == TImportPlacement::LastOfKind) Place(records);
     // The last moment a stop takes everything back.
     if (FStop.stop_requested()) return Stopped();
     return Commit();
+}
+
+void TDBDirectoryImportCmd::Place(const std::vector<TLineRecord>& records) {
+    // The section's own records go last of their kind in the receiving folder, as moved records
+    // do, whatever positions their lines carry: those may be taken there already.
+    TDirectoryTree tree(*FTransaction);
+    std::unordered_set<int> made;
+    for (const TLineRecord& line : records)
+        if (line.Parent < 0) made.insert(line.Record->Id);
+    std::vector<TSibling> rows;
+    for (const TSibling& row : tree.Children(FParentId))
+        if (!made.contains(row.Id)) rows.push_back(row);
+    for (const TLineRecord& line : records)
+        if (line.Parent < 0) {
+            const bool isFolder = line.Record->IsFolder;
+            // A position above every other: a new record is no neighbour the bin's notes
+            // remember.
+            rows.insert(rows.begin() + std::ptrdiff_t(KindEnd(rows, isFolder)),
+                        {line.Record->Id, isFolder, INT_MAX});
+        }
+    tree.Renumber(FParentId, rows);
 }
 
 // ---- Texts of the window's exchange commands ----

@@ -8,10 +8,10 @@
 #include <unordered_map>
 
 TDBResult TDBDirectoryListImportCmd::Run(const TKvList& list, int parentId, int afterId,
-                                         fb::Transaction* transaction, std::string* errorText,
-                                         std::vector<std::string>* lines, int* recordCount,
-                                         std::vector<int>* madeIds, std::stop_token stop,
-                                         TDirectorySearchChange* written) {
+                                    fb::Transaction* transaction, std::string* errorText,
+                                    std::vector<std::string>* lines, int* recordCount,
+                                    std::vector<int>* madeIds, std::stop_token stop,
+                                    TDirectorySearchChange* written) {
     TDBDirectoryListImportCmd cmd(transaction);
     cmd.FStop = std::move(stop);
     cmd.FList = &list;
@@ -31,7 +31,7 @@ bool TDBDirectoryListImportCmd::Execute() {
         std::string importError;
         if (TDBResult imported = TDBDirectoryImportCmd::Run(
                 KvListExchangeLines(*FList), FParentId, FTransaction, &importError, &FRecordCount,
-                {}, &FMadeIds, FStop, &FWritten);
+                {}, &FMadeIds, FStop, TImportPlacement::AsWritten, &FWritten);
             !imported) {
             // The import numbers the lines of its own text, not those of the list.
             FErrorText = win1251::FromUtf8("Не удалось сохранить список в базе данных.");

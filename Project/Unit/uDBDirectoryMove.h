@@ -6,7 +6,7 @@
 // Undo: a move is taken back by the move TDBDirectoryMoveCmd hands back; an edit by
 // TDBDirectoryCheckedUpdateCmd (with the edited record as expected). Each refuses, changing
 // nothing, when the database no longer allows it. With no transaction a command works in one of its
-// own; on false, LastCommandFailure() holds the reason.
+// own; a failure carries its reason.
 #include "uDB.h"
 #include "uDBDirectoryTree.h"
 #include "uDirectory.h"
@@ -30,7 +30,7 @@ struct TDirectoryMoveUndo {
 class TDBDirectoryMoveCmd : public TDBWriteCmd {
 public:
     static TDBResult Run(int id, int parentId, int afterId, fb::Transaction* transaction = nullptr,
-                         TDirectoryMoveUndo* undo = nullptr);
+                    TDirectoryMoveUndo* undo = nullptr);
 
 protected:
     using TDBWriteCmd::TDBWriteCmd;
@@ -45,18 +45,37 @@ protected:
 // that row still holds what `expected` holds (parent, title, description, kind and flags) and is
 // not in the bin: an edit saved, or the undo of one. Order positions are neither compared nor
 // written (renumbering moves them freely). When the row differs or is gone, nothing changes and
-// the result is false, refused (TFailureKind::Refused).
+// the result is false, refused (TFailureKind::Refused). A folder that holds records (see
+// TDBDirectoryHeldCountCmd) is never made an entry, also when one arrives between a caller's look
+// and this write: refused then, with `holdsRecords` (optional) set.
 class TDBDirectoryCheckedUpdateCmd : public TDBWriteCmd {
 public:
     static TDBResult Run(const TDirectory& expected, const TDirectory& wanted,
-                         fb::Transaction* transaction = nullptr);
+                    fb::Transaction* transaction = nullptr, bool* holdsRecords = nullptr);
 
 protected:
     using TDBWriteCmd::TDBWriteCmd;
     bool Execute() override;
     const TDirectory* FExpected = nullptr;
     const TDirectory* FWanted = nullptr;
+    bool FHoldsRecords = false;
 };
+
+// The number of records the folder holds: its children, and the records of the bin deleted from
+// it (a restore puts them back into it). An entry holding any would hide them from every window.
+class TDBDirectoryHeldCountCmd : public TDBReadCmd {
+public:
+    static TDBResult Run(int id, int& count, fb::Transaction* transaction = nullptr);
+
+protected:
+    using TDBReadCmd::TDBReadCmd;
+    bool Execute() override;
+    int FId = 0;
+    int FCount = 0;
+};
+
+// Why a folder cannot become an entry (Windows-1251, for the user).
+std::string FolderHoldsRecordsMessage(int count);
 
 // Gives a record its place in its own folder right after the record AfterId, whatever that one's
 // kind (DirectoryPlaceFirst: before every record, DirectoryPlaceLast: after every one), and
@@ -66,8 +85,7 @@ protected:
 // not exist or an AfterId that is not in its folder. `position` receives the position it got.
 class TDBDirectoryPlaceCmd : public TDBWriteCmd {
 public:
-    static TDBResult Run(int id, int afterId, int& position,
-                         fb::Transaction* transaction = nullptr);
+    static TDBResult Run(int id, int afterId, int& position, fb::Transaction* transaction = nullptr);
 
 protected:
     using TDBWriteCmd::TDBWriteCmd;

@@ -128,6 +128,17 @@ bool TDirectoryTree::IsLiveFolder(int id) {
     return row && row->IsFolder && Reach(id) == TReach::Top;
 }
 
+bool TDirectoryTree::HoldLiveFolder(int id) {
+    if (id == 0) return true;
+    fb::Query q(CommandDatabase, &FTransaction);
+    q.SetSQL("SELECT d.kind FROM directory d WHERE d.idd = :idd WITH LOCK");
+    q.Param("IDD").AsInteger(id);
+    q.Open();
+    const bool folder = !q.Eof() && q.Field("KIND").AsInteger() == 1;
+    q.Close();
+    return folder && Reach(id) == TReach::Top;
+}
+
 bool TDirectoryTree::Walk(int root, bool wholeRecords,
                           const std::function<void(const fb::Query&)>& visit,
                           const std::stop_token& stop) {

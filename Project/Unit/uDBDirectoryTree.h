@@ -98,6 +98,10 @@ public:
     TReach Reach(int id, std::vector<int>* path = nullptr);
     // A folder that the top level reaches: where records may go (0 is the top level itself).
     bool IsLiveFolder(int id);
+    // IsLiveFolder, its row held for this transaction: nobody makes it an entry, or moves it into
+    // the bin, until the records put into it are stored. A row another transaction is changing
+    // fails at once, as a lock conflict.
+    bool HoldLiveFolder(int id);
 
     // Visits every record below `root` (not the root itself) once, as a row of the walk: Id and
     // parent only, or the whole record (for FillRecord). Stored data with a cycle of parent links

@@ -118,12 +118,18 @@ TSaveResult TDirectoryEditor::SaveEdited(const TDirectory& opened, const TDirect
                                          const TConflictQuestion& ask, TCommandFailure& failure,
                                          TDirectory& written) {
     // Mostly the row still holds what the dialog showed: compared and written in one go.
-    const TDBResult first = TDBDirectoryCheckedUpdateCmd::Run(opened, edited);
+    bool holdsRecords = false;
+    const TDBResult first =
+        TDBDirectoryCheckedUpdateCmd::Run(opened, edited, nullptr, &holdsRecords);
     if (first) {
         written = edited;
         written.ParentId = opened.ParentId;
         FUndo->Push(MakeEditStep(opened, written));
         return TSaveResult::Saved;
+    }
+    if (holdsRecords) {
+        failure = first.Failure;
+        return TSaveResult::HoldsRecords;
     }
     if (first.Failure.Kind != TFailureKind::Refused) {
         failure = first.Failure;
@@ -141,7 +147,8 @@ TSaveResult TDirectoryEditor::SaveEdited(const TDirectory& opened, const TDirect
     if (!SameContent(stored, opened) && !SameContent(stored, edited) && !ask(stored))
         return TSaveResult::KeptTheirs;
     // Only while the row still holds what was compared: a change in between is not overwritten.
-    const TDBResult second = TDBDirectoryCheckedUpdateCmd::Run(stored, edited);
+    const TDBResult second =
+        TDBDirectoryCheckedUpdateCmd::Run(stored, edited, nullptr, &holdsRecords);
     if (second) {
         // Undone, the row gets back what this write replaced, wherever it is by then.
         written = edited;
@@ -150,6 +157,7 @@ TSaveResult TDirectoryEditor::SaveEdited(const TDirectory& opened, const TDirect
         return TSaveResult::Saved;
     }
     failure = second.Failure;
+    if (holdsRecords) return TSaveResult::HoldsRecords;
     TDirectory now;
     now.Id = edited.Id;
     bool stillThere = false;
@@ -238,10 +246,10 @@ TChangeOutcome TDirectoryEditor::Reorder(TDirectoryFolder& folder, int index, in
         return outcome;
     const TDirectory* record = items.Items(index);
     const TDirectory* neighbour = items.Items(target);
-    // Folders move among folders and entries among entries, never past the parent entry, and
-    // the bin's row is no neighbour to change places with.
-    if (!folder.IsRecord(record) || !folder.IsRecord(neighbour) ||
-        neighbour->IsFolder != record->IsFolder)
+    // Folders move among folders and entries among entries, never past the parent entry (nor a
+    // record shown like it), and the bin's row is no neighbour to change places with.
+    if (!folder.IsRecord(record) || !folder.IsRecord(neighbour) || TitledAsParentEntry(*record) ||
+        TitledAsParentEntry(*neighbour) || neighbour->IsFolder != record->IsFolder)
         return outcome;
     outcome.FocusId = record->Id;
     // The record of its kind it follows afterwards, as a move names its place.
@@ -285,13 +293,16 @@ TImportOutcome TDirectoryEditor::FinishImport(TImportResult stored, std::vector<
     if (outcome.Failure.Text == stored.Error) outcome.Failure.Text.clear();
     // What the import drew its Ids for is exactly what an undo takes back.
     if (stored.Stored)
-        FUndo->Push(MakeImportStep(std::move(lines), folderId, std::move(stored.Made)));
+        FUndo->Push(
+            MakeImportStep(std::move(lines), folderId, std::move(stored.Made), stored.Placement));
     return outcome;
 }
 
 TImportOutcome TDirectoryEditor::ImportList(const TKvList& list, int folderId, int afterId) {
     TImportResult stored;
     std::vector<std::string> lines;
+    // The lines carry the places the list's records got.
+    stored.Placement = TImportPlacement::AsWritten;
     stored.Stored = Long(
         "Вставка списка...",
         [&](std::stop_token stop, const TDirectoryProgress&) {

@@ -5,6 +5,7 @@
 // moved belong to one database and end when it changes.
 #include "uDB.h"
 #include "uDBDirectory.h"
+#include "uDBDirectoryExchange.h"
 #include "uDirectory.h"
 #include "uDirectoryChange.h"
 #include "uDirectoryUndo.h"
@@ -30,6 +31,8 @@ enum class TSaveResult {
     KeptTheirs,
     // Someone else changed it again between the question and the write.
     ChangedAgain,
+    // A folder that holds records stays a folder; Failure says why.
+    HoldsRecords,
 };
 
 // What every change gives back: whether it was done, why not, and where the window shows it.
@@ -90,6 +93,8 @@ struct TImportResult {
     // The Ids it drew, in the order of their lines, and the records as stored.
     std::vector<int> Made;
     TDirectorySearchChange Written;
+    // How the same text is placed when it is stored again (a redo).
+    TImportPlacement Placement = TImportPlacement::LastOfKind;
 };
 
 class TDirectoryEditor {

@@ -50,7 +50,9 @@ void TDirectoryChangeListener::Start(const TDirectoryNews& news) {
 
 std::string CountSuffix(const TDirectory& record, TRowKind kind) {
     // A count not read yet shows once it is.
-    if (!record.IsFolder || kind == TRowKind::ParentEntry || record.ChildCount < 0) return {};
+    if (!record.IsFolder || kind == TRowKind::ParentEntry || TitledAsParentEntry(record) ||
+        record.ChildCount < 0)
+        return {};
     return " (" + std::to_string(record.ChildCount) + ")";
 }
 
@@ -157,8 +159,9 @@ bool TDirectoryFolder::HasBinRow() const {
 }
 
 TRowKind TDirectoryFolder::KindOf(const TDirectory* record) const {
-    // A stored record titled as the way back up acts as it does: the title is what the user sees.
-    if (record->Title == ParentEntryTitle) return TRowKind::ParentEntry;
+    // The way back up carries the shown folder's own Id, which no record inside it has; a stored
+    // record titled like it is a record, only shown like it (TitledAsParentEntry).
+    if (FFolderId != 0 && record->Id == FFolderId) return TRowKind::ParentEntry;
     if (record->Id == DirectoryBinId) return TRowKind::BinRow;
     return TRowKind::Record;
 }
@@ -202,7 +205,7 @@ void TDirectoryFolder::BuildIndex() const {
 }
 
 bool TDirectoryFolder::RowMatches(int index) const {
-    if (FWanted.empty() || KindOf(FItems.Items(index)) == TRowKind::ParentEntry) return true;
+    if (FWanted.empty() || TitledAsParentEntry(*FItems.Items(index))) return true;
     // Made when first needed after a load, so that the first typed character costs no more
     // than the next.
     if (FIndexStarts.size() != size_t(FItems.Count()) + 1) BuildIndex();
@@ -237,6 +240,10 @@ bool TDirectoryFolder::CountBelow(int id, int& count, TCommandFailure& failure) 
 
 bool TDirectoryFolder::CountBin(int& count, TCommandFailure& failure) {
     return Outcome(TDBDirectoryBinCountCmd::Run(count, FReadTransaction), failure);
+}
+
+bool TDirectoryFolder::CountHeld(int id, int& count, TCommandFailure& failure) {
+    return Outcome(TDBDirectoryHeldCountCmd::Run(id, count, FReadTransaction), failure);
 }
 
 namespace {

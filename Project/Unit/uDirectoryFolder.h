@@ -120,6 +120,8 @@ public:
     // The number of records below the record.
     bool CountBelow(int id, int& count, TCommandFailure& failure);
     bool CountBin(int& count, TCommandFailure& failure);
+    // The number of records a folder holds, the bin's from it included.
+    bool CountHeld(int id, int& count, TCommandFailure& failure);
     // Whether the folder is still reachable from the top level (not deleted, not in the bin).
     // A folder that cannot be checked counts as there.
     bool FolderExists(int folderId);
@@ -158,3 +160,9 @@ private:
 
 // What follows a row's title: a folder's number of records.
 std::string CountSuffix(const TDirectory& record, TRowKind kind);
+
+// Shown like the way back up, stored or not: no count after it, seen under every filter, and
+// neither edited nor moved up or down. Everything else tells the way back by its Id (KindOf).
+inline bool TitledAsParentEntry(const TDirectory& record) {
+    return record.Title == ParentEntryTitle;
+}

@@ -106,8 +106,10 @@ private:
 
 class TImportStep : public TUndoStep {
 public:
-    TImportStep(std::vector<std::string> lines, int folderId, std::vector<int> ids)
-        : FLines(std::move(lines)), FFolderId(folderId), FIds(std::move(ids)) {}
+    TImportStep(std::vector<std::string> lines, int folderId, std::vector<int> ids,
+                TImportPlacement placement)
+        : FLines(std::move(lines)), FFolderId(folderId), FIds(std::move(ids)),
+          FPlacement(placement) {}
     std::string Description() const override {
         return win1251::FromUtf8("импорт (записей: ") + std::to_string(FIds.size()) + ")";
     }
@@ -130,7 +132,7 @@ public:
         TDirectorySearchChange written;
         TDBResult imported =
             TDBDirectoryImportCmd::Run(FLines, FFolderId, nullptr, nullptr, nullptr, place.Progress,
-                                       &made, place.Stop, &written);
+                                       &made, place.Stop, FPlacement, &written);
         if (!imported) return imported;
         place.Written = std::move(written);
         // The records come back with new Ids: the next undo takes back these.
@@ -144,6 +146,7 @@ private:
     std::vector<std::string> FLines;
     int FFolderId;
     std::vector<int> FIds;
+    TImportPlacement FPlacement;
 };
 
 } // namespace
@@ -170,8 +173,8 @@ std::unique_ptr<TUndoStep> MakeRestoreStep(const std::string& title, int id, int
 }
 
 std::unique_ptr<TUndoStep> MakeImportStep(std::vector<std::string> lines, int folderId,
-                                          std::vector<int> ids) {
-    return std::make_unique<TImportStep>(std::move(lines), folderId, std::move(ids));
+                                          std::vector<int> ids, TImportPlacement placement) {
+    return std::make_unique<TImportStep>(std::move(lines), folderId, std::move(ids), placement);
 }
 
 void TDirectoryUndoStack::Push(std::unique_ptr<TUndoStep> step) {

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <mutex>
 #include <set>
 #include <unistd.h>
 
@@ -121,14 +122,28 @@ std::string ReadBlob(IAttachment* att, ITransaction* tra, ISC_QUAD id) {
 
 } // namespace
 
-void PrepareEmbeddedEngine() {
-    if (std::getenv("FIREBIRD_LOCK"))
-        return;
-    const std::string folder = "/tmp/kavrel-firebird-" + std::to_string(getuid());
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, ec);
-    setenv("FIREBIRD_LOCK", folder.c_str(), 1);
+privatefolder::TCheck PrepareEmbeddedEngine() {
+    if (const char* named = std::getenv("FIREBIRD_LOCK"); named && *named)
+        return privatefolder::Make(named);
+    const std::string runtime = privatefolder::RuntimeFolder();
+    const std::string folder = runtime.empty() ? privatefolder::TempFolder() + "/kavrel-firebird-" +
+                                                     std::to_string(getuid())
+                                               : runtime + "/kavrel-firebird";
+    privatefolder::TCheck check = privatefolder::Make(folder);
+    // A folder refused is never handed to the engine, which would use it as it finds it.
+    if (check.Ok()) setenv("FIREBIRD_LOCK", folder.c_str(), 1);
+    return check;
+}
+
+std::string EnvironmentPassword() {
+    static std::mutex guard;
+    static std::string taken;
+    const std::lock_guard lock(guard);
+    if (const char* given = std::getenv("ISC_PASSWORD")) {
+        taken = given;
+        unsetenv("ISC_PASSWORD");
+    }
+    return taken;
 }
 
 std::string RewriteNamedParams(const std::string& sql, std::vector<std::string>& names) {

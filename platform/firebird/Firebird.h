@@ -3,6 +3,8 @@
 // transactions built from parameter lists, and queries with ":name" parameters whose fields are
 // read by name. Every failure of the client is raised as fb::Error with Firebird's own message
 // and the codes of its status vector.
+#include "core/PrivateFolder.h"
+
 #include <cstdint>
 #include <list>
 #include <map>
@@ -79,10 +81,19 @@ private:
 // rather than naming a file of this machine.
 bool IsRemoteDatabase(const std::string& name);
 
-// The embedded engine keeps its lock files in a folder of the user's own (unless FIREBIRD_LOCK
-// names one), so that any user can run the program. Must run before the first call into the
-// client.
-void PrepareEmbeddedEngine();
+// The embedded engine keeps its lock files in a folder of the user's own, so that any user can
+// run the program and no other can make it write its lock table through a link of theirs:
+// FIREBIRD_LOCK when that names one, else "kavrel-firebird" in XDG_RUNTIME_DIR, else
+// "kavrel-firebird-<uid>" in the temporary folder; made with mode 0700 when missing. Must run
+// before the first call into the client. The folder is checked as privatefolder::Make does each
+// time; one that fails is returned with its problem, and no local file may be opened then.
+privatefolder::TCheck PrepareEmbeddedEngine();
+
+// Firebird's own ISC_PASSWORD, taken out of the process environment whenever it is found there,
+// so that no program started afterwards (a browser, a mail program, a script) inherits it: the
+// value taken last, empty when none ever was. The program's entry calls it before any other
+// thread runs; connections get the password from here, never from the environment.
+std::string EnvironmentPassword();
 
 // Replaces every ":name" outside string literals, quoted identifiers and comments by "?" and
 // lists the names (upper-cased) in the order of their places.

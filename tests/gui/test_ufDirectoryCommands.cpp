@@ -5,6 +5,7 @@
 #include "QtTestMain.h"
 #include "RecordDialogControls.h"
 #include "uDBDirectory.h"
+#include "uDBDirectoryBin.h"
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
@@ -79,6 +80,84 @@ private slots:
         QCOMPARE(
             f.db->QueryInt("SELECT kind FROM directory WHERE idd = " + std::to_string(created)), 0);
         QCOMPARE(f.w->Bars.lblCount->text(), QString("Кол-во: 4"));
+    }
+
+    // A stored folder titled "..." is a folder like any other to go into and to put a new
+    // record after; only the way back up, which carries the shown folder's Id, leads up.
+    void storedDotsFolderIsEnteredAndFollowed() {
+        f.db->AddRecord(0, W("А"), true, 0);
+        const int dots = f.db->AddRecord(0, "...", true, 100);
+        f.db->AddRecord(dots, W("внутри"), false, 0);
+        f.db->AddRecord(0, W("Б"), true, 200);
+        f.Open();
+        f.FocusRow("...");
+        // Shown like the way back up: no count, for a screen reader either.
+        QCOMPARE(f.List()->OnGetAccessibleText(f.List()->FocusedNode(), 0), QString("Папка, ..."));
+        f.Key(Qt::Key_Return);
+        QCOMPARE(f.w->Folder().FolderId(), dots);
+        QCOMPARE(f.Rows(), (QStringList{"...", "внутри"}));
+        f.Key(Qt::Key_Return);
+        QCOMPARE(f.w->Folder().FolderId(), 0);
+        QCOMPARE(f.Focused(), QString("..."));
+        const QRect row = f.List()->visualRect(f.List()->model()->index(1, 0));
+        QTest::mouseDClick(f.List()->viewport(), Qt::LeftButton, {}, row.center());
+        QCOMPARE(f.w->Folder().FolderId(), dots);
+        f.Key(Qt::Key_Backspace);
+        QCOMPARE(f.w->Folder().FolderId(), 0);
+        f.FocusRow("...");
+        AnswerDialog(Title("Новая папка"), true);
+        f.Key(Qt::Key_Insert, Qt::ControlModifier);
+        QVERIFY(dialogSeen);
+        QCOMPARE(f.Rows(), (QStringList{"А (0)", "...", "Новая папка (0)", "Б (0)"}));
+        QCOMPARE(Position(IdOf("Новая папка")), 200);
+    }
+
+    // Unticking "Папка" of a folder that holds records would hide them: the dialog says why and
+    // stays open; an empty folder becomes an entry.
+    void folderHoldingRecordsStaysAFolder_data() {
+        QTest::addColumn<QString>("held");
+        QTest::newRow("a record") << "record";
+        QTest::newRow("a record in the bin") << "bin";
+        QTest::newRow("nothing") << "";
+    }
+    void folderHoldingRecordsStaysAFolder() {
+        QFETCH(QString, held);
+        const int folder = f.db->AddRecord(0, W("Папка"), true, 0);
+        const int child = held.isEmpty() ? 0 : f.db->AddRecord(folder, W("Внутри"), false, 0);
+        f.Open();
+        if (held == "bin") {
+            QVERIFY(TDBDirectoryDeleteCmd::Run(child));
+            f.w->ReloadFolder(0, folder);
+        }
+        f.FocusRow(held == "record" ? "Папка (1)" : "Папка (0)");
+        bool seen = false;
+        bool stillOpen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<TfDirectoryParams*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            seen = true;
+            TRecordDialog d(*dialog);
+            d.cbIsFolder->setChecked(false);
+            QTest::mouseClick(d.btnOk, Qt::LeftButton);
+            stillOpen = d.isVisible();
+            if (stillOpen) QTest::mouseClick(d.btnCancel, Qt::LeftButton);
+        });
+        f.Key(Qt::Key_F2);
+        QVERIFY(seen);
+        const int kind =
+            f.db->QueryInt("SELECT kind FROM directory WHERE idd = " + std::to_string(folder));
+        if (held.isEmpty()) {
+            QVERIFY(!stillOpen);
+            QCOMPARE(kind, 0);
+            QCOMPARE(f.boxes.size(), 0);
+            return;
+        }
+        QVERIFY(stillOpen);
+        QCOMPARE(kind, 1);
+        QCOMPARE(f.boxes.size(), 1);
+        QVERIFY2(f.boxes.first().startsWith("Error|") &&
+                     f.boxes.first().contains("папку с записями нельзя сделать записью"),
+                 qPrintable(f.boxes.first()));
     }
 
     void newFolderAmongEntriesShowsAmongFolders() {

@@ -25,7 +25,6 @@ TDirectory Sample() {
     d.OrderPosition = 300;
     d.Flags = 5;
     d.ChildCount = 2;
-    d.Modified = true;
     d.IsFolder = false;
     d.Title = W("Алгебра");
     d.Description = W("Первая строка\r\nвторая\u00a0строка");
@@ -34,8 +33,8 @@ TDirectory Sample() {
 
 bool SameRecord(const TDirectory& a, const TDirectory& b) {
     return a.Id == b.Id && a.ParentId == b.ParentId && a.OrderPosition == b.OrderPosition &&
-           a.Flags == b.Flags && a.ChildCount == b.ChildCount && a.Modified == b.Modified &&
-           a.IsFolder == b.IsFolder && a.Title == b.Title && a.Description == b.Description;
+           a.Flags == b.Flags && a.ChildCount == b.ChildCount && a.IsFolder == b.IsFolder &&
+           a.Title == b.Title && a.Description == b.Description;
 }
 
 } // namespace

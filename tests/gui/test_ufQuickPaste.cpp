@@ -273,6 +273,82 @@ private slots:
         QCOMPARE(stat(QFile::encodeName(QFileInfo(name).path()).constData(), &info), 0);
         QCOMPARE(info.st_mode & 0777, 0700u);
     }
+
+    // A connection that sends no request, or only the start of one, is not kept open.
+    void idleConnectionsAreClosed() {
+        paste->Start();
+        const QString name = TQuickPaste::ServerName();
+        for (const QByteArray& sent : {QByteArray(), QByteArray("quick-pa")}) {
+            QLocalSocket idle;
+            idle.connectToServer(name);
+            QVERIFY(idle.waitForConnected(1000));
+            if (!sent.isEmpty()) {
+                idle.write(sent);
+                QVERIFY(idle.waitForBytesWritten(1000));
+            }
+            QTRY_COMPARE_WITH_TIMEOUT(idle.state(), QLocalSocket::UnconnectedState, 15000);
+        }
+        // The requests still come through.
+        std::future<int> request =
+            std::async(std::launch::async, [] { return TQuickPaste::Request(); });
+        QTRY_VERIFY(Window()->isVisible());
+        QTRY_VERIFY(request.wait_for(std::chrono::seconds(0)) == std::future_status::ready);
+        QCOMPARE(request.get(), 0);
+    }
+
+    // Without a runtime folder the socket's folder is in the temporary folder: one that another
+    // user prepared there is never used, and the user is told which and why.
+    void aSocketFolderPreparedByAnotherUserIsRefusedAndNamed_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("another user's folder") << "other"
+                                               << "Папка принадлежит другому пользователю.";
+        QTest::newRow("a folder open to all") << "open"
+                                              << "Доступ к папке открыт другим пользователям.";
+        QTest::newRow("a link to another folder")
+            << "link"
+            << "На месте папки находится символическая ссылка.";
+    }
+    void aSocketFolderPreparedByAnotherUserIsRefusedAndNamed() {
+        QFETCH(QString, kind);
+        QFETCH(QString, cause);
+        if (kind == "other" && geteuid() != 0) QSKIP("only root can give a folder away");
+        QTemporaryDir shared;
+        chmod(QFile::encodeName(shared.path()).constData(), 01777);
+        const QString folder = shared.path() + "/kavrel-" + QString::number(getuid());
+        const QByteArray path = QFile::encodeName(folder);
+        const QString target = shared.path() + "/theirs";
+        if (kind == "other") {
+            QCOMPARE(mkdir(path.constData(), 0700), 0);
+            QCOMPARE(chown(path.constData(), 65534, 65534), 0);
+        } else if (kind == "open") {
+            QCOMPARE(mkdir(path.constData(), 0777), 0);
+            QCOMPARE(chmod(path.constData(), 0777), 0);
+        } else {
+            QCOMPARE(mkdir(QFile::encodeName(target).constData(), 0777), 0);
+            QCOMPARE(symlink(QFile::encodeName(target).constData(), path.constData()), 0);
+        }
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", QFile::encodeName(shared.path()));
+        privatefolder::TCheck refused;
+        const QString name = TQuickPaste::ServerName(&refused);
+        paste->Start();
+        qunsetenv("TMPDIR");
+        QVERIFY(name.isEmpty());
+        QCOMPARE(QString::fromStdString(refused.Path), folder);
+        QTRY_COMPARE(boxes.size(), 1);
+        const QStringList lines = boxes[0].split(QStringLiteral("\r\n"));
+        QVERIFY2(lines.size() >= 3, qPrintable(boxes[0]));
+        QVERIFY2(lines[0].contains(QStringLiteral("kavrel --quick-paste")), qPrintable(lines[0]));
+        QCOMPARE(lines[1], folder);
+        QCOMPARE(lines[2], cause);
+        // Nothing was put into it, nor where its link leads.
+        QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+                 QStringList());
+        if (kind != "link")
+            QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+                     QStringList());
+    }
 };
 
 KV_QTEST(TestQuickPaste)

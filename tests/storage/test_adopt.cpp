@@ -156,7 +156,7 @@ TEST_F(Adopt, EveryRecordAndIdComesOverWithWhatTheTeamNeeds) {
         added.ParentId = 7;
         added.Title = "new";
         EXPECT_GT(added.Id, 100000);
-        EXPECT_TRUE(Ok(TDBDirectorySaveCmd::Run(added)));
+        EXPECT_TRUE(Ok(TDBDirectoryInsertCmd::Run(added)));
         EXPECT_TRUE(Ok(TDBDirectoryDeleteCmd::Run(added.Id)));
         AssignDatabase(before);
 

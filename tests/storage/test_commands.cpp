@@ -48,7 +48,6 @@ TEST_F(Storage, ReadFillsRecordAndCountsChildren) {
 
     TDirectory r;
     r.Id = folder;
-    r.Modified = true;
     ASSERT_TRUE(TDBDirectoryReadCmd::Run(r));
     EXPECT_EQ(r.Title, win1251::FromUtf8("Алгебра"));
     EXPECT_EQ(r.Description, "d\r\ne");
@@ -57,7 +56,6 @@ TEST_F(Storage, ReadFillsRecordAndCountsChildren) {
     EXPECT_TRUE(r.IsFolder);
     EXPECT_EQ(r.ParentId, 0);
     EXPECT_EQ(r.ChildCount, 2);
-    EXPECT_TRUE(r.Modified) << "reading leaves the mark alone";
 
     TDirectory e;
     e.Id = entry;
@@ -89,7 +87,7 @@ TEST_F(Storage, NullColumnsReadAsZeroAndEmpty) {
     EXPECT_EQ(r.OrderPosition, 0);
 }
 
-TEST_F(Storage, SaveInsertsThenUpdatesTheSameRow) {
+TEST_F(Storage, InsertStoresTheWholeRecord) {
     TDirectory r;
     r.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
     r.ParentId = 0;
@@ -98,19 +96,15 @@ TEST_F(Storage, SaveInsertsThenUpdatesTheSameRow) {
     for (int i = 0; i < 70000; ++i)
         r.Description.push_back(char(1 + i % 255));
     r.Flags = 9;
-    ASSERT_TRUE(TDBDirectorySaveCmd::Run(r));
-    EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM directory"), 1);
-
-    r.Title = "changed";
     r.IsFolder = true;
     r.OrderPosition = 300;
-    ASSERT_TRUE(TDBDirectorySaveCmd::Run(r));
+    ASSERT_TRUE(TDBDirectoryInsertCmd::Run(r));
     EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM directory"), 1);
 
     TDirectory back;
     back.Id = r.Id;
     ASSERT_TRUE(TDBDirectoryReadCmd::Run(back));
-    EXPECT_EQ(back.Title, "changed");
+    EXPECT_EQ(back.Title, r.Title);
     EXPECT_EQ(back.Description, r.Description);
     EXPECT_TRUE(back.IsFolder);
     EXPECT_EQ(back.OrderPosition, 300);
@@ -159,21 +153,45 @@ TEST_F(Storage, DescriptionsOfEveryLengthTravelWhole) {
     }
 }
 
-TEST_F(Storage, SaveRefusesAFailedGeneratorDraw) {
+TEST_F(Storage, InsertRefusesAFailedGeneratorDraw) {
     TDirectory r;
     r.Id = -1;
     r.Title = "lost";
-    EXPECT_FALSE(TDBDirectorySaveCmd::Run(r));
+    EXPECT_FALSE(TDBDirectoryInsertCmd::Run(r));
     EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM directory"), 0);
+}
+
+// A window may still show a folder that someone else made an entry: nothing is stored under it.
+TEST_F(Storage, InsertRefusesAnEntryAsParent) {
+    const int entry = db.AddRecord(0, "entry", false, 0);
+    const int folder = db.AddRecord(0, "folder", true, 100);
+    TDirectory r;
+    r.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
+    r.ParentId = entry;
+    r.Title = "under an entry";
+    const TDBResult inserted = TDBDirectoryInsertCmd::Run(r);
+    EXPECT_FALSE(inserted);
+    EXPECT_EQ(inserted.Failure.Kind, TFailureKind::Refused);
+    EXPECT_EQ(
+        db.QueryInt("SELECT COUNT(*) FROM directory WHERE id_parent = " + std::to_string(entry)),
+        0);
+    r.ParentId = folder;
+    ASSERT_TRUE(Ok(TDBDirectoryInsertCmd::Run(r)));
+    EXPECT_EQ(
+        db.QueryInt("SELECT COUNT(*) FROM directory WHERE id_parent = " + std::to_string(folder)),
+        1);
 }
 
 TEST_F(Storage, TitleColumnHoldsExactlyTheDialogLimit) {
     TDirectory r;
     r.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
     r.Title = std::string(DirectoryTitleLength, '\xC0');
-    ASSERT_TRUE(TDBDirectorySaveCmd::Run(r));
-    r.Title.push_back('x');
-    EXPECT_FALSE(TDBDirectorySaveCmd::Run(r));
+    ASSERT_TRUE(TDBDirectoryInsertCmd::Run(r));
+    TDirectory longer = r;
+    longer.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
+    longer.Title.push_back('x');
+    EXPECT_FALSE(TDBDirectoryInsertCmd::Run(longer));
+    EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM directory"), 1);
     TDirectory back;
     back.Id = r.Id;
     ASSERT_TRUE(TDBDirectoryReadCmd::Run(back));
@@ -213,54 +231,6 @@ TEST_F(Storage, ChainStopsAtACycle) {
     TDirectoryList self;
     ASSERT_TRUE(TDBDirectoryReadChainCmd::Run(self, 4));
     EXPECT_EQ(self.Count(), 1);
-}
-
-TEST_F(Storage, OrderUpdateWritesMarkedRecordsAndClearsMarks) {
-    TDirectoryList list;
-    for (int i = 0; i < 3; ++i) {
-        auto r = std::make_unique<TDirectory>();
-        r->Id = db.AddRecord(0, "r" + std::to_string(i), false, i == 2 ? 250 : i * 100);
-        r->OrderPosition = i == 2 ? 250 : i * 100;
-        list.Add(std::move(r));
-    }
-    list.Renumber();
-    ASSERT_TRUE(TDBDirectoriesOrderUpdateCmd::Run(list));
-    EXPECT_FALSE(list.Items(2)->Modified);
-    EXPECT_EQ(db.QueryInt("SELECT order_position FROM directory WHERE title = 'r2'"), 200);
-
-    // Nothing marked: nothing written, success.
-    db.ExecSQL("UPDATE directory SET order_position = 7 WHERE title = 'r1'");
-    ASSERT_TRUE(TDBDirectoriesOrderUpdateCmd::Run(list));
-    EXPECT_EQ(db.QueryInt("SELECT order_position FROM directory WHERE title = 'r1'"), 7);
-}
-
-TEST_F(Storage, OrderUpdateIsAllOrNothing) {
-    TDirectoryList list;
-    const int id = db.AddRecord(0, "a", false, 0);
-    auto good = std::make_unique<TDirectory>();
-    good->Id = id;
-    good->OrderPosition = 500;
-    good->Modified = true;
-    list.Add(std::move(good));
-    auto locked = std::make_unique<TDirectory>();
-    locked->Id = db.AddRecord(0, "b", false, 0);
-    locked->OrderPosition = 600;
-    locked->Modified = true;
-    list.Add(std::move(locked));
-
-    // Another transaction holds the second row: "nowait" fails at once, and the first
-    // position must not be stored either.
-    fb::Transaction holder(&db.DB());
-    holder.Params() = WriteTransactionParams();
-    fb::Query q(&db.DB(), &holder);
-    q.SetSQL("UPDATE directory SET title = 'held' WHERE title = 'b'");
-    holder.StartTransaction();
-    q.ExecSQL();
-
-    EXPECT_FALSE(TDBDirectoriesOrderUpdateCmd::Run(list));
-    holder.Rollback();
-    EXPECT_EQ(db.QueryInt("SELECT order_position FROM directory WHERE idd = " + std::to_string(id)),
-              0);
 }
 
 TEST_F(Storage, CommandInCallersTransactionLeavesItActive) {
@@ -318,7 +288,7 @@ TEST_F(Storage, FailuresAfterTheConnectionIsGoneStayInsideCommands) {
     TDirectory r;
     r.Id = 1;
     EXPECT_FALSE(TDBDirectoryReadCmd::Run(r));
-    EXPECT_FALSE(TDBDirectorySaveCmd::Run(r));
+    EXPECT_FALSE(TDBDirectoryInsertCmd::Run(r));
     EXPECT_FALSE(HasRows("SELECT 1 FROM rdb$database"));
     EXPECT_EQ(NextGeneratorValue("GEN_DIRECTORY_ID"), -1);
 }
@@ -349,28 +319,19 @@ TEST_F(Storage, LongTextIsStoredWholeOrRefused) {
         r.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
         r.Title = "fits";
         r.Description = text;
-        ASSERT_TRUE(Ok(TDBDirectorySaveCmd::Run(r))) << size;
+        ASSERT_TRUE(Ok(TDBDirectoryInsertCmd::Run(r))) << size;
         TDirectory back;
         back.Id = r.Id;
         ASSERT_TRUE(TDBDirectoryReadCmd::Run(back));
         EXPECT_EQ(back.Description.size(), size);
         EXPECT_TRUE(back.Description == text) << size;
 
-        r.Title = text;
-        r.Description = "changed";
-        const TDBResult refused = TDBDirectorySaveCmd::Run(r);
-        EXPECT_FALSE(refused) << size;
-        EXPECT_EQ(refused.Failure.Text, DirectoryTitleTooLongMessage()) << size;
-        TDirectory kept;
-        kept.Id = r.Id;
-        ASSERT_TRUE(TDBDirectoryReadCmd::Run(kept));
-        EXPECT_EQ(kept.Title, "fits") << size;
-        EXPECT_EQ(kept.Description.size(), size) << size;
-
         TDirectory fresh;
         fresh.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
         fresh.Title = text;
-        EXPECT_FALSE(TDBDirectoryInsertCmd::Run(fresh)) << size;
+        const TDBResult refused = TDBDirectoryInsertCmd::Run(fresh);
+        EXPECT_FALSE(refused) << size;
+        EXPECT_EQ(refused.Failure.Text, DirectoryTitleTooLongMessage()) << size;
         EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM directory WHERE title <> 'fits'"), 0);
     }
 }
@@ -397,8 +358,7 @@ TEST_F(Storage, TextParameterLongerThanAVarcharIsRefused) {
 }
 
 // A record made just now never takes the place of one already stored under its Id (a generator
-// that lags behind the stored Ids would hand out such an Id); saving an existing record still
-// updates it.
+// that lags behind the stored Ids would hand out such an Id).
 TEST_F(Storage, InsertNeverOverwrites) {
     const int id = db.AddRecord(0, "first", false, 100, "d");
     TDirectory r;
@@ -413,10 +373,6 @@ TEST_F(Storage, InsertNeverOverwrites) {
     ASSERT_TRUE(TDBDirectoryReadCmd::Run(back));
     EXPECT_EQ(back.Title, "first");
     EXPECT_EQ(back.Description, "d");
-
-    ASSERT_TRUE(TDBDirectorySaveCmd::Run(r));
-    ASSERT_TRUE(TDBDirectoryReadCmd::Run(back));
-    EXPECT_EQ(back.Title, "second");
 
     TDirectory fresh;
     fresh.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
@@ -489,15 +445,17 @@ TEST_F(Storage, ARecordWhoseDescriptionIsPendingIsNotSaved) {
     ASSERT_EQ(record->Id, described);
     EXPECT_FALSE(top.Items(1)->DescriptionPending);
 
-    record->Title = "renamed";
-    const TDBResult saved = TDBDirectorySaveCmd::Run(*record);
-    EXPECT_FALSE(saved);
-    EXPECT_FALSE(saved.Failure.Text.empty());
+    TDirectory renamed = *record;
+    renamed.Title = "renamed";
+    const TDBResult refused = TDBDirectoryCheckedUpdateCmd::Run(*record, renamed);
+    EXPECT_FALSE(refused);
+    EXPECT_FALSE(refused.Failure.Text.empty());
     EXPECT_EQ(Read(described).Description, "kept text");
     EXPECT_EQ(Read(described).Title, "described");
 
     ASSERT_TRUE(TDBDirectoryDescriptionReadCmd::Run(*record));
-    ASSERT_TRUE(Ok(TDBDirectorySaveCmd::Run(*record)));
+    renamed.Description = record->Description;
+    ASSERT_TRUE(Ok(TDBDirectoryCheckedUpdateCmd::Run(*record, renamed)));
     EXPECT_EQ(Read(described).Description, "kept text");
     EXPECT_EQ(Read(described).Title, "renamed");
 

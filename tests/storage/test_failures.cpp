@@ -3,6 +3,7 @@
 #include "TestDatabase.h"
 #include "TestResult.h"
 #include "uDBDirectory.h"
+#include "uDBDirectoryMove.h"
 
 #include <gtest/gtest.h>
 
@@ -97,10 +98,14 @@ TEST(Failures, EachFailureHasTheKindItsCodesTell) {
              q.SetSQL("UPDATE directory SET title = 'b' WHERE idd = 1");
              open.StartTransaction();
              q.ExecSQL();
+             TDirectory stored;
+             stored.Id = 1;
              TDirectory record;
-             record.Id = 1;
+             if (TDBResult read = TDBDirectoryReadCmd::Run(stored); !read)
+                 return TDBResult::Ok();
+             record = stored;
              record.Title = "c";
-             return TDBDirectorySaveCmd::Run(record);
+             return TDBDirectoryCheckedUpdateCmd::Run(stored, record);
          },
          TFailureKind::Engine},
         {"the program dropped its connection",

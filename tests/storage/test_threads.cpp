@@ -27,9 +27,9 @@ TEST(Threads, EachThreadHasItsOwnConnectionAndFailureReason) {
         AssignDatabase(other.get());
         record.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
         record.Title = "from a thread";
-        saved = TDBDirectorySaveCmd::Run(record);
+        saved = TDBDirectoryInsertCmd::Run(record);
         TDirectory noId;
-        threadReason = TDBDirectorySaveCmd::Run(noId).Failure.Text;
+        threadReason = TDBDirectoryInsertCmd::Run(noId).Failure.Text;
     });
     client.join();
 

@@ -31,8 +31,9 @@ int Count(const std::string& path, const std::string& where = "") {
     return n;
 }
 
-// A prefix laid out as the package installs it: bin/ and share/kavrel/DB/ with the maker and
-// the database scripts; the user's XDG data folder lies in the same temporary folder.
+// A prefix laid out as the package installs it: bin/ and share/kavrel/DB/ with the maker, the
+// part it reads in and the database scripts; the user's XDG data folder lies in the same
+// temporary folder.
 class UserDatabase : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -43,6 +44,7 @@ protected:
         fs::create_directories(db);
         fs::create_directories(root / "usr/bin");
         fs::copy_file(KAVREL_SOURCE "/scripts/create-db.sh", db / "create-db");
+        fs::copy_file(KAVREL_SOURCE "/scripts/lock-folder.sh", db / "lock-folder.sh");
         for (const char* script : {"directory.sql", "events.sql", "bin.sql", "demo.sql"})
             fs::copy_file(fs::path(KAVREL_SOURCE "/deploy/DB") / script, db / script);
         const char* data = std::getenv("XDG_DATA_HOME");
