@@ -606,9 +606,8 @@ void TfDirectory::actRedoExecute() {
 void TfDirectory::UndoStep(bool redo) {
     const TLongOutcome outcome = redo ? FEditor.Redo() : FEditor.Undo();
     if (outcome.Stopped) {
-        ShowStatusMessage(
-            (redo ? QStringLiteral("Повтор отменен") : QStringLiteral("Отмена прервана")) +
-            QStringLiteral(", справочник не изменен."));
+        ShowStatusMessage(redo ? QStringLiteral("Повтор прерван, справочник не изменен.")
+                               : QStringLiteral("Отмена прервана, справочник не изменен."));
         return;
     }
     if (outcome.Done) {

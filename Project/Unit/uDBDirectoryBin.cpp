@@ -272,10 +272,11 @@ bool TDBDirectoryBinEmptyCmd::Execute() {
 }
 
 TDBResult TDBDirectoryPurgeSetCmd::Run(const std::vector<int>& ids, fb::Transaction* transaction,
-                                       std::stop_token stop) {
+                                       std::stop_token stop, const TDirectoryProgress& progress) {
     TDBDirectoryPurgeSetCmd cmd(transaction);
     cmd.FIds = &ids;
     cmd.FStop = std::move(stop);
+    cmd.FProgress = progress;
     return cmd.Result(cmd.Execute());
 }
 
@@ -283,8 +284,10 @@ bool TDBDirectoryPurgeSetCmd::Execute() {
     return Guard([&] {
         TDirectoryTree tree(*FTransaction);
         const std::unordered_set<int> set(FIds->begin(), FIds->end());
+        int looked = 0;
         for (int id : set) {
             if (FStop.stop_requested()) return Fail(Refusal(DirectoryStoppedMessage()));
+            if (FProgress && ++looked % DirectoryProgressStep == 0) FProgress(looked);
             if (!tree.Row(id))
                 return Refuse("Записи, которые нужно удалить, уже нет в справочнике.");
             for (const TSibling& child : tree.Children(id, 0))

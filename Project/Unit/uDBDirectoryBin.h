@@ -20,6 +20,7 @@
 // A failure carries its reason: the engine's message, or a Windows-1251 sentence for the user when
 // the command refused (a folder moved below itself, a record no longer there).
 #include "uDB.h"
+#include "uDBDirectory.h"
 // The moves came from here once; their callers still find them through this header.
 #include "uDBDirectoryMove.h"
 #include "uDBDirectoryTree.h"
@@ -168,15 +169,17 @@ protected:
 // Deletes for good a set of records: the undo of an import (the Ids TDBDirectoryImportCmd hands
 // back as made) or of a create. Refused,
 // with nothing deleted, when a record of the set no longer exists or a record outside the set has
-// come to lie directly below one of them. A `stop` requested before it ends takes it back whole.
+// come to lie directly below one of them. A `stop` requested before it ends takes it back whole;
+// `progress` is told how many records were looked at.
 class TDBDirectoryPurgeSetCmd : public TDBWriteCmd {
 public:
     static TDBResult Run(const std::vector<int>& ids, fb::Transaction* transaction = nullptr,
-                         std::stop_token stop = {});
+                         std::stop_token stop = {}, const TDirectoryProgress& progress = {});
 
 protected:
     using TDBWriteCmd::TDBWriteCmd;
     bool Execute() override;
     const std::vector<int>* FIds = nullptr;
     std::stop_token FStop;
+    TDirectoryProgress FProgress;
 };

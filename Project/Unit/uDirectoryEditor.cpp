@@ -270,7 +270,7 @@ TImportResult TDirectoryEditor::StoreImport(const std::vector<std::string>& line
     TImportResult stored;
     stored.Stored =
         TDBDirectoryImportCmd::Run(lines, folderId, nullptr, &stored.Error, &stored.Count, progress,
-                                   &stored.Made, stop, &stored.Written);
+                                   &stored.Made, stop, stored.Placement, &stored.Written);
     stored.Stopped = !stored.Stored && stop.stop_requested();
     return stored;
 }

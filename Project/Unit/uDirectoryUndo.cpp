@@ -117,7 +117,7 @@ public:
         place.FolderId = FFolderId;
         place.FocusId = 0;
         place.Ids = FIds;
-        TDBResult purged = TDBDirectoryPurgeSetCmd::Run(FIds, nullptr, place.Stop);
+        TDBResult purged = TDBDirectoryPurgeSetCmd::Run(FIds, nullptr, place.Stop, place.Progress);
         if (purged) place.Written = TDirectorySearchChange{{}, FIds};
         return purged;
     }

@@ -66,6 +66,25 @@ std::map<std::string, std::string> ReadEnv(const std::string& path) {
 
 } // namespace
 
+// A failure is the value its command handed back: commands that run after it, on this thread or
+// another, leave it as it was.
+TEST(Failures, AFailureStaysWithTheCommandThatMetIt) {
+    TestDatabase db;
+    db.AddRecord(0, "a", true, 0);
+    TDirectory missing;
+    missing.Id = 99999;
+    const TDBResult failed = TDBDirectoryDescriptionReadCmd::Run(missing);
+    ASSERT_FALSE(failed);
+    const TCommandFailure reason = failed.Failure;
+    ASSERT_EQ(reason.Kind, TFailureKind::Refused);
+    ASSERT_TRUE(ReadRecord(1));
+    TDirectory noId;
+    EXPECT_FALSE(TDBDirectoryInsertCmd::Run(noId));
+    EXPECT_EQ(failed.Failure.Kind, reason.Kind);
+    EXPECT_EQ(failed.Failure.Text, reason.Text);
+    EXPECT_FALSE(failed.Failure.Text.empty());
+}
+
 TEST(Failures, EachFailureHasTheKindItsCodesTell) {
     const struct {
         const char* name;
