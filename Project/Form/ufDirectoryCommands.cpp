@@ -421,7 +421,11 @@ void TfDirectory::actDeleteExecute() {
                                                "будет нельзя.")
                                     .arg(quoted)))
             return;
-        ShowOutcome(FEditor.Purge(id, NeighbourId()), QStringLiteral("Не удалось удалить запись."));
+        const TLongOutcome outcome = FEditor.Purge(id, NeighbourId());
+        if (outcome.Stopped)
+            ShowStatusMessage(QStringLiteral("Удаление отменено, справочник не изменен."));
+        else
+            ShowOutcome(outcome, QStringLiteral("Не удалось удалить запись."));
         return;
     }
     QString question = QStringLiteral("Удалить запись %1?").arg(quoted);
@@ -449,6 +453,10 @@ void TfDirectory::actRestoreExecute() {
     if (!record) return;
     const std::string title = record->Title;
     const TRestoreOutcome outcome = FEditor.Restore(record->Id, title, NeighbourId());
+    if (outcome.Stopped) {
+        ShowStatusMessage(QStringLiteral("Восстановление отменено, справочник не изменен."));
+        return;
+    }
     ShowOutcome(outcome, QStringLiteral("Не удалось восстановить запись."));
     if (!outcome.Done) return;
     if (outcome.FormerFolderLost)

@@ -178,9 +178,10 @@ bool TDBDirectoryBinReadCmd::Execute() {
 // ---- Restore ----
 
 TDBResult TDBDirectoryRestoreCmd::Run(int id, TDirectoryRestore& result,
-                                      fb::Transaction* transaction) {
+                                      fb::Transaction* transaction, std::stop_token stop) {
     TDBDirectoryRestoreCmd cmd(transaction);
     cmd.FId = id;
+    cmd.FStop = std::move(stop);
     const bool ok = cmd.Execute();
     result = cmd.FResult;
     return cmd.Result(ok);
@@ -220,6 +221,8 @@ bool TDBDirectoryRestoreCmd::Execute() {
         rows.insert(rows.begin() + std::ptrdiff_t(at), {FId, row->IsFolder, formerPosition});
         tree.Renumber(FResult.ParentId, rows, FId, !FResult.FormerFolderLost);
         if (binTable) DeleteNotes(*FTransaction, {FId});
+        // The last moment a stop takes everything back.
+        if (FStop.stop_requested()) return Fail(Refusal(DirectoryStoppedMessage()));
         return Commit();
     });
 }
@@ -232,6 +235,13 @@ std::string DirectoryRestoredToTopMessage(const std::string& title) {
 
 // ---- Deleting for good ----
 
+TDBResult TDBDirectoryPurgeCmd::Run(int id, fb::Transaction* transaction, std::stop_token stop) {
+    TDBDirectoryPurgeCmd cmd(transaction);
+    cmd.FId = id;
+    cmd.FStop = std::move(stop);
+    return cmd.Result(cmd.Execute());
+}
+
 bool TDBDirectoryPurgeCmd::Execute() {
     return Guard([&] {
         TDirectoryTree tree(*FTransaction);
@@ -239,8 +249,11 @@ bool TDBDirectoryPurgeCmd::Execute() {
         if (!row || row->ParentId != DirectoryBinId) return Refuse("Запись не найдена в корзине.");
         std::vector<int> ids = tree.Below(FId);
         ids.push_back(FId);
+        if (FStop.stop_requested()) return Fail(Refusal(DirectoryStoppedMessage()));
         DeleteRows(*FTransaction, ids);
         if (tree.BinTableExists()) DeleteNotes(*FTransaction, {FId});
+        // The last moment a stop takes everything back.
+        if (FStop.stop_requested()) return Fail(Refusal(DirectoryStoppedMessage()));
         return Commit();
     });
 }

@@ -130,26 +130,32 @@ struct TDirectoryRestore {
 // window orders them). Refused for a record that is not at the top of the bin.
 class TDBDirectoryRestoreCmd : public TDBWriteCmd {
 public:
-    static TDBResult Run(int id, TDirectoryRestore& result, fb::Transaction* transaction = nullptr);
+    // A `stop` requested before it ends takes it back whole.
+    static TDBResult Run(int id, TDirectoryRestore& result, fb::Transaction* transaction = nullptr,
+                         std::stop_token stop = {});
 
 protected:
     using TDBWriteCmd::TDBWriteCmd;
     bool Execute() override;
     int FId = 0;
     TDirectoryRestore FResult;
+    std::stop_token FStop;
 };
 
 // The window's sentence after a restore whose former folder was lost (Windows-1251).
 std::string DirectoryRestoredToTopMessage(const std::string& title);
 
 // Deletes for good one record at the top of the bin with its whole subtree. Refused for a record
-// that is not at the top of the bin.
-class TDBDirectoryPurgeCmd : public TDBDirectoryIdCmd<TDBDirectoryPurgeCmd> {
-    friend TDBDirectoryIdCmd;
+// that is not at the top of the bin. A `stop` requested before it ends takes it back whole.
+class TDBDirectoryPurgeCmd : public TDBWriteCmd {
+public:
+    static TDBResult Run(int id, fb::Transaction* transaction = nullptr, std::stop_token stop = {});
 
 protected:
-    using TDBDirectoryIdCmd::TDBDirectoryIdCmd;
+    using TDBWriteCmd::TDBWriteCmd;
     bool Execute() override;
+    int FId = 0;
+    std::stop_token FStop;
 };
 
 // Deletes for good everything in the bin; `gone` receives the Ids deleted. A `stop` requested

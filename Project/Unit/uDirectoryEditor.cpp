@@ -183,13 +183,12 @@ TChangeOutcome TDirectoryEditor::Delete(int id, const std::string& title, int fo
 TRestoreOutcome TDirectoryEditor::Restore(int id, const std::string& title, int neighbourId) {
     TRestoreOutcome outcome;
     TDirectoryRestore restored;
-    bool stopped = false;
     const TDBResult done = Long(
         "Восстановление раздела...",
-        [&](std::stop_token, const TDirectoryProgress&) {
-            return TDBDirectoryRestoreCmd::Run(id, restored);
+        [&](std::stop_token stop, const TDirectoryProgress&) {
+            return TDBDirectoryRestoreCmd::Run(id, restored, nullptr, stop);
         },
-        stopped);
+        outcome.Stopped);
     Finish(outcome, done, DirectoryBinId, done ? neighbourId : id,
            MovedTo(id, restored.ParentId, {DirectoryBinId, restored.ParentId}));
     if (done) {
@@ -199,9 +198,15 @@ TRestoreOutcome TDirectoryEditor::Restore(int id, const std::string& title, int 
     return outcome;
 }
 
-TChangeOutcome TDirectoryEditor::Purge(int id, int neighbourId) {
-    TChangeOutcome outcome;
-    const TDBResult done = TDBDirectoryPurgeCmd::Run(id);
+TLongOutcome TDirectoryEditor::Purge(int id, int neighbourId) {
+    TLongOutcome outcome;
+    // A large section goes with it.
+    const TDBResult done = Long(
+        "Удаление записи...",
+        [id](std::stop_token stop, const TDirectoryProgress&) {
+            return TDBDirectoryPurgeCmd::Run(id, nullptr, stop);
+        },
+        outcome.Stopped);
     // Its subtree, in the bin, is found by no search either way.
     Finish(outcome, done, DirectoryBinId, done ? neighbourId : id,
            TDirectoryChange({id}, {DirectoryBinId}, TDirectorySearchChange{{}, {id}}));

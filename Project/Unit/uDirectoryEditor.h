@@ -62,6 +62,8 @@ struct TSaveOutcome : TChangeOutcome {
 struct TRestoreOutcome : TChangeOutcome {
     // Its former folder is gone: it went to the top level.
     bool FormerFolderLost = false;
+    // Stopped at the user's request: nothing changed.
+    bool Stopped = false;
 };
 
 // An import of an exchange text or of a list.
@@ -137,8 +139,8 @@ public:
     TChangeOutcome Delete(int id, const std::string& title, int folderId, int neighbourId);
     // Runs long (a large section comes back).
     TRestoreOutcome Restore(int id, const std::string& title, int neighbourId);
-    // Deletes a record of the bin for good.
-    TChangeOutcome Purge(int id, int neighbourId);
+    // Deletes a record of the bin for good. Runs long.
+    TLongOutcome Purge(int id, int neighbourId);
     // Runs long.
     TLongOutcome EmptyBin(int shownFolderId, int neighbourId);
     // Moves the record into `parentId` after `afterId`; `focusId` is focused in the shown folder
