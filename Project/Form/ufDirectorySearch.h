@@ -78,7 +78,7 @@ public:
     std::optional<TSearchResult> Current() const;
     // Found records of the text now in the field; -1 while they are still being found.
     int Found() const { return FFound; }
-    // The index is being read or brought up to date, or a search is under way.
+    // The index is being read, or the search of the text in the field is under way.
     bool Busy() const;
 
     QLineEdit* Field() const { return edtSearch; }
