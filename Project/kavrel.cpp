@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QFont>
 #include <QGuiApplication>
+#include <QLocale>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     globals::TGlobalsScope settings;
     TExceptionLogScope exceptionLog;
     TApplication app(argc, argv);
+    InstallQtTranslations(app, QLocale::system());
     EndOnSignals();
     // The installed menu entry: desktops find its name and icon for the program's windows.
     QGuiApplication::setDesktopFileName(QStringLiteral("ru.kirven.kavrel"));

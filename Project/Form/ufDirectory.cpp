@@ -28,7 +28,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
-#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 #include <QToolButton>
@@ -76,6 +75,8 @@ TfDirectory::TfDirectory(std::unique_ptr<TDirectoryFolder> folder, QWidget* pare
     connect(Bars.btnSite, &QToolButton::clicked, this, &TfDirectory::btnSiteClick);
     FormCreate();
     SetupTeam();
+    Bars.mnuHelp->addSeparator();
+    Bars.mnuHelp->addAction(actStayOnTop);
     OnApplicationIdle(this, [this] { ActionListUpdate(); });
 }
 
@@ -110,6 +111,12 @@ void TfDirectory::SetupActions() {
     actImportFile->setObjectName(QStringLiteral("actImportFile"));
     actImportFile->setToolTip(
         QStringLiteral("Загрузить раздел, сохраненный в файл другим справочником, в текущую папку"));
+    actStayOnTop = new QAction(QStringLiteral("Поверх других окон"), this);
+    actStayOnTop->setObjectName(QStringLiteral("actStayOnTop"));
+    actStayOnTop->setToolTip(
+        QStringLiteral("Окно справочника остается поверх окон других программ"));
+    actStayOnTop->setCheckable(true);
+    addAction(actStayOnTop);
     // The keypad's Enter counts as Enter.
     const TActionDesign design[] = {
         {ui->actEdit, 1, 0, {Qt::Key_F2, Qt::Key_F4}},
@@ -176,6 +183,7 @@ void TfDirectory::SetupActions() {
     Bind(ui->actPaste, &TfDirectory::actPasteExecute);
     Bind(ui->actUndo, &TfDirectory::actUndoExecute);
     Bind(ui->actRedo, &TfDirectory::actRedoExecute);
+    Bind(actStayOnTop, &TfDirectory::actStayOnTopExecute);
 }
 
 void TfDirectory::Bind(QAction* action, void (TfDirectory::*handler)()) {
@@ -284,12 +292,13 @@ void TfDirectory::FormCreate() {
     actWordWrapExecute();
     ui->actShowButtonCaptions->setChecked(globals::ShowButtonCaptions);
     actShowButtonCaptionsExecute();
+    actStayOnTop->setChecked(globals::StayOnTop);
     setWindowTitle(ShowText(globals::Title));
 }
 
 bool TfDirectory::OpenDirectory() {
     if (!fDirectory->InitView()) return false;
-    fDirectory->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    fDirectory->ApplyStayOnTop();
     return true;
 }
 
@@ -308,6 +317,9 @@ void TfDirectory::FormShow() {
     ui->vst->SetDefaultNodeHeight(ui->vst->font().pointSize() * 20 / 8);
     SetNodesHeight(ui->vst, ui->vst->DefaultNodeHeight());
     SetItemsFontSize(this, globals::FontSize);
+    // Placed before it is mapped, so that it comes up where the user left it.
+    FShownAt.start();
+    FPlacedAsKept = PlaceAsKept();
     // The user guide opens by itself once per settings file: the mark is cleared first, so a
     // guide that cannot be shown does not come back at every start.
     // It opens once the window itself is up, so that the guide comes up above it.
@@ -318,24 +330,8 @@ void TfDirectory::FormShow() {
     tmrStart->start();
 }
 
-void TfDirectory::tmrStartTimer() {
-    tmrStart->stop();
-    // Every button of the main toolbar stays in sight: the design width grows by what the
-    // buttons beyond the original set take, and only when they do not fit. The buttons have
-    // their styled sizes once the window is up.
-    const int toolbarWidth = Bars.ToolbarWidth(*ui);
-    if (width() < toolbarWidth) resize(toolbarWidth, height());
-    MoveToCorner();
-}
-
-void TfDirectory::MoveToCorner() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect frame = frameGeometry();
-    move(screen->geometry().width() - frame.width(),
-         screen->availableGeometry().height() - frame.height());
-}
-
 void TfDirectory::FormDestroy() {
+    KeepWindowState();
     // The rows go first: they refer to the model's records.
     ui->vst->Clear();
     FFolder->Clear();
@@ -357,7 +353,16 @@ bool TfDirectory::GetParentId(int id, int& parentId, TCommandFailure& failure) {
 // rows show first, their folders' counts of children right after: a district's top level has a
 // great many records below it to count.
 bool TfDirectory::InitView() {
-    const bool shown = ReloadFolder(0, 0, false);
+    // The folder the user worked in last, while it is still there; else the top level. A kept
+    // folder that cannot be read gives way to the top level without a word.
+    bool shown = false;
+    FStartFolder = 0;
+    if (globals::LastFolder > 0 && FFolder->FolderExists(globals::LastFolder)) {
+        TCommandFailure ignored;
+        shown = TryReloadFolder(globals::LastFolder, 0, ignored, false);
+        if (shown) FStartFolder = globals::LastFolder;
+    }
+    if (!shown) shown = ReloadFolder(0, 0, false);
     if (shown && FFolder->CountsPending() && !FCountsAfterPaint) {
         FCountsAfterPaint = ui->vst->viewport();
         FCountsAfterPaint->installEventFilter(this);

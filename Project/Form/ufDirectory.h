@@ -9,6 +9,8 @@
 #include "uDirectorySession.h"
 #include "ufSimpleForm.h"
 
+#include <QElapsedTimer>
+#include <QRect>
 #include <functional>
 #include <memory>
 #include <string>
@@ -156,6 +158,14 @@ public:
     // Clears the mark of actCut.
     void ClearCut();
 
+    // ---- The window's place ----
+    // "Поверх других окон": the window stays above other programs' windows, or not.
+    void actStayOnTopExecute();
+    QAction* actStayOnTop;
+    // The place, size and folder the user left the window in go into the settings, once she
+    // moved or resized it or went into another folder since it opened.
+    void KeepWindowState();
+
     // ---- Controls made in code (the rest come from the form's design) ----
     TDirectoryBars Bars;
     QTimer* tmrCopy;
@@ -166,6 +176,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // Shows the outcome of a change: the folder and record it names, then its failure below
@@ -247,6 +259,21 @@ private:
     void btnSiteClick();
     void tmrStartTimer();
     void MoveToCorner();
+    // Gives the window the size and place kept in the settings; false, the place not given, when
+    // none is kept or the kept place is on no screen now.
+    bool PlaceAsKept();
+    // Sets the window's stay-on-top state as the action has it, without hiding the window.
+    void ApplyStayOnTop();
+    // Takes a move or resize by the window system while the window settles as the place it was
+    // put in.
+    void WindowManagerPlaced(const QEvent* event);
+    // Where the window was once it was placed (by this window, then by the window manager while
+    // it settles); the user's own moves and resizes come later.
+    QRect FPlacedGeometry;
+    QElapsedTimer FShownAt;
+    bool FPlacedAsKept = false;
+    // The folder shown at start.
+    int FStartFolder = 0;
 
     // The designed controls (the record list, the bars, the actions), by their design names.
     std::unique_ptr<Ui::TfDirectory> ui;

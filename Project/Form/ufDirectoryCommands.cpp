@@ -29,9 +29,23 @@ QString ShowText(const std::string& text) {
     return win1251::ToUnicode(text);
 }
 
-// Exchange texts kept as files: plain text, as the clipboard carries them.
-QString SectionFileFilter() {
-    return QStringLiteral("Раздел справочника (*.txt);;Все файлы (*)");
+// Exchange texts kept as files: plain text, as the clipboard carries them. A section is looked
+// for among every file, whatever name it was given: its first line tells what it is.
+const QString SectionFiles = QStringLiteral("Раздел справочника (*.txt)");
+const QString EveryFile = QStringLiteral("Все файлы (*)");
+
+// The name proposed for a section's file: its title, without what a file name cannot hold here
+// or on a stick it travels on, and not hidden.
+QString SectionFileName(const std::string& title) {
+    QString name = ShowText(title);
+    for (QChar& c : name)
+        if (c < QChar(u' ') || QStringView(u"/\\:*?\"<>|").contains(c)) c = u' ';
+    name = name.simplified();
+    while (name.startsWith(u'.'))
+        name.remove(0, 1);
+    // Cyrillic letters take two bytes of a file name, which may hold 255.
+    name = name.left(100).trimmed();
+    return (name.isEmpty() ? QStringLiteral("Раздел") : name) + QStringLiteral(".txt");
 }
 
 QString Quoted(const std::string& title) {
@@ -260,8 +274,11 @@ void TfDirectory::actExportClipboardExecute() {
 }
 
 void TfDirectory::actExportFileExecute() {
+    const TDirectory* focused = FocusedDirectory();
+    if (!focused) return;
     const QString path = filedialog::Choose(this, true, QStringLiteral("Сохранить раздел в файл"),
-                                            SectionFileFilter());
+                                            SectionFiles + QStringLiteral(";;") + EveryFile,
+                                            SectionFileName(focused->Title), QStringLiteral("txt"));
     if (path.isEmpty()) return;
     bool written = true;
     QString failure;
@@ -304,8 +321,9 @@ void TfDirectory::actImportClipboardExecute() {
 }
 
 void TfDirectory::actImportFileExecute() {
-    const QString path = filedialog::Choose(
-        this, false, QStringLiteral("Загрузить раздел из файла"), SectionFileFilter());
+    const QString path =
+        filedialog::Choose(this, false, QStringLiteral("Загрузить раздел из файла"),
+                           EveryFile + QStringLiteral(";;") + SectionFiles);
     if (!path.isEmpty()) ImportSectionFile(path);
 }
 
@@ -374,16 +392,16 @@ void TfDirectory::ImportSection(const TSectionText& read) {
 }
 
 void TfDirectory::actPasteListExecute() {
-    std::string text;
-    if (!win1251::FromUnicode(QGuiApplication::clipboard()->text(), text)) {
-        msg::Error(this, QStringLiteral("В тексте есть символы, которые справочник не может "
-                                        "сохранить.\r\nСписок не вставлен."));
-        return;
-    }
     TKvList list;
-    std::string error;
-    if (!ReadKvList(text, list, error)) {
-        msg::Information(this, ShowText(error));
+    QString error;
+    switch (ReadKvListText(QGuiApplication::clipboard()->text(), list, error)) {
+    case TKvListRead::Read:
+        break;
+    case TKvListRead::Unstorable:
+        msg::Error(this, error);
+        return;
+    case TKvListRead::Refused:
+        msg::Information(this, error);
         return;
     }
     if (!msg::Confirm(this, ShowText(KvListConfirmMessage(list)))) return;

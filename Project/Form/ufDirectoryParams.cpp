@@ -6,6 +6,11 @@
 #include "uGlobals.h"
 #include "ui_ufDirectoryParams.h"
 
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <algorithm>
+
 namespace {
 
 // Stored text breaks lines with CR LF; the edit shows one line per paragraph.
@@ -24,25 +29,12 @@ QString TypedLines(const QPlainTextEdit* edit) {
     return text;
 }
 
-// The characters of the text that Windows-1251 cannot hold, each once.
-QString Unstorable(const QString& text) {
-    QString found;
-    for (const char32_t code : text.toUcs4()) {
-        const QString character = QString::fromUcs4(&code, 1);
-        std::string bytes;
-        if (!win1251::FromUnicode(character, bytes) && !found.contains(character))
-            found += character;
-    }
-    return found;
-}
-
 } // namespace
 
 TfDirectoryParams::TfDirectoryParams(QWidget* parent)
     : TfSimpleDialog(parent), ui(std::make_unique<Ui::TfDirectoryParams>()) {
     ui->setupUi(grp());
     setWindowTitle(QStringLiteral("Реквизиты записи справочника"));
-    resize(484, 418);
     ui->eTitle->setMaxLength(DirectoryTitleLength);
     // The record's fields come first, the buttons last; the title has the keyboard.
     setTabOrder(ui->eTitle, ui->eDesc);
@@ -52,6 +44,26 @@ TfDirectoryParams::TfDirectoryParams(QWidget* parent)
     QFont dialogFont = font();
     dialogFont.setPointSize(globals::FontSize);
     setFont(dialogFont);
+    FitToFont();
+}
+
+void TfDirectoryParams::FitToFont() {
+    const QFontMetrics metrics = fontMetrics();
+    // The style pads a button's caption by pixels: a large caption would touch its edges.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setMinimumSize(
+            std::max(button->sizeHint().width(),
+                     metrics.horizontalAdvance(button->text()) + 4 * metrics.averageCharWidth()),
+            std::max(button->sizeHint().height(), metrics.lineSpacing() * 7 / 4));
+    // Room for some ten lines of forty characters in the description, beyond what it asks for
+    // itself; on a small screen it gives way first.
+    const int frame =
+        2 * ui->eDesc->frameWidth() + 2 * int(ui->eDesc->document()->documentMargin());
+    const QSize lines(40 * metrics.averageCharWidth() + frame, 10 * metrics.lineSpacing() + frame);
+    const QSize wanted = sizeHint() + (lines - ui->eDesc->sizeHint()).expandedTo(QSize(0, 0));
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QSize room = shown ? shown->availableGeometry().size() * 9 / 10 : wanted;
+    resize(QSize(484, 418).expandedTo(wanted).boundedTo(room).expandedTo(minimumSizeHint()));
 }
 
 TfDirectoryParams::~TfDirectoryParams() = default;
@@ -71,7 +83,7 @@ bool TfDirectoryParams::ControlsAcceptable() {
     } fields[] = {{ui->eTitle, QStringLiteral("Название"), ui->eTitle->text()},
                   {ui->eDesc, QStringLiteral("Описание"), TypedLines(ui->eDesc)}};
     for (const auto& field : fields) {
-        const QString bad = Unstorable(field.text);
+        const QString bad = win1251::Unstorable(field.text);
         if (bad.isEmpty()) continue;
         msg::Error(this, QStringLiteral("Поле \"%1\" содержит символы, которые справочник не может "
                                         "сохранить: %2\r\nЗамените или удалите их.")

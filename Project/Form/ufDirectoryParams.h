@@ -32,6 +32,10 @@ protected:
     bool ControlsAcceptable() override;
 
 private:
+    // The design size at the usual font sizes; larger for a larger font, as far as the screen
+    // allows, so that the captions keep room around them and the description lines to write in.
+    void FitToFont();
+
     std::unique_ptr<Ui::TfDirectoryParams> ui;
     TDirectory* FDirectory = nullptr;
     std::function<bool(int& count)> FHeldCount;

@@ -1,5 +1,6 @@
 #include "Win1251.h"
 
+#include <QList>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <array>
@@ -66,6 +67,17 @@ bool FromUnicode(const QString& text, std::string& out) {
     }
     out = std::move(converted);
     return true;
+}
+
+QString Unstorable(const QString& text) {
+    const auto& bytes = *Tables().bytes;
+    QString found;
+    for (const char32_t code : text.toUcs4()) {
+        if (code < 0x10000 && bytes[code] >= 0) continue;
+        const QString character = QString::fromUcs4(&code, 1);
+        if (!found.contains(character)) found += character;
+    }
+    return found;
 }
 
 std::string FromUnicodeLossy(const QString& text) {

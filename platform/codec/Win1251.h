@@ -12,6 +12,10 @@ QString ToUnicode(const std::string& bytes);
 // character that Windows-1251 cannot hold, so nothing is ever stored with substitutes.
 bool FromUnicode(const QString& text, std::string& out);
 
+// The characters of the text that Windows-1251 cannot hold, each once, in the order they come
+// (for a message that names them).
+QString Unstorable(const QString& text);
+
 // For texts known to fit (literals of the program): characters that do not fit become '?'.
 std::string FromUnicodeLossy(const QString& text);
 
