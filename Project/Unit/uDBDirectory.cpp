@@ -56,12 +56,13 @@ TDBResult PrepareDirectoryDatabase(fb::Attachment& database, fb::Transaction* re
     // Only speed hangs on the index: a user who may not change the table (the file's owner
     // may) still works with the directory, and the owner's next start creates it.
     if (!hasIndex)
-        (void)InOwnTransaction(&database, WriteTransactionParams(), [&](fb::Transaction& transaction) {
-            fb::Query query(&database, &transaction);
-            query.SetSQL("CREATE INDEX ix_directory_parent_order ON directory (id_parent, "
-                         "order_position)");
-            query.ExecSQL();
-        });
+        (void)InOwnTransaction(
+            &database, WriteTransactionParams(), [&](fb::Transaction& transaction) {
+                fb::Query query(&database, &transaction);
+                query.SetSQL("CREATE INDEX ix_directory_parent_order ON directory (id_parent, "
+                             "order_position)");
+                query.ExecSQL();
+            });
     // Other copies learn of changes through the trigger; a user who may not add it to an older
     // file still works, only without news of the others' changes.
     if (!hasTrigger) (void)AddDirectoryEvents(database);
@@ -90,7 +91,8 @@ TDBResult TDBDirectoryReadCmd::Run(TDirectory& directory, fb::Transaction* trans
     return Run(directory, found, transaction);
 }
 
-TDBResult TDBDirectoryReadCmd::Run(TDirectory& directory, bool& found, fb::Transaction* transaction) {
+TDBResult TDBDirectoryReadCmd::Run(TDirectory& directory, bool& found,
+                                   fb::Transaction* transaction) {
     TDBDirectoryReadCmd cmd(transaction);
     cmd.FDirectory = &directory;
     const bool result = cmd.Execute();
@@ -111,7 +113,7 @@ bool TDBDirectoryReadCmd::Execute() {
 // ---- Folder ----
 
 TDBResult TDBDirectoryFolderReadCmd::Run(TDirectoryList& list, int folderId,
-                                    fb::Transaction* transaction, bool counts) {
+                                         fb::Transaction* transaction, bool counts) {
     TDBDirectoryFolderReadCmd cmd(transaction);
     cmd.FList = &list;
     cmd.FId = folderId;
@@ -142,7 +144,7 @@ bool TDBDirectoryFolderReadCmd::Execute() {
 // ---- Child counts ----
 
 TDBResult TDBDirectoryChildCountsCmd::Run(int folderId, std::unordered_map<int, int>& counts,
-                                     fb::Transaction* transaction) {
+                                          fb::Transaction* transaction) {
     TDBDirectoryChildCountsCmd cmd(transaction);
     cmd.FId = folderId;
     cmd.FCounts = &counts;
@@ -235,7 +237,7 @@ bool TDBDirectoryInsertCmd::Execute() {
 // ---- Stamp ----
 
 TDBResult TDBDirectoryFolderStampCmd::Run(int folderId, std::string& stamp,
-                                     fb::Transaction* transaction) {
+                                          fb::Transaction* transaction) {
     TDBDirectoryFolderStampCmd cmd(transaction);
     cmd.FId = folderId;
     const bool read = cmd.Execute();
@@ -264,7 +266,8 @@ bool TDBDirectoryFolderStampCmd::Execute() {
 
 // ---- Chain ----
 
-TDBResult TDBDirectoryReadChainCmd::Run(TDirectoryList& list, int id, fb::Transaction* transaction) {
+TDBResult TDBDirectoryReadChainCmd::Run(TDirectoryList& list, int id,
+                                        fb::Transaction* transaction) {
     TDBDirectoryReadChainCmd cmd(transaction);
     cmd.FList = &list;
     cmd.FId = id;

@@ -35,7 +35,8 @@ TDBResult NewDirectoryId(int& id);
 class TDBDirectoryReadCmd : public TDBReadCmd {
 public:
     static TDBResult Run(TDirectory& directory, fb::Transaction* transaction = nullptr);
-    static TDBResult Run(TDirectory& directory, bool& found, fb::Transaction* transaction = nullptr);
+    static TDBResult Run(TDirectory& directory, bool& found,
+                         fb::Transaction* transaction = nullptr);
 
 protected:
     using TDBReadCmd::TDBReadCmd;
@@ -60,7 +61,7 @@ protected:
 class TDBDirectoryFolderReadCmd : public TDBDirectoryListReadCmd {
 public:
     static TDBResult Run(TDirectoryList& list, int folderId, fb::Transaction* transaction = nullptr,
-                    bool counts = true);
+                         bool counts = true);
 
 protected:
     using TDBDirectoryListReadCmd::TDBDirectoryListReadCmd;
@@ -72,7 +73,7 @@ protected:
 class TDBDirectoryChildCountsCmd : public TDBReadCmd {
 public:
     static TDBResult Run(int folderId, std::unordered_map<int, int>& counts,
-                    fb::Transaction* transaction = nullptr);
+                         fb::Transaction* transaction = nullptr);
 
 protected:
     using TDBReadCmd::TDBReadCmd;

@@ -112,8 +112,8 @@ bool IsDirectoryExchangeStart(std::string_view text) {
 // ---- Export ----
 
 TDBResult TDBDirectoryExportCmd::Run(const TDirectory& directory, int level,
-                                std::vector<std::string>& lines, fb::Transaction* transaction,
-                                const TDirectoryProgress& progress, std::stop_token stop) {
+                                     std::vector<std::string>& lines, fb::Transaction* transaction,
+                                     const TDirectoryProgress& progress, std::stop_token stop) {
     TDBDirectoryExportCmd cmd(transaction);
     cmd.FDirectory = &directory;
     cmd.FLevel = level;
@@ -187,10 +187,10 @@ struct TDBDirectoryImportCmd::TLineRecord {
 };
 
 TDBResult TDBDirectoryImportCmd::Run(const std::vector<std::string>& lines, int parentId,
-                                fb::Transaction* transaction, std::string* errorText,
-                                int* recordCount, const TDirectoryProgress& progress,
-                                std::vector<int>* madeIds, std::stop_token stop,
-                                TImportPlacement placement, TDirectorySearchChange* written) {
+                                     fb::Transaction* transaction, std::string* errorText,
+                                     int* recordCount, const TDirectoryProgress& progress,
+                                     std::vector<int>* madeIds, std::stop_token stop,
+                                     TImportPlacement placement, TDirectorySearchChange* written) {
     TDBDirectoryImportCmd cmd(transaction);
     TDirectorySearchChange rows;
     if (written) cmd.FWritten = &rows;

@@ -43,8 +43,8 @@ inline const size_t DirectoryExchangeStartLength = DirectoryExchangeHeader.size(
 class TDBDirectoryExportCmd : public TDBReadCmd {
 public:
     static TDBResult Run(const TDirectory& directory, int level, std::vector<std::string>& lines,
-                    fb::Transaction* transaction = nullptr, const TDirectoryProgress& progress = {},
-                    std::stop_token stop = {});
+                         fb::Transaction* transaction = nullptr,
+                         const TDirectoryProgress& progress = {}, std::stop_token stop = {});
 
 protected:
     using TDBReadCmd::TDBReadCmd;
@@ -83,11 +83,11 @@ enum class TImportPlacement {
 class TDBDirectoryImportCmd : public TDBWriteCmd {
 public:
     static TDBResult Run(const std::vector<std::string>& lines, int parentId,
-                    fb::Transaction* transaction = nullptr, std::string* errorText = nullptr,
-                    int* recordCount = nullptr, const TDirectoryProgress& progress = {},
-                    std::vector<int>* madeIds = nullptr, std::stop_token stop = {},
-                    TImportPlacement placement = TImportPlacement::LastOfKind,
-                    TDirectorySearchChange* written = nullptr);
+                         fb::Transaction* transaction = nullptr, std::string* errorText = nullptr,
+                         int* recordCount = nullptr, const TDirectoryProgress& progress = {},
+                         std::vector<int>* madeIds = nullptr, std::stop_token stop = {},
+                         TImportPlacement placement = TImportPlacement::LastOfKind,
+                         TDirectorySearchChange* written = nullptr);
 
 protected:
     using TDBWriteCmd::TDBWriteCmd;

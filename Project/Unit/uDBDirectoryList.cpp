@@ -8,10 +8,10 @@
 #include <unordered_map>
 
 TDBResult TDBDirectoryListImportCmd::Run(const TKvList& list, int parentId, int afterId,
-                                    fb::Transaction* transaction, std::string* errorText,
-                                    std::vector<std::string>* lines, int* recordCount,
-                                    std::vector<int>* madeIds, std::stop_token stop,
-                                    TDirectorySearchChange* written) {
+                                         fb::Transaction* transaction, std::string* errorText,
+                                         std::vector<std::string>* lines, int* recordCount,
+                                         std::vector<int>* madeIds, std::stop_token stop,
+                                         TDirectorySearchChange* written) {
     TDBDirectoryListImportCmd cmd(transaction);
     cmd.FStop = std::move(stop);
     cmd.FList = &list;

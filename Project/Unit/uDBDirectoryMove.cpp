@@ -30,7 +30,7 @@ std::string FolderHoldsRecordsMessage(int count) {
 // ---- Move ----
 
 TDBResult TDBDirectoryMoveCmd::Run(int id, int parentId, int afterId, fb::Transaction* transaction,
-                              TDirectoryMoveUndo* undo) {
+                                   TDirectoryMoveUndo* undo) {
     TDBDirectoryMoveCmd cmd(transaction);
     cmd.FId = id;
     cmd.FParentId = parentId;
@@ -89,7 +89,7 @@ bool TDBDirectoryMoveCmd::Execute() {
 // ---- Undo of an edit ----
 
 TDBResult TDBDirectoryCheckedUpdateCmd::Run(const TDirectory& expected, const TDirectory& wanted,
-                                       fb::Transaction* transaction, bool* holdsRecords) {
+                                            fb::Transaction* transaction, bool* holdsRecords) {
     TDBDirectoryCheckedUpdateCmd cmd(transaction);
     cmd.FExpected = &expected;
     cmd.FWanted = &wanted;
@@ -176,7 +176,8 @@ bool TDBDirectoryHeldCountCmd::Execute() {
 
 // ---- The place of a record just made ----
 
-TDBResult TDBDirectoryPlaceCmd::Run(int id, int afterId, int& position, fb::Transaction* transaction) {
+TDBResult TDBDirectoryPlaceCmd::Run(int id, int afterId, int& position,
+                                    fb::Transaction* transaction) {
     TDBDirectoryPlaceCmd cmd(transaction);
     cmd.FId = id;
     cmd.FAfterId = afterId;

@@ -30,7 +30,7 @@ struct TDirectoryMoveUndo {
 class TDBDirectoryMoveCmd : public TDBWriteCmd {
 public:
     static TDBResult Run(int id, int parentId, int afterId, fb::Transaction* transaction = nullptr,
-                    TDirectoryMoveUndo* undo = nullptr);
+                         TDirectoryMoveUndo* undo = nullptr);
 
 protected:
     using TDBWriteCmd::TDBWriteCmd;
@@ -51,7 +51,7 @@ protected:
 class TDBDirectoryCheckedUpdateCmd : public TDBWriteCmd {
 public:
     static TDBResult Run(const TDirectory& expected, const TDirectory& wanted,
-                    fb::Transaction* transaction = nullptr, bool* holdsRecords = nullptr);
+                         fb::Transaction* transaction = nullptr, bool* holdsRecords = nullptr);
 
 protected:
     using TDBWriteCmd::TDBWriteCmd;
@@ -85,7 +85,8 @@ std::string FolderHoldsRecordsMessage(int count);
 // not exist or an AfterId that is not in its folder. `position` receives the position it got.
 class TDBDirectoryPlaceCmd : public TDBWriteCmd {
 public:
-    static TDBResult Run(int id, int afterId, int& position, fb::Transaction* transaction = nullptr);
+    static TDBResult Run(int id, int afterId, int& position,
+                         fb::Transaction* transaction = nullptr);
 
 protected:
     using TDBWriteCmd::TDBWriteCmd;

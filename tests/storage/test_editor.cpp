@@ -416,8 +416,7 @@ TEST_F(Editor, AFolderReceivingRecordsNotCommittedYetIsNotMadeAnEntry) {
     insert.ExecSQL();
     TDirectory edited = opened;
     edited.IsFolder = false;
-    const auto outcome =
-        editor.Edit(opened, edited, [](const TDirectory&) { return true; });
+    const auto outcome = editor.Edit(opened, edited, [](const TDirectory&) { return true; });
     importing.Commit();
     EXPECT_FALSE(outcome.Done);
     EXPECT_EQ(outcome.Save, TSaveResult::HoldsRecords);

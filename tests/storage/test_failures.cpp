@@ -120,8 +120,7 @@ TEST(Failures, EachFailureHasTheKindItsCodesTell) {
              TDirectory stored;
              stored.Id = 1;
              TDirectory record;
-             if (TDBResult read = TDBDirectoryReadCmd::Run(stored); !read)
-                 return TDBResult::Ok();
+             if (TDBResult read = TDBDirectoryReadCmd::Run(stored); !read) return TDBResult::Ok();
              record = stored;
              record.Title = "c";
              return TDBDirectoryCheckedUpdateCmd::Run(stored, record);
