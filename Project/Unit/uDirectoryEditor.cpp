@@ -1,5 +1,6 @@
 #include "uDirectoryEditor.h"
 
+#include "codec/Win1251.h"
 #include "uDBDirectoryBin.h"
 #include "uDBDirectoryExchange.h"
 #include "uDBDirectoryList.h"
@@ -321,23 +322,27 @@ TImportOutcome TDirectoryEditor::ImportList(const TKvList& list, int folderId, i
 
 TLongOutcome TDirectoryEditor::UndoStep(bool redo) {
     TLongOutcome outcome;
+    TUndoStep* const step = FUndo->Next(redo);
+    if (!step) {
+        outcome.Failure = Refusal(win1251::FromUtf8("Нечего отменять или повторять."));
+        return outcome;
+    }
+    outcome.Description = step->Description();
     TUndoPlace place;
-    std::string description;
-    const auto step = [&](std::stop_token stop, const TDirectoryProgress& progress) {
+    const auto run = [&](std::stop_token stop, const TDirectoryProgress& progress) {
         place.Stop = std::move(stop);
         place.Progress = progress;
-        return redo ? FUndo->Redo(place, description) : FUndo->Undo(place, description);
+        return redo ? step->Redo(place) : step->Undo(place);
     };
     // Only a step that takes as long as the directory is large goes beside the window.
     const TDBResult done =
-        FUndo->NextIsLong(redo)
-            ? Long(redo ? "Повтор импорта..." : "Отмена импорта...", step, outcome.Stopped)
-            : step({}, {});
-    outcome.Description = description;
+        step->Long() ? Long(redo ? "Повтор импорта..." : "Отмена импорта...", run, outcome.Stopped)
+                     : run({}, {});
     if (outcome.Stopped) {
         outcome.FolderId = place.FolderId;
         return outcome;
     }
+    if (done) FUndo->Taken(redo);
     Finish(outcome, done, place.FolderId, place.FocusId, Stepped(std::move(place), redo));
     return outcome;
 }

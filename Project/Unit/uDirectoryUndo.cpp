@@ -183,35 +183,16 @@ void TDirectoryUndoStack::Push(std::unique_ptr<TUndoStep> step) {
     FDone = FSteps.size();
 }
 
-namespace {
-
-TDBResult NothingThere() {
-    return TDBResult::Failed(Refusal(win1251::FromUtf8("Нечего отменять или повторять.")));
+TUndoStep* TDirectoryUndoStack::Next(bool redo) const {
+    if (redo) return CanRedo() ? FSteps[FDone].get() : nullptr;
+    return CanUndo() ? FSteps[FDone - 1].get() : nullptr;
 }
 
-} // namespace
-
-TDBResult TDirectoryUndoStack::Undo(TUndoPlace& place, std::string& description) {
-    if (!CanUndo()) return NothingThere();
-    TUndoStep& step = *FSteps[FDone - 1];
-    description = step.Description();
-    TDBResult undone = step.Undo(place);
-    if (undone) --FDone;
-    return undone;
-}
-
-TDBResult TDirectoryUndoStack::Redo(TUndoPlace& place, std::string& description) {
-    if (!CanRedo()) return NothingThere();
-    TUndoStep& step = *FSteps[FDone];
-    description = step.Description();
-    TDBResult redone = step.Redo(place);
-    if (redone) ++FDone;
-    return redone;
-}
-
-bool TDirectoryUndoStack::NextIsLong(bool redo) const {
-    if (redo) return CanRedo() && FSteps[FDone]->Long();
-    return CanUndo() && FSteps[FDone - 1]->Long();
+void TDirectoryUndoStack::Taken(bool redo) {
+    if (redo)
+        ++FDone;
+    else
+        --FDone;
 }
 
 void TDirectoryUndoStack::Clear() {

@@ -76,12 +76,12 @@ public:
     bool CanRedo() const { return FDone < FSteps.size(); }
     // The next undo deletes records for good.
     bool UndoDeletesForGood() const { return CanUndo() && FSteps[FDone - 1]->UndoDeletesForGood(); }
-    // Takes back the latest change; on success the step moves to the redo side. `description`
-    // receives the step's name either way.
-    TDBResult Undo(TUndoPlace& place, std::string& description);
-    TDBResult Redo(TUndoPlace& place, std::string& description);
-    // The step the next undo (or redo) takes: one that runs long is run beside the window.
-    bool NextIsLong(bool redo) const;
+    // The step the next undo (or redo) runs; none when there is nothing to take back (or to make
+    // again). Running it touches nothing of the stack, so it may run beside the window while the
+    // window asks the stack what it holds.
+    TUndoStep* Next(bool redo) const;
+    // The step Next gave was taken: it moves to the other side.
+    void Taken(bool redo);
     void Clear();
 
 private:
