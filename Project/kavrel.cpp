@@ -1,6 +1,7 @@
 // The directory program: settings, the database, the picture lists, then the directory window
 // as the main window until it closes; the settings are written back at the end.
 #include "firebird/Firebird.h"
+#include "firebird/Waits.h"
 #include "gui/Application.h"
 #include "gui/EndSignals.h"
 #include "uDB.h"
@@ -34,7 +35,8 @@ int main(int argc, char** argv) {
     TExceptionLogScope exceptionLog;
     TApplication app(argc, argv);
     InstallQtTranslations(app, QLocale::system());
-    EndOnSignals();
+    // A wait for a silent server must not keep the program from ending.
+    EndOnSignals(&fb::AbandonWaits);
     // The installed menu entry: desktops find its name and icon for the program's windows.
     QGuiApplication::setDesktopFileName(QStringLiteral("ru.kirven.kavrel"));
     // The windows are designed in Tahoma, which this desktop rarely has; the closest at hand in

@@ -112,6 +112,9 @@ public:
     // Opens the same database again (the server went away and came back) and rereads the shown
     // folder; false, the user told why, when it still cannot be reached.
     bool ReconnectDatabase();
+    // Other users' news come again after the server went away: the window's own connection is
+    // opened again.
+    void ServerBack();
     QAction* actDatabaseConnection;
     // Keeps backups of the local file (the one of the day at once, if due); none for a server's
     // directory, whose backups are its administrator's.

@@ -169,13 +169,9 @@ std::unique_ptr<TDirectory> TfDirectory::NewRecord(bool folder) {
 }
 
 void TfDirectory::StoreNewRecord(const TDirectory& created) {
-    const TCreateOutcome outcome = FEditor.Create(created, PlaceAfterFocused(true));
+    const TChangeOutcome outcome = FEditor.Create(created, PlaceAfterFocused(true));
     ShowOutcome(outcome, QStringLiteral("Не удалось сохранить запись в базе данных.\r\n"
                                         "Запись не создана."));
-    if (outcome.Unplaced)
-        ReportFailure(QStringLiteral("Запись сохранена, но ее место в папке записать в базу данных "
-                                     "не удалось.\r\nЗапись показана там, где она хранится."),
-                      outcome.Failure);
 }
 
 void TfDirectory::DoMoveDirectory(QAction* sender) {

@@ -47,6 +47,12 @@ void TfDirectory::SetupTeam() {
             "сообщает о них. Чтобы они были видны сразу, администратору сервера нужно выполнить "
             "scripts/server-db.sh upgrade"));
     });
+    connect(FWatcher, &TDirectoryWatcher::NewsLost, this, [this] {
+        Bars.lblFilter->setText(QStringLiteral(
+            "Нет связи с сервером базы данных: изменения других пользователей не видны. "
+            "Программа подключится снова, как только сервер ответит."));
+    });
+    connect(FWatcher, &TDirectoryWatcher::Resumed, this, &TfDirectory::ServerBack);
     UpdateCaption();
 }
 
@@ -165,6 +171,16 @@ bool TfDirectory::ReconnectDatabase() {
     // finds the nearest folder still there.
     RefreshShownFolder();
     return true;
+}
+
+void TfDirectory::ServerBack() {
+    // Nothing was being done (no dialog or box is open): the window's own connection, gone with
+    // the server as a rule, is opened again without asking. A failure waits for the user's next
+    // action, which offers to reconnect.
+    QString error;
+    if (dmDB && !dmDB->Reconnect(error)) return;
+    Bars.lblFilter->setText(QStringLiteral("Связь с сервером базы данных восстановлена."));
+    FSession.DirectoryChanged();
 }
 
 // ---- Backups of the local file ----

@@ -21,7 +21,35 @@ const std::vector<std::string>& WriteTransactionParams() {
     return params;
 }
 
+const std::vector<std::string>& WaitingWriteTransactionParams() {
+    static const std::vector<std::string> params = {"read_committed", "rec_version",
+                                                    "lock_timeout=3"};
+    return params;
+}
+
 namespace {
+
+// How many times InWaitingTransaction runs its body while conflicts remain.
+constexpr int ConflictAttempts = 5;
+
+bool IsConflict(const std::exception& error) {
+    const auto* engine = dynamic_cast<const fb::Error*>(&error);
+    if (!engine) return false;
+    for (const intptr_t code :
+         {isc_deadlock, isc_update_conflict, isc_lock_conflict, isc_lock_timeout})
+        if (engine->Has(code)) return true;
+    return false;
+}
+
+// What the user reads of a failure: the engine's own words, unless a sentence of ours says it.
+std::string FailureText(const std::exception& error) {
+    if (dynamic_cast<const fb::NoAnswerError*>(&error))
+        return win1251::FromUtf8("Сервер базы данных не отвечает: действие прервано.");
+    if (IsConflict(error))
+        return win1251::FromUtf8("Те же записи в это же время изменял другой пользователь. "
+                                 "Повторите действие.");
+    return error.what();
+}
 
 // Rolls back without letting a failure of the rollback itself escape.
 void SafeRollback(fb::Transaction& transaction) {
@@ -48,7 +76,7 @@ TFailureKind KindOf(const std::exception& error) {
 } // namespace
 
 TCommandFailure FailureOf(const std::exception& error) {
-    return {error.what(), KindOf(error)};
+    return {FailureText(error), KindOf(error), IsConflict(error)};
 }
 
 TCommandFailure Refusal(const std::string& reason) {
@@ -67,6 +95,23 @@ TDBResult InOwnTransaction(fb::Attachment* database, const std::vector<std::stri
     } catch (const std::exception& error) {
         SafeRollback(transaction);
         return TDBResult::Failed(FailureOf(error));
+    }
+}
+
+TDBResult InWaitingTransaction(const std::function<TDBResult(fb::Transaction&)>& body) {
+    for (int attempt = 1;; ++attempt) {
+        fb::Transaction transaction(CommandDatabase);
+        transaction.Params() = WaitingWriteTransactionParams();
+        TDBResult result;
+        try {
+            transaction.StartTransaction();
+            result = body(transaction);
+            if (result) transaction.Commit();
+        } catch (const std::exception& error) {
+            result = TDBResult::Failed(FailureOf(error));
+        }
+        SafeRollback(transaction);
+        if (result || !result.Failure.Conflict || attempt == ConflictAttempts) return result;
     }
 }
 

@@ -31,6 +31,9 @@ struct TCommandFailure {
     // The engine's own message, or the reason the command gave.
     std::string Text;
     TFailureKind Kind = TFailureKind::None;
+    // Another transaction's change of the same rows stood in the way: the same work may succeed
+    // when tried again.
+    bool Conflict = false;
 };
 
 // A failure raised by the engine or the client, classified by its codes.
@@ -59,6 +62,13 @@ int NextGeneratorValue(const std::string& generator);
 // body returns. Anything it raises rolls the transaction back and is the failure.
 TDBResult InOwnTransaction(fb::Attachment* database, const std::vector<std::string>& params,
                            const std::function<void(fb::Transaction&)>& body);
+// Runs `body` in a write transaction of its own on CommandDatabase that waits a little for rows
+// another transaction holds, instead of failing at once, and commits it when the body is done.
+// A conflict that remains (the other committed a change of the same rows meanwhile, or the two
+// waited for each other) runs the body again in a new transaction, a few times at most. The body
+// runs its commands in the transaction given and hands back the first failure; nothing is then
+// written, and that failure is the result.
+TDBResult InWaitingTransaction(const std::function<TDBResult(fb::Transaction&)>& body);
 // Runs `body` on the calling thread over a connection of its own, opened like `like`, which the
 // commands of this thread use meanwhile (the one before afterwards); the connection ends with it,
 // rolling back what the body left open. For work beside the window's thread. Fails when there is
@@ -71,6 +81,9 @@ fb::FieldValue QueryField(const fb::Query& query, const std::string& name);
 // Parameters of the transactions made for reading and for writing.
 const std::vector<std::string>& ReadTransactionParams();
 const std::vector<std::string>& WriteTransactionParams();
+// For writing while waiting a little (seconds, below the time a server may take to answer) for
+// rows another transaction holds.
+const std::vector<std::string>& WaitingWriteTransactionParams();
 
 class TDBCmd {
 public:

@@ -58,6 +58,9 @@ bool TDBDirectoryMoveCmd::Execute() {
                 return Refuse("Записи можно перемещать только в папки справочника.");
         }
 
+        // Both folders' orders, the lower Id first, as every move takes them.
+        tree.HoldOrder(std::min(row->ParentId, FParentId));
+        if (FParentId != row->ParentId) tree.HoldOrder(std::max(row->ParentId, FParentId));
         // Where it stood, for the move that takes this one back.
         std::vector<TSibling> former = tree.Children(row->ParentId, 0);
         const size_t formerAt =
@@ -191,6 +194,7 @@ bool TDBDirectoryPlaceCmd::Execute() {
         TDirectoryTree tree(*FTransaction);
         const std::optional<TDirectoryTree::TRow> row = tree.Row(FId);
         if (!row) return Refuse("Запись не найдена.");
+        tree.HoldOrder(row->ParentId);
         std::vector<TSibling> rows = tree.Children(row->ParentId, FId);
         size_t at = FAfterId == DirectoryPlaceLast ? rows.size() : 0;
         if (FAfterId != DirectoryPlaceFirst && FAfterId != DirectoryPlaceLast) {

@@ -197,6 +197,20 @@ std::vector<TSibling> TDirectoryTree::Children(int parentId, int except) {
     return rows;
 }
 
+void TDirectoryTree::HoldOrder(int parentId) {
+    if (parentId < 0) return;
+    fb::Query q(CommandDatabase, &FTransaction);
+    // The top level has no row of its own: its records stand for it, each held as it is read.
+    if (parentId == 0)
+        q.SetSQL("SELECT d.idd FROM directory d WHERE d.id_parent = 0 WITH LOCK");
+    else
+        q.SetSQL("SELECT d.idd FROM directory d WHERE d.idd = :idd WITH LOCK");
+    if (parentId > 0) q.Param("IDD").AsInteger(parentId);
+    for (q.Open(); !q.Eof(); q.Next()) {
+    }
+    q.Close();
+}
+
 int TDirectoryTree::Renumber(int parentId, const std::vector<TSibling>& rows, int placedId,
                              bool placedKeepsPosition) {
     // Each record of the bin from here with the record of its kind it stood behind (0: before

@@ -114,6 +114,11 @@ public:
 
     // The records of a folder in folder order, leaving out `except`.
     std::vector<TSibling> Children(int parentId, int except = 0);
+    // Holds the folder's row for the transaction before its order is read and written: another
+    // transaction that orders the same folder waits for this one (or, not waiting, fails) rather
+    // than renumbering from what it read before this one wrote. The top level, which has no
+    // row, is held by its records.
+    void HoldOrder(int parentId);
 
     // Gives the folder's records `rows` (in the order wanted) positions in steps of 100 (from 100
     // inside a folder, where the entry back up takes the first place; from 0 at the top) and

@@ -77,23 +77,28 @@ std::unique_ptr<TDirectory> TDirectoryEditor::NewRecord(int folderId, bool isFol
     return created;
 }
 
-TCreateOutcome TDirectoryEditor::Create(const TDirectory& record, int afterId) {
-    TCreateOutcome outcome;
-    TDirectory stored = record;
-    const TDBResult inserted = TDBDirectoryInsertCmd::Run(stored);
-    // A new record that could not be stored takes no place among the others.
-    if (!inserted) {
-        Finish(outcome, inserted, record.ParentId, record.Id, TDirectoryChange({record.Id}));
-        return outcome;
-    }
-    // Stored, it stays even where its place cannot be written: it shows where it is stored.
-    const TDBResult placed = TDBDirectoryPlaceCmd::Run(stored.Id, afterId, stored.OrderPosition);
-    Finish(outcome, inserted, record.ParentId, record.Id,
+TChangeOutcome TDirectoryEditor::Create(const TDirectory& record, int afterId) {
+    TChangeOutcome outcome;
+    TDirectory stored;
+    // The record and its place are written together: none is left where it happened to be
+    // stored. Another user's change of the folder is waited for, and the work done again when
+    // it got in between.
+    const TDBResult done = InWaitingTransaction([&](fb::Transaction& transaction) {
+        stored = record;
+        if (TDBResult inserted = TDBDirectoryInsertCmd::Run(stored, &transaction); !inserted)
+            return inserted;
+        TDBResult placed =
+            TDBDirectoryPlaceCmd::Run(stored.Id, afterId, stored.OrderPosition, &transaction);
+        // The record it was to follow went meanwhile: it goes last rather than not at all.
+        if (!placed && placed.Failure.Kind == TFailureKind::Refused)
+            placed = TDBDirectoryPlaceCmd::Run(stored.Id, DirectoryPlaceLast, stored.OrderPosition,
+                                               &transaction);
+        return placed;
+    });
+    Finish(outcome, done, record.ParentId, record.Id,
            TDirectoryChange({record.Id}, {}, TDirectorySearchChange{{stored}, {}}));
-    outcome.Failure = placed.Failure;
-    outcome.Unplaced = !placed;
     // Made again, it takes the place it has now.
-    FUndo->Push(MakeCreateStep(stored));
+    if (done) FUndo->Push(MakeCreateStep(stored));
     return outcome;
 }
 

@@ -45,12 +45,6 @@ struct TChangeOutcome {
     int FocusId = 0;
 };
 
-// A new record.
-struct TCreateOutcome : TChangeOutcome {
-    // It was stored, but its place among the others could not be written (Failure says why).
-    bool Unplaced = false;
-};
-
 // A saved edit.
 struct TSaveOutcome : TChangeOutcome {
     TSaveResult Save = TSaveResult::Saved;
@@ -128,7 +122,7 @@ public:
     std::unique_ptr<TDirectory> NewRecord(int folderId, bool isFolder, TCommandFailure& failure);
     // Stores a new record in its folder right after the record `afterId`, whatever its kind (or
     // first or last of all: DirectoryPlaceFirst, DirectoryPlaceLast).
-    TCreateOutcome Create(const TDirectory& record, int afterId);
+    TChangeOutcome Create(const TDirectory& record, int afterId);
     // Writes the texts, kind and flags of `edited` over the stored row, which held `opened` when
     // the dialog opened; a move or a delete by someone else stays, and a change by someone else
     // is overwritten only when `ask` says so.

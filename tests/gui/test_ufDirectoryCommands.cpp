@@ -455,7 +455,9 @@ private slots:
         QCOMPARE(f.Focused(), QString("Г"));
     }
 
-    void newRecordWhosePlaceFailsIsStoredAndShown() {
+    // A record and its place are written together: a place the storage refuses leaves nothing
+    // stored, and the box says the record was not made, with the reason.
+    void newRecordWhosePlaceFailsIsNotStored() {
         f.db->AddRecord(0, W("А"), false, 0);
         f.db->AddRecord(0, W("Б"), false, 100);
         const int c = f.db->AddRecord(0, W("В"), false, 200);
@@ -466,15 +468,13 @@ private slots:
         f.Key(Qt::Key_Insert);
         QVERIFY(dialogSeen);
         QCOMPARE(f.boxes.size(), 1);
-        // Stored, only its place is not: the box says exactly that, and the record is there.
-        QVERIFY(f.boxes.first().contains("Запись сохранена"));
-        QVERIFY(!f.boxes.first().contains("не сохранен"));
+        QVERIFY2(f.boxes.first().contains("Запись не создана"), qPrintable(f.boxes.first()));
+        QVERIFY(!f.boxes.first().contains("Запись сохранена"));
         QVERIFY2(Reason(f.boxes.first()).contains("order refused"), qPrintable(f.boxes.first()));
-        QCOMPARE(Count(), 4);
-        QCOMPARE(Position(IdOf("Новая")), 0);
+        QCOMPARE(Count(), 3);
+        QCOMPARE(IdOf("Новая"), 0);
         QCOMPARE(Position(c), 200);
-        QVERIFY(f.Rows().contains("Новая"));
-        QCOMPARE(f.Focused(), QString("Новая"));
+        QCOMPARE(f.Rows(), (QStringList{"А", "Б", "В"}));
     }
 
     // A trigger that refuses updates whose new values meet the condition.
