@@ -61,15 +61,6 @@ double StatusMegabytes(const std::string& key) {
     return 0;
 }
 
-void ProcessEventsFor(int milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    QTimer wake;
-    wake.start(10);
-    while (timer.elapsed() < milliseconds)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
 // The program as its main starts it, on the local file at `path`.
 struct TProgram {
     TdmDB dm;

@@ -1,5 +1,6 @@
 #include "uDBDirectory.h"
 
+#include "uDBDirectoryChanges.h"
 #include "uDBDirectoryTree.h"
 #include "uDBEvents.h"
 
@@ -19,19 +20,37 @@ TDBResult PrepareDirectoryDatabase(fb::Attachment& database, fb::Transaction* re
     bool hasIndex = true;
     bool generatorLags = false;
     bool hasTrigger = true;
+    bool hasLog = true;
+    bool embedded = false;
     const auto check = [&](fb::Transaction& transaction) {
-        fb::Query query(&database, &transaction);
-        query.SetSQL("SELECT (SELECT COUNT(*) FROM rdb$indices WHERE rdb$index_name = "
-                     "'IX_DIRECTORY_PARENT_ORDER') AS has_index, (SELECT COUNT(*) FROM "
-                     "rdb$triggers WHERE rdb$trigger_name = :trigger) AS has_trigger, (SELECT "
-                     "COUNT(*) FROM directory WHERE idd > GEN_ID(gen_directory_id, 0)) AS above "
-                     "FROM rdb$database");
-        query.Param("TRIGGER").AsString(DirectoryChangeTrigger);
-        query.Open();
-        hasIndex = query.Field("HAS_INDEX").AsInteger() > 0;
-        hasTrigger = query.Field("HAS_TRIGGER").AsInteger() > 0;
-        generatorLags = query.Field("ABOVE").AsInteger() > 0;
-        query.Close();
+        // The connection's number comes along: the record of changes tells this connection's
+        // own changes by it; and the oldest active transaction, from which the change news of
+        // this connection's reads are read. One round trip: a server far away answers each.
+        const std::string trigger = std::string("'") + DirectoryChangeTrigger + "'";
+        const std::string indexCount = "(SELECT COUNT(*) FROM rdb$indices WHERE rdb$index_name = "
+                                       "'IX_DIRECTORY_PARENT_ORDER') AS has_index";
+        const std::string triggerCount = "(SELECT COUNT(*) FROM rdb$triggers WHERE "
+                                         "rdb$trigger_name = " +
+                                         trigger + ") AS has_trigger";
+        const std::string logCount = "(SELECT COUNT(*) FROM rdb$dependencies WHERE "
+                                     "rdb$dependent_name = " +
+                                     trigger +
+                                     " AND rdb$depended_on_name = 'DIRECTORY_CHANGES') AS has_log";
+        const std::string aboveCount = "(SELECT COUNT(*) FROM directory WHERE "
+                                       "idd > GEN_ID(gen_directory_id, 0)) AS above";
+        const std::string oldest = "(SELECT MON$OLDEST_ACTIVE FROM mon$database) AS oldest";
+        const std::vector<std::string> row = transaction.SelectRow(
+            "SELECT " + indexCount + ", " + triggerCount + ", " + logCount + ", " + aboveCount +
+                ", CURRENT_CONNECTION AS connection, " + oldest +
+                ", RDB$GET_CONTEXT('SYSTEM', 'NETWORK_PROTOCOL') AS protocol FROM rdb$database",
+            7);
+        hasIndex = std::stoll(row.at(0)) > 0;
+        hasTrigger = std::stoll(row.at(1)) > 0;
+        hasLog = std::stoll(row.at(2)) > 0;
+        generatorLags = std::stoll(row.at(3)) > 0;
+        database.SetConnectionId(std::stoll(row.at(4)));
+        database.SetOldestActiveAtOpen(std::stoll(row.at(5)));
+        embedded = row.at(6).empty();
     };
     if (read) {
         try {
@@ -44,7 +63,11 @@ TDBResult PrepareDirectoryDatabase(fb::Attachment& database, fb::Transaction* re
                !checked) {
         return checked;
     }
-    if (hasIndex && !generatorLags && hasTrigger) return TDBResult::Ok();
+    // A file the embedded engine opens has no other copy beside this one to read the record of
+    // changes: what it holds goes, so that a teacher's own file does not keep every edit of hers.
+    if (embedded && hasLog)
+        if (TDBResult pruned = PruneDirectoryChangesWhole(database); !pruned) return pruned;
+    if (hasIndex && !generatorLags && hasTrigger && hasLog) return TDBResult::Ok();
     // Changes go in transactions of their own, with no other open beside them.
     if (read) {
         try {
@@ -63,9 +86,10 @@ TDBResult PrepareDirectoryDatabase(fb::Attachment& database, fb::Transaction* re
                              "order_position)");
                 query.ExecSQL();
             });
-    // Other copies learn of changes through the trigger; a user who may not add it to an older
-    // file still works, only without news of the others' changes.
-    if (!hasTrigger) (void)AddDirectoryEvents(database);
+    // Other copies learn of changes through the trigger, and what changed from the record of
+    // changes it writes; a user who may not add them to an older file still works, only without
+    // news of the others' changes, or reading them the slow way.
+    if (!hasLog) (void)AddDirectoryChangeLog(database);
     if (!generatorLags) return TDBResult::Ok();
     // Moves the generator only when it lags: a draw is never given back, so an Id it already
     // gave stays used.

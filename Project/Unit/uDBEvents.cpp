@@ -1,7 +1,6 @@
 #include "uDBEvents.h"
 
 #include "uDB.h"
-#include "uDBScripts.h"
 
 bool HasDirectoryEvents(fb::Attachment& database, TCommandFailure* failure) {
     bool found = false;
@@ -16,12 +15,4 @@ bool HasDirectoryEvents(fb::Attachment& database, TCommandFailure* failure) {
         });
     if (failure) *failure = read.Failure;
     return found;
-}
-
-TDBResult AddDirectoryEvents(fb::Attachment& database) {
-    return InOwnTransaction(&database, WriteTransactionParams(), [&](fb::Transaction& transaction) {
-        fb::Query query(&database, &transaction);
-        query.SetSQL(DirectoryEventsDDL);
-        query.ExecSQL();
-    });
 }

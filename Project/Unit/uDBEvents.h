@@ -12,6 +12,4 @@ inline constexpr const char* DirectoryChangeTrigger = "DIRECTORY_CHANGED";
 // Whether the database has the change trigger; false also when that cannot be read (`failure`,
 // when given, then says why).
 bool HasDirectoryEvents(fb::Attachment& database, TCommandFailure* failure = nullptr);
-// Creates the trigger on a file made before it existed, in a transaction of its own. Fails when
-// it could not be made (a user without rights on the table's structure).
-TDBResult AddDirectoryEvents(fb::Attachment& database);
+// (A file made before it gets it with the record of changes: AddDirectoryChangeLog.)

@@ -3,6 +3,7 @@
 // folders, who made it, and the rows as written where they are at hand.
 #include "uDirectorySearch.h"
 
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -37,4 +38,10 @@ struct TDirectoryChange {
     // Records that went into another folder (Id, new folder), their texts unchanged: taken in
     // with Written.
     std::vector<std::pair<int, int>> Moved;
+    // Others' changes as the record of changes told them: the point the read started from and
+    // the one the next starts from (-1: not read from it), and whether the record no longer held
+    // what that point needs (what changed is then not known).
+    int64_t From = -1;
+    int64_t To = -1;
+    bool Lost = false;
 };

@@ -1,11 +1,13 @@
 #include "uDirectorySession.h"
 
 #include "uDB.h"
+#include "uDBDirectoryChanges.h"
 #include "uDBDirectorySearch.h"
 #include "uDirectorySearchRead.h"
 
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 
 struct TDirectorySession::TWork {
@@ -20,14 +22,36 @@ namespace {
 constexpr std::chrono::milliseconds ReadDelay(250);
 
 bool NothingToTakeIn(const TDirectoryChange& change) {
-    return !change.Everything && change.Moved.empty() && change.Written &&
-           change.Written->Rows.empty() && change.Written->Gone.empty();
+    return !change.Everything && !change.Lost && change.From < 0 && change.Moved.empty() &&
+           change.Written && change.Written->Rows.empty() && change.Written->Gone.empty();
+}
+
+// What was written since the index's read, taken in; false when that cannot be told.
+bool CatchUp(TDirectorySearch& index, const fb::Attachment* like, int64_t own) {
+    if (index.Since() < 0) return false;
+    const TDirectorySearchChanges since = ReadDirectorySearchChanges(like, index.Since(), own);
+    if (!since.Failure.empty() || since.Lost) return false;
+    index.Apply(since.Change);
+    index.SetSince(since.Since);
+    // Without the record of changes a record removed for good is told by no row: the number of
+    // records tells it.
+    return since.Count < 0 || index.StoredCount() == since.Count;
 }
 
 // Brings the index up to date with one change, reading what it needs over a connection like
-// `like`; false when it cannot be, and the index is to be read anew.
-bool TakeInto(TDirectorySearch& index, const TDirectoryChange& change, const fb::Attachment* like) {
-    if (change.Everything) return false;
+// `like` (leaving out what the connection `own` wrote); false when it cannot be, and the index
+// is to be read anew.
+bool TakeInto(TDirectorySearch& index, const TDirectoryChange& change, const fb::Attachment* like,
+              int64_t own) {
+    if (change.Everything || change.Lost) return false;
+    if (change.From >= 0) {
+        // The index was read before these news began: what lies between is read first.
+        if (index.Since() < 0 || (change.From > index.Since() && !CatchUp(index, like, own)))
+            return false;
+        if (change.Written) index.Apply(*change.Written);
+        index.SetSince(std::max(index.Since(), change.To));
+        return true;
+    }
     if (change.Written || !change.Moved.empty()) {
         if (change.Written) index.Apply(*change.Written);
         index.BeginUpdate();
@@ -45,13 +69,7 @@ bool TakeInto(TDirectorySearch& index, const TDirectoryChange& change, const fb:
         return true;
     }
     // Others changed something, what is not known: the rows written since the index's read.
-    if (index.Since() < 0) return false;
-    const TDirectorySearchChanges since = ReadDirectorySearchChanges(like, index.Since());
-    if (!since.Failure.empty()) return false;
-    index.Apply(since.Change);
-    index.SetSince(since.Since);
-    // A record removed for good is told by no row: the number of records tells it.
-    return index.StoredCount() == since.Count;
+    return CatchUp(index, like, own);
 }
 
 } // namespace
@@ -84,6 +102,17 @@ void TDirectorySession::PrepareIndex(bool soon) {
 
 void TDirectorySession::TakeIn(TDirectoryChange change) {
     Publish(std::move(change));
+}
+
+void TDirectorySession::TakeIn(const std::shared_ptr<const TDirectoryChanges>& changes) {
+    TDirectoryChange change({}, {}, changes->Change, TChangeSource::Others);
+    for (const TDirectory& record : changes->Change.Rows)
+        change.Ids.push_back(record.Id);
+    change.Ids.insert(change.Ids.end(), changes->Change.Gone.begin(), changes->Change.Gone.end());
+    change.From = changes->From;
+    change.To = changes->To;
+    change.Lost = changes->Lost;
+    TakeIn(std::move(change));
 }
 
 void TDirectorySession::OthersChanged() {
@@ -123,15 +152,17 @@ void TDirectorySession::Pump() {
     FBusy = true;
     FReading = !FIndex;
     const fb::Attachment* const like = CommandDatabase;
+    // What this program's own connection wrote is in the index as written.
+    const int64_t own = like ? like->ConnectionId() : -1;
     FWork.Run<TWork>(
         this,
-        [like, index = std::move(FIndex),
+        [like, own, index = std::move(FIndex),
          changes = std::move(changes)](std::stop_token stop, const TAsyncTask::TProgress&) mutable {
             TWork work;
             if (index) {
                 bool current = true;
                 for (const TDirectoryChange& change : changes)
-                    if (!(current = TakeInto(*index, change, like))) break;
+                    if (!(current = TakeInto(*index, change, like, own))) break;
                 if (current) {
                     work.Index = std::move(index);
                     return work;

@@ -20,6 +20,7 @@
 #include <vector>
 
 class QTimer;
+struct TDirectoryChanges;
 
 class TDirectorySession : public QObject {
     Q_OBJECT
@@ -49,6 +50,8 @@ public:
     // rows given are taken in as they are, Ids alone are read, and a change that names nothing
     // has what was written since the index's read read. Published like every change.
     void TakeIn(TDirectoryChange change);
+    // The same for what the record of changes told.
+    void TakeIn(const std::shared_ptr<const TDirectoryChanges>& changes);
     // Others committed a change, what is not known.
     void OthersChanged();
     // Another database is open, or what changed is not known at all: everything is read anew.
