@@ -270,7 +270,7 @@ bool TfDirectory::DropSelected(TVirtualNode& source, const TDirectory& to, int p
     if (std::find(ids.begin(), ids.end(), afterId) != ids.end()) return true;
     const int shown = FFolder->FolderId();
     const int first = records.front()->Id;
-    TEditOutcome outcome = FEditor.MoveMany(
+    TChangeOutcome outcome = FEditor.MoveMany(
         ids, parentId, afterId, win1251::FromUnicodeLossy(RecordCountText(int(records.size()))),
         shown, parentId == shown ? first : to.Id);
     if (!outcome.Done) {

@@ -38,9 +38,10 @@ void TfDirectory::SetupTeam() {
     Bars.mnuHelp->addAction(actDatabaseConnection);
     Bars.mnuHelp->addAction(actBackups);
     // The search learns of another program's change at once; the rows may have to wait.
-    connect(FWatcher, &TDirectoryWatcher::Changed, this, &TfDirectory::OthersChanged);
+    connect(FWatcher, &TDirectoryWatcher::Changed, &FSession, &TDirectorySession::OthersChanged);
     connect(FWatcher, &TDirectoryWatcher::ShowChanges, this, &TfDirectory::RefreshShownFolder);
-    connect(FWatcher, &TDirectoryWatcher::ChangesRead, this, &TfDirectory::OthersChangesRead);
+    connect(FWatcher, &TDirectoryWatcher::ChangesRead, &FSession,
+            qOverload<const std::shared_ptr<const TDirectoryChanges>&>(&TDirectorySession::TakeIn));
     // Said once for the connection, and left in the status bar until the next status.
     connect(FWatcher, &TDirectoryWatcher::ChangesSlow, this, [this] {
         Bars.lblFilter->setText(QStringLiteral(
@@ -131,7 +132,7 @@ void TfDirectory::actDatabaseConnectionExecute() {
         // Another directory altogether: nothing done in the one before can be undone or moved
         // here, and the search's index is read anew.
         FEditor.DatabaseChanged();
-        DirectoryChanged();
+        FSession.DirectoryChanged();
         UpdateCaption();
         KeepBackups();
         if (dmDB->HasOtherUsers()) ListenForChanges();
@@ -173,7 +174,7 @@ bool TfDirectory::ReconnectDatabase() {
     }
     if (dmDB->HasOtherUsers()) ListenForChanges();
     // Whatever others changed while the server was away.
-    DirectoryChanged();
+    FSession.DirectoryChanged();
     // The rows still show what was read before: the refresh keeps the user's place in them, or
     // finds the nearest folder still there.
     RefreshShownFolder();
@@ -187,7 +188,7 @@ void TfDirectory::ServerBack() {
     QString error;
     if (dmDB && !dmDB->Reconnect(error)) return;
     Bars.lblFilter->setText(QStringLiteral("Связь с сервером базы данных восстановлена."));
-    DirectoryChanged();
+    FSession.DirectoryChanged();
 }
 
 // ---- Backups of the local file ----
@@ -218,6 +219,6 @@ void TfDirectory::actBackupsExecute() {
     if (!dialog.FRestored) return;
     // Another directory took the place of the one shown: nothing of it can be undone or moved.
     FEditor.DatabaseChanged();
-    DirectoryChanged();
+    FSession.DirectoryChanged();
     ReloadFolder(0, 0);
 }

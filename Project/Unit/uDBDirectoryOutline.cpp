@@ -29,13 +29,13 @@ TKvOutline ChildrenOf(int id, const TChildren& children) {
 
 } // namespace
 
-bool TDBDirectoryOutlineCmd::Run(const std::vector<TOutlineRoot>& roots, TKvOutline& outline,
-                                 fb::Transaction* transaction, std::stop_token stop) {
+TDBResult TDBDirectoryOutlineCmd::Run(const std::vector<TOutlineRoot>& roots, TKvOutline& outline,
+                                      fb::Transaction* transaction, std::stop_token stop) {
     TDBDirectoryOutlineCmd cmd(transaction);
     cmd.FRoots = &roots;
     cmd.FOutline = &outline;
     cmd.FStop = std::move(stop);
-    return cmd.Execute();
+    return cmd.Result(cmd.Execute());
 }
 
 bool TDBDirectoryOutlineCmd::Execute() {
@@ -46,7 +46,8 @@ bool TDBDirectoryOutlineCmd::Execute() {
             top.Id = root.Id;
             if (root.Id != 0) {
                 bool found = false;
-                if (!TDBDirectoryReadCmd::Run(top, found, FTransaction)) return Fail();
+                if (TDBResult read = TDBDirectoryReadCmd::Run(top, found, FTransaction); !read)
+                    return Fail(read.Failure);
                 if (!found) return Refuse("Запись не найдена в базе данных.");
             }
             std::vector<TDirectory> rows;
@@ -54,10 +55,8 @@ bool TDBDirectoryOutlineCmd::Execute() {
                      .Walk(
                          top.Id, true,
                          [&](const fb::Query& row) { FillRecord(rows.emplace_back(), row); },
-                         FStop)) {
-                SetLastCommandError(DirectoryStoppedMessage());
-                return Fail();
-            }
+                         FStop))
+                return Fail(Refusal(DirectoryStoppedMessage()));
             TChildren children;
             for (const TDirectory& record : rows)
                 children[record.ParentId].push_back(&record);

@@ -17,11 +17,11 @@ struct TOutlineRoot {
 // Appends the roots in the order given, each record's children in the window's order (folders
 // first, each kind by order position). Descriptions are read whole. All or nothing, in one
 // transaction: when a part cannot be read, or a record is gone, nothing is appended and the
-// result is false (a `stop` requested meanwhile the same, its reason DirectoryStoppedMessage).
+// result fails (a `stop` requested meanwhile the same, its reason DirectoryStoppedMessage).
 class TDBDirectoryOutlineCmd : public TDBReadCmd {
 public:
-    static bool Run(const std::vector<TOutlineRoot>& roots, TKvOutline& outline,
-                    fb::Transaction* transaction = nullptr, std::stop_token stop = {});
+    static TDBResult Run(const std::vector<TOutlineRoot>& roots, TKvOutline& outline,
+                         fb::Transaction* transaction = nullptr, std::stop_token stop = {});
 
 protected:
     using TDBReadCmd::TDBReadCmd;

@@ -284,6 +284,20 @@ void TDirectorySearch::Apply(const TDirectorySearchChange& change) {
     EndUpdate();
 }
 
+void TDirectorySearch::Reparent(int id, int parentId) {
+    const int64_t at = SlotOf(id);
+    if (at < 0) return;
+    const auto s = uint32_t(at);
+    const TSlot slot = FSlots[s];
+    TDirectory record;
+    record.Id = id;
+    record.ParentId = parentId;
+    record.IsFolder = slot.Flags & FolderFlag;
+    record.Title = Original(slot.Text, slot.TitleLength);
+    record.Description = Original(DescriptionAt(slot), DescriptionLength(s));
+    Update(record);
+}
+
 void TDirectorySearch::Append(const TDirectory& record, uint8_t flags) {
     if (record.Title.size() > UINT16_MAX)
         KV_ASSERTION_FAILED("Слишком длинное название записи " + std::to_string(record.Id));

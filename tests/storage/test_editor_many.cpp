@@ -17,7 +17,7 @@ protected:
 TEST_F(EditorMany, DeleteManyIsOneStep) {
     const std::vector<std::string> before = Snapshot();
     const std::vector<std::string> shown = Folder(t.F);
-    const TEditOutcome deleted = editor.DeleteMany({t.A, t.Y}, "2", t.F, t.X);
+    const auto deleted = editor.DeleteMany({t.A, t.Y}, "2", t.F, t.X);
     ASSERT_TRUE(deleted.Done) << deleted.Failure.Text;
     EXPECT_EQ(deleted.FocusId, t.X);
     EXPECT_EQ(Parent(t.A), DirectoryBinId);
@@ -25,7 +25,7 @@ TEST_F(EditorMany, DeleteManyIsOneStep) {
     EXPECT_EQ(Parent(t.B), t.A);
     const std::vector<std::string> inBin = Snapshot();
 
-    const TEditOutcome undone = editor.Undo();
+    const auto undone = editor.Undo();
     ASSERT_TRUE(undone.Done) << undone.Failure.Text;
     EXPECT_EQ(undone.Description, "2");
     EXPECT_EQ(undone.FolderId, t.F);
@@ -46,7 +46,7 @@ TEST_F(EditorMany, ARefusedRecordLeavesAllInPlace) {
     // Y is in the bin already: deleting it again is refused, and A must not go either.
     ASSERT_TRUE(TDBDirectoryDeleteCmd::Run(t.Y));
     const std::vector<std::string> before = Snapshot();
-    const TEditOutcome outcome = editor.DeleteMany({t.A, t.Y}, "2", t.F, t.X);
+    const auto outcome = editor.DeleteMany({t.A, t.Y}, "2", t.F, t.X);
     EXPECT_FALSE(outcome.Done);
     EXPECT_EQ(Snapshot(), before);
     EXPECT_FALSE(editor.CanUndo());
@@ -56,7 +56,7 @@ TEST_F(EditorMany, MoveManyKeepsTheirOrderAndIsOneStep) {
     const std::vector<std::string> before = Snapshot();
     // X and Y after B in A: X among A's folders after B, Y after X, which for an entry is first
     // among the entries.
-    const TEditOutcome moved = editor.MoveMany({t.X, t.Y}, t.A, t.B, "2", t.F, t.X);
+    const auto moved = editor.MoveMany({t.X, t.Y}, t.A, t.B, "2", t.F, t.X);
     ASSERT_TRUE(moved.Done) << moved.Failure.Text;
     EXPECT_EQ(Folder(t.A), (std::vector<std::string>{"B|100|", "X|200|", "Y|300|", "E|400|"}));
     EXPECT_EQ(Folder(t.F), std::vector<std::string>{"A|100|"});
@@ -69,7 +69,7 @@ TEST_F(EditorMany, MoveManyKeepsTheirOrderAndIsOneStep) {
 TEST_F(EditorMany, AMoveRefusedForOneMovesNone) {
     const std::vector<std::string> before = Snapshot();
     // A cannot go into its own subfolder B: Y, first in the list, stays too.
-    const TEditOutcome outcome = editor.MoveMany({t.Y, t.A}, t.B, DirectoryPlaceLast, "2", t.F, 0);
+    const auto outcome = editor.MoveMany({t.Y, t.A}, t.B, DirectoryPlaceLast, "2", t.F, 0);
     EXPECT_FALSE(outcome.Done);
     EXPECT_EQ(outcome.Failure.Kind, TFailureKind::Refused);
     EXPECT_EQ(Snapshot(), before);
@@ -79,7 +79,7 @@ TEST_F(EditorMany, AMoveRefusedForOneMovesNone) {
 TEST_F(EditorMany, SeveralCutArePastedTogether) {
     editor.CutMany({t.X, t.Y}, "2");
     EXPECT_EQ(editor.CutIds(), (std::vector<int>{t.X, t.Y}));
-    const TEditOutcome pasted = editor.Paste(t.G, DirectoryPlaceLast, 0);
+    const auto pasted = editor.Paste(t.G, DirectoryPlaceLast, 0);
     ASSERT_TRUE(pasted.Done) << pasted.Failure.Text;
     EXPECT_TRUE(editor.CutIds().empty());
     EXPECT_EQ(Parent(t.X), t.G);

@@ -64,7 +64,8 @@ TEST_F(Outline, AFoldersContentAlone) {
 TEST_F(Outline, AGoneRecordGivesNothing) {
     TKvOutline outline;
     db.ExecSQL("DELETE FROM directory WHERE idd = " + std::to_string(lone));
-    EXPECT_FALSE(TDBDirectoryOutlineCmd::Run({{plan, false}, {lone, false}}, outline));
+    const TDBResult read = TDBDirectoryOutlineCmd::Run({{plan, false}, {lone, false}}, outline);
+    EXPECT_FALSE(read);
     EXPECT_TRUE(outline.empty());
-    EXPECT_EQ(LastCommandFailure().Kind, TFailureKind::Refused);
+    EXPECT_EQ(read.Failure.Kind, TFailureKind::Refused);
 }
