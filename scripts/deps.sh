@@ -10,6 +10,7 @@ packages=(
   fonts-dejavu-core fonts-liberation
   dpkg-dev lintian appstream desktop-file-utils librsvg2-bin
   dbus-daemon at-spi2-core python3-pyatspi tango-icon-theme
+  libzip-dev libreoffice-writer python3-docx python3-odf
 )
 missing=()
 for p in "${packages[@]}"; do

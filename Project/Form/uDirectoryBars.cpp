@@ -103,8 +103,11 @@ private:
 TDirectoryBars TDirectoryBars::Build(QWidget* window, Ui::TfDirectory& ui, QAction* find) {
     TDirectoryBars bars;
     // Main toolbar: narrow margins, so that every button fits the window's design width.
+    // A button with a menu arrow of its own makes way for the arrow, or its caption is cut.
     ui.tb->setStyleSheet(QStringLiteral("QToolButton { padding: 1px; }"
-                                         "QToolButton::menu-indicator { image: none; }"));
+                                        "QToolButton[popupMode=\"1\"] { padding-right: 13px; }"
+                                        "QToolButton::menu-button { width: 12px; border: none; }"
+                                        "QToolButton::menu-indicator { image: none; }"));
     bars.btnCopy = new QToolButton(ui.tb);
     bars.btnCopy->setText(QStringLiteral("Скопировать"));
     bars.btnCopy->setToolTip(
@@ -115,6 +118,12 @@ TDirectoryBars TDirectoryBars::Build(QWidget* window, Ui::TfDirectory& ui, QActi
     bars.btnCopy->setFocusPolicy(Qt::NoFocus);
     bars.btnCopy->setIconSize(ui.tb->iconSize());
     QObject::connect(ui.actCopyToClipboard, &QAction::enabledChanged, bars.btnCopy, &QWidget::setEnabled);
+    // A click copies, the arrow opens the menu; set before the button is first measured, whose
+    // size it changes.
+    bars.mnuCopy = new QMenu(bars.btnCopy->text(), window);
+    bars.mnuCopy->addAction(ui.actCopyToClipboard);
+    bars.btnCopy->setMenu(bars.mnuCopy);
+    bars.btnCopy->setPopupMode(QToolButton::MenuButtonPopup);
     ui.tb->addWidget(bars.btnCopy);
     ui.tb->addSeparator();
     ui.tb->addAction(ui.actEscapeToParent);

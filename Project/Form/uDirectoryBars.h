@@ -25,6 +25,8 @@ struct TDirectoryBars {
     QMenu* mnuExchange = nullptr;
     // The list's right-click menu (also the menu key and Shift+F10, at the focused row).
     QMenu* mnuList = nullptr;
+    // The drop-down of btnCopy: the copy itself, then the window's other ways of copying.
+    QMenu* mnuCopy = nullptr;
     QLabel* lblCount = nullptr;
     // The filter, and the short messages of commands (shortened to fit, whole in its hint).
     TElidedLabel* lblFilter = nullptr;

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPalette>
 
+#include <algorithm>
+
 namespace {
 
 const QColor StripeColor(255, 251, 240);
@@ -52,7 +54,14 @@ QString RowHint(TDirectoryFolder& folder, TDirectory& record) {
         .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
-QString RowAccessibleText(const TDirectoryFolder& folder, const TDirectory& record, int cutId) {
+namespace {
+bool IsCut(const TDirectory& record, const std::vector<int>& cutIds) {
+    return std::find(cutIds.begin(), cutIds.end(), record.Id) != cutIds.end();
+}
+} // namespace
+
+QString RowAccessibleText(const TDirectoryFolder& folder, const TDirectory& record,
+                          const std::vector<int>& cutIds) {
     const QString title = win1251::ToUnicode(record.Title);
     QString text;
     switch (folder.KindOf(&record)) {
@@ -77,7 +86,7 @@ QString RowAccessibleText(const TDirectoryFolder& folder, const TDirectory& reco
             text = QStringLiteral("Папка, %1, %2").arg(title, RecordCountText(record.ChildCount));
         break;
     }
-    if (cutId != 0 && record.Id == cutId) text += QStringLiteral(", вырезана для переноса");
+    if (IsCut(record, cutIds)) text += QStringLiteral(", вырезана для переноса");
     return text;
 }
 
@@ -91,18 +100,18 @@ QString RowAccessibleDescription(TDirectoryFolder& folder, TDirectory& record) {
         .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
-void RowFont(const TDirectory& record, int cutId, QFont& font) {
+void RowFont(const TDirectory& record, const std::vector<int>& cutIds, QFont& font) {
     if (record.IsFolder) font.setBold(true);
-    if (cutId != 0 && record.Id == cutId) font.setItalic(true);
+    if (IsCut(record, cutIds)) font.setItalic(true);
 }
 
-void PaintRowBackground(QPainter& painter, const TDirectoryFolder& folder,
-                        const TDirectory& record, int cutId, int rowIndex, const QRect& cellRect,
+void PaintRowBackground(QPainter& painter, const TDirectoryFolder& folder, const TDirectory& record,
+                        const std::vector<int>& cutIds, int rowIndex, const QRect& cellRect,
                         const QPalette& palette) {
     const bool binRow = folder.KindOf(&record) == TRowKind::BinRow;
     QColor background = rowIndex % 2 == 1 ? StripeColor : QColor(Qt::white);
     if (binRow) background = BinColor;
-    if (cutId != 0 && record.Id == cutId) background = CutColor;
+    if (IsCut(record, cutIds)) background = CutColor;
     painter.fillRect(cellRect, background);
     painter.setPen(palette.color(QPalette::Button));
     painter.drawLine(cellRect.topLeft(), cellRect.topRight());

@@ -3,6 +3,7 @@
 #include "codec/Win1251.h"
 #include "gui/MessageBox.h"
 #include "uGlobals.h"
+#include "ufKvFields.h"
 #include "ufQuickPaste.h"
 
 #include <QClipboard>
@@ -196,7 +197,14 @@ void TQuickPaste::Open(x11::TWindow target, unsigned long time) {
     if (FDesktop) FDesktop->Activate(x11::TWindow(FWindow->winId()), time);
 }
 
-void TQuickPaste::Chosen(int id, const std::string& text) {
+void TQuickPaste::Chosen(int id, const std::string& chosen) {
+    std::string text = chosen;
+    // Escape in the fields' window pastes nothing, as Escape here does.
+    if (!FillKvFieldsAsked(FWindow.get(), {&text})) {
+        FWindow->hide();
+        Dismissed();
+        return;
+    }
     // Stored text breaks lines with CR LF; programs here paste one line feed per break.
     QGuiApplication::clipboard()->setText(win1251::ToUnicode(text)
                                               .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))

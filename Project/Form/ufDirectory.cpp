@@ -17,6 +17,7 @@
 #include "udmRes.h"
 #include "ufAboutZUL.h"
 #include "ufDirectorySearch.h"
+#include "ufKvFields.h"
 #include "ufRVHelp.h"
 #include "ui_ufDirectory.h"
 
@@ -70,6 +71,7 @@ TfDirectory::TfDirectory(std::unique_ptr<TDirectoryFolder> folder, QWidget* pare
     Bars.mnuExchange->addSeparator();
     Bars.mnuExchange->addAction(actExportFile);
     Bars.mnuExchange->addAction(actImportFile);
+    SetupLists();
     connect(Bars.btnCopy, &QToolButton::clicked, this,
             [this] { ExecuteAction(ui->actCopyToClipboard); });
     connect(Bars.btnSite, &QToolButton::clicked, this, &TfDirectory::btnSiteClick);
@@ -233,7 +235,7 @@ void TfDirectory::FormCreate() {
     };
     ui->vst->OnGetAccessibleText = [this](TVirtualNode* node, int) {
         const TDirectory* record = GetNodeObject(ui->vst, node);
-        return record ? RowAccessibleText(*FFolder, *record, FEditor.CutId()) : QString();
+        return record ? RowAccessibleText(*FFolder, *record, FEditor.CutIds()) : QString();
     };
     ui->vst->OnGetAccessibleDescription = [this](TVirtualNode* node, int) {
         TDirectory* record = GetNodeObject(ui->vst, node);
@@ -241,12 +243,12 @@ void TfDirectory::FormCreate() {
     };
     ui->vst->OnPaintText = [this](TVirtualNode* node, int, QFont& font) {
         if (const TDirectory* record = GetNodeObject(ui->vst, node))
-            RowFont(*record, FEditor.CutId(), font);
+            RowFont(*record, FEditor.CutIds(), font);
     };
     ui->vst->OnBeforeCellPaint = [this](QPainter& painter, TVirtualNode* node, int,
                                         const QRect& rect) {
         if (const TDirectory* record = GetNodeObject(ui->vst, node))
-            PaintRowBackground(painter, *FFolder, *record, FEditor.CutId(),
+            PaintRowBackground(painter, *FFolder, *record, FEditor.CutIds(),
                                ui->vst->AbsoluteIndex(node), rect, ui->vst->palette());
     };
     ui->vst->OnInitNode = [this](TVirtualNode* node) {
@@ -561,6 +563,9 @@ void TfDirectory::ActionListUpdate() {
     set(actPasteList, !inBin);
     set(actExportFile, !inBin && !binRowFocused);
     set(actImportFile, !backingUp && !inBin);
+    set(actCopyList, focused && !binRowFocused && !inBin);
+    set(actCopyListDescriptions, focused && !binRowFocused && !inBin);
+    set(actSaveDocument, focused && !binRowFocused && !inBin);
     set(ui->actCut, focusedShown && !inBin);
     set(ui->actPaste, FEditor.CutId() != 0 && !inBin);
     set(ui->actRestore, inBin && recordFocused);
@@ -603,12 +608,15 @@ void TfDirectory::actCopyToClipboardExecute() {
         if (const std::optional<TSearchResult> found = FSearch->Current()) CopyTitle(found->Title);
         return;
     }
+    if (CopyTitles()) return;
     if (const TDirectory* record = FocusedDirectory()) CopyTitle(record->Title);
 }
 
 void TfDirectory::CopyTitle(const std::string& title) {
-    QGuiApplication::clipboard()->setText(ShowText(title));
-    ShowStatusMessage(QStringLiteral("Скопировано: ") + ShowText(title));
+    std::string text = title;
+    if (!FillKvFieldsAsked(this, {&text})) return;
+    QGuiApplication::clipboard()->setText(ShowText(text));
+    ShowStatusMessage(QStringLiteral("Скопировано: ") + ShowText(text));
 }
 
 void TfDirectory::ShowStatusMessage(const QString& text) {

@@ -7,10 +7,13 @@
 #include "uDirectoryEditor.h"
 #include "uDirectoryFolder.h"
 #include "uDirectorySession.h"
+#include "uKvOutline.h"
 #include "ufSimpleForm.h"
 
 #include <QElapsedTimer>
 #include <QRect>
+#include <QString>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +23,7 @@ class QAction;
 class QMimeData;
 class QTimer;
 class TVirtualNode;
+struct TOutlineRoot;
 class TfDirectorySearch;
 class TBackupScheduler;
 enum class TBackupReason;
@@ -140,6 +144,17 @@ public:
     // Plain text from the clipboard, one record per line, folders by indentation.
     void actPasteListExecute();
     QAction* actPasteList;
+    // ---- Several records at once, lists, documents ----
+    // Copies the selected records (or the focused folder's content) as a nested list, plain
+    // and HTML; Tag 1 with their descriptions.
+    void actCopyListExecute(QAction* sender);
+    // The focused section, or the selected records, as an .odt or .docx document.
+    void actSaveDocumentExecute();
+    QAction* actCopyList;
+    QAction* actCopyListDescriptions;
+    // Bullets or numbers in the lists copied (the setting ListNumbers).
+    QAction* actListNumbers;
+    QAction* actSaveDocument;
     // Pasting into any program: the global key combination and `kavrel --quick-paste`.
     void StartQuickPaste();
 
@@ -235,8 +250,29 @@ private:
     void UndoStep(bool redo);
     // Runs a change that deletes records for good once a backup of the local file is made.
     void AfterBackup(TBackupReason reason, std::function<void()> change);
-    // The title on the clipboard and the copy message in the status bar.
+    // The title on the clipboard and the copy message in the status bar (its fields filled in,
+    // asked first; nothing is copied when the user gives up).
     void CopyTitle(const std::string& title);
+    // With several rows selected: their titles on the clipboard, one a line. False when fewer
+    // than two records are selected, and nothing was done.
+    bool CopyTitles();
+    void SetupLists();
+    // With several records selected: they go into the bin together (asked first), are marked
+    // to be moved together, or are dropped together where `source`'s drop lands (in `parentId`
+    // after `afterId`; `to` is the row dropped on), each as one undo step. False when fewer than
+    // two are selected (or the row dragged is not one of them): nothing was done.
+    bool DeleteSelected();
+    bool CutSelected();
+    bool DropSelected(TVirtualNode& source, const TDirectory& to, int parentId, int afterId);
+    // The selected rows' records that are shown, in row order (not the way back, not the bin's
+    // row).
+    std::vector<const TDirectory*> SelectedRecords() const;
+    // What a list or a document takes: the selected records with their subtrees, else the
+    // focused record; of a folder (or the way back, standing for the shown folder) its content
+    // alone unless `folderItself`. Empty when there is nothing to take.
+    std::vector<TOutlineRoot> OutlineRoots(bool folderItself) const;
+    // Reads them beside the window; false when they could not be read (the user has been told).
+    bool ReadOutline(const std::vector<TOutlineRoot>& roots, TKvOutline& outline);
     // Opens the help page of the code above this window.
     void ShowHelp(unsigned code);
     // A long action's state in the status bar, painted at once.
@@ -288,6 +324,10 @@ private:
     TBackupScheduler* FBackups = nullptr;
     std::unique_ptr<TQuickPaste> FQuickPaste;
 };
+
+// The name proposed for a section's file: its title, without what a file name cannot hold here
+// or on a stick it travels on, and not hidden; then "." and the suffix.
+QString SectionFileName(const std::string& title, const QString& suffix);
 
 // The program's directory window while it exists.
 extern TfDirectory* fDirectory;

@@ -23,6 +23,8 @@
 #include <QSaveFile>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 QString ShowText(const std::string& text) {
@@ -34,9 +36,13 @@ QString ShowText(const std::string& text) {
 const QString SectionFiles = QStringLiteral("Раздел справочника (*.txt)");
 const QString EveryFile = QStringLiteral("Все файлы (*)");
 
-// The name proposed for a section's file: its title, without what a file name cannot hold here
-// or on a stick it travels on, and not hidden.
-QString SectionFileName(const std::string& title) {
+QString Quoted(const std::string& title) {
+    return QStringLiteral("\"") + ShowText(title) + QStringLiteral("\"");
+}
+
+} // namespace
+
+QString SectionFileName(const std::string& title, const QString& suffix) {
     QString name = ShowText(title);
     for (QChar& c : name)
         if (c < QChar(u' ') || QStringView(u"/\\:*?\"<>|").contains(c)) c = u' ';
@@ -45,14 +51,8 @@ QString SectionFileName(const std::string& title) {
         name.remove(0, 1);
     // Cyrillic letters take two bytes of a file name, which may hold 255.
     name = name.left(100).trimmed();
-    return (name.isEmpty() ? QStringLiteral("Раздел") : name) + QStringLiteral(".txt");
+    return (name.isEmpty() ? QStringLiteral("Раздел") : name) + QLatin1Char('.') + suffix;
 }
-
-QString Quoted(const std::string& title) {
-    return QStringLiteral("\"") + ShowText(title) + QStringLiteral("\"");
-}
-
-} // namespace
 
 // ---- Create and edit ----
 
@@ -274,7 +274,8 @@ void TfDirectory::actExportFileExecute() {
     if (!focused) return;
     const QString path = filedialog::Choose(this, true, QStringLiteral("Сохранить раздел в файл"),
                                             SectionFiles + QStringLiteral(";;") + EveryFile,
-                                            SectionFileName(focused->Title), QStringLiteral("txt"));
+                                            SectionFileName(focused->Title, QStringLiteral("txt")),
+                                            QStringLiteral("txt"));
     if (path.isEmpty()) return;
     bool written = true;
     QString failure;
@@ -427,6 +428,7 @@ int TfDirectory::NeighbourId() const {
 void TfDirectory::actDeleteExecute() {
     const TDirectory* record = FocusedDirectory();
     if (!record) return;
+    if (!InBin() && DeleteSelected()) return;
     const std::string title = record->Title;
     const int id = record->Id;
     const QString quoted = Quoted(title);
@@ -505,6 +507,7 @@ void TfDirectory::actEmptyBinExecute() {
 void TfDirectory::actCutExecute() {
     const TDirectory* record = FocusedDirectory();
     if (!record) return;
+    if (CutSelected()) return;
     FEditor.Cut(record->Id, record->Title);
     ui->vst->viewport()->update();
     ShowStatusMessage(QStringLiteral("Вырезано: ") + ShowText(FEditor.CutTitle()));
@@ -517,7 +520,8 @@ void TfDirectory::ClearCut() {
 
 void TfDirectory::actPasteExecute() {
     const int afterId = PlaceAfterFocused(false);
-    if (afterId == FEditor.CutId()) {
+    const std::vector<int>& cut = FEditor.CutIds();
+    if (std::find(cut.begin(), cut.end(), afterId) != cut.end()) {
         ClearCut();
         return;
     }
@@ -561,6 +565,10 @@ bool TfDirectory::vstDragOver(const QMimeData& data, TVirtualNode* source, TVirt
     const TDirectory* to = GetNodeObject(ui->vst, target);
     int parentId = 0;
     int afterId = 0;
+    // Rows dragged together are not dropped on one of them.
+    if (to && ui->vst->Selected(source) && ui->vst->Selected(target) &&
+        SelectedRecords().size() > 1)
+        return false;
     return from && to && DropTarget(*from, *to, position, parentId, afterId);
 }
 
@@ -583,6 +591,7 @@ void TfDirectory::vstDragDrop(const QMimeData& data, TVirtualNode* source, TVirt
     int parentId = 0;
     int afterId = 0;
     if (!from || !to || !DropTarget(*from, *to, position, parentId, afterId)) return;
+    if (DropSelected(*source, *to, parentId, afterId)) return;
     const int shown = FFolder->FolderId();
     // A record moved into another folder leaves the list: the row it was dropped on keeps the
     // focus.

@@ -7,6 +7,8 @@
 #include "uDBDirectoryMove.h"
 #include "uDirectoryFolder.h"
 
+#include <algorithm>
+
 namespace {
 
 // What the user wrote into a record; its place (parent, position) is not his edit.
@@ -15,10 +17,11 @@ bool SameContent(const TDirectory& a, const TDirectory& b) {
            a.Flags == b.Flags;
 }
 
-// A record that went into another folder with its subtree, its texts unchanged.
-TDirectoryChange MovedTo(int id, int parentId, std::vector<int> folders) {
-    TDirectoryChange change({id}, std::move(folders), TDirectorySearchChange());
-    change.Moved = {{id, parentId}};
+// Records that went into another folder with their subtrees, their texts unchanged.
+TDirectoryChange MovedTo(const std::vector<int>& ids, int parentId, std::vector<int> folders) {
+    TDirectoryChange change(ids, std::move(folders), TDirectorySearchChange());
+    for (const int id : ids)
+        change.Moved.emplace_back(id, parentId);
     return change;
 }
 
@@ -178,10 +181,29 @@ TChangeOutcome TDirectoryEditor::Delete(int id, const std::string& title, int fo
     TChangeOutcome outcome;
     const TDBResult done = TDBDirectoryDeleteCmd::Run(id);
     Finish(outcome, done, folderId, done ? neighbourId : id,
-           MovedTo(id, DirectoryBinId, {folderId, DirectoryBinId}));
+           MovedTo({id}, DirectoryBinId, {folderId, DirectoryBinId}));
     if (done) {
         FUndo->Push(MakeDeleteStep(title, id, folderId));
-        if (id == FCutId) ClearCut();
+        if (id == CutId()) ClearCut();
+    }
+    return outcome;
+}
+
+TChangeOutcome TDirectoryEditor::DeleteMany(const std::vector<int>& ids,
+                                            const std::string& description, int folderId,
+                                            int neighbourId) {
+    TChangeOutcome outcome;
+    const TDBResult done = InWaitingTransaction([&](fb::Transaction& t) {
+        for (const int id : ids)
+            if (TDBResult deleted = TDBDirectoryDeleteCmd::Run(id, &t); !deleted) return deleted;
+        return TDBResult::Ok();
+    });
+    Finish(outcome, done, folderId, done ? neighbourId : ids.front(),
+           MovedTo(ids, DirectoryBinId, {folderId, DirectoryBinId}));
+    if (done) {
+        FUndo->Push(MakeDeleteManyStep(description, ids, folderId));
+        for (const int id : ids)
+            if (std::find(FCutIds.begin(), FCutIds.end(), id) != FCutIds.end()) ClearCut();
     }
     return outcome;
 }
@@ -196,7 +218,7 @@ TRestoreOutcome TDirectoryEditor::Restore(int id, const std::string& title, int 
         },
         outcome.Stopped);
     Finish(outcome, done, DirectoryBinId, done ? neighbourId : id,
-           MovedTo(id, restored.ParentId, {DirectoryBinId, restored.ParentId}));
+           MovedTo({id}, restored.ParentId, {DirectoryBinId, restored.ParentId}));
     if (done) {
         FUndo->Push(MakeRestoreStep(title, id, restored.ParentId));
         outcome.FormerFolderLost = restored.FormerFolderLost;
@@ -242,8 +264,34 @@ TChangeOutcome TDirectoryEditor::Move(int id, int parentId, int afterId, const s
     TDirectoryMoveUndo undo;
     const TDBResult done = TDBDirectoryMoveCmd::Run(id, parentId, afterId, nullptr, &undo);
     Finish(outcome, done, shownFolderId, focusId,
-           MovedTo(id, parentId, {shownFolderId, parentId, undo.ParentId}));
+           MovedTo({id}, parentId, {shownFolderId, parentId, undo.ParentId}));
     if (done) FUndo->Push(MakeMoveStep(title, {id, parentId, afterId}, undo));
+    return outcome;
+}
+
+TChangeOutcome TDirectoryEditor::MoveMany(const std::vector<int>& ids, int parentId, int afterId,
+                                          const std::string& description, int shownFolderId,
+                                          int focusId) {
+    TChangeOutcome outcome;
+    std::vector<TDirectoryMoveUndo> forward, undo(ids.size());
+    const TDBResult done = InWaitingTransaction([&](fb::Transaction& t) {
+        // A conflict runs it again from the start.
+        forward.clear();
+        int after = afterId;
+        for (size_t i = 0; i < ids.size(); ++i) {
+            forward.push_back({ids[i], parentId, after});
+            if (TDBResult moved = TDBDirectoryMoveCmd::Run(ids[i], parentId, after, &t, &undo[i]);
+                !moved)
+                return moved;
+            after = ids[i];
+        }
+        return TDBResult::Ok();
+    });
+    std::vector<int> folders = {shownFolderId, parentId};
+    for (const TDirectoryMoveUndo& from : undo)
+        folders.push_back(from.ParentId);
+    Finish(outcome, done, shownFolderId, focusId, MovedTo(ids, parentId, std::move(folders)));
+    if (done) FUndo->Push(MakeMoveManyStep(description, std::move(forward), std::move(undo)));
     return outcome;
 }
 
@@ -373,18 +421,25 @@ bool TDirectoryEditor::UndoDeletesForGood() const {
 }
 
 void TDirectoryEditor::Cut(int id, const std::string& title) {
-    FCutId = id;
+    FCutIds = {id};
     FCutTitle = title;
 }
 
+void TDirectoryEditor::CutMany(std::vector<int> ids, const std::string& description) {
+    FCutIds = std::move(ids);
+    FCutTitle = description;
+}
+
 void TDirectoryEditor::ClearCut() {
-    FCutId = 0;
+    FCutIds.clear();
     FCutTitle.clear();
 }
 
 TChangeOutcome TDirectoryEditor::Paste(int folderId, int afterId, int focusOnFailure) {
-    const int id = FCutId;
-    TChangeOutcome outcome = Move(id, folderId, afterId, FCutTitle, folderId, id);
+    const int id = CutId();
+    TChangeOutcome outcome = FCutIds.size() > 1
+                                 ? MoveMany(FCutIds, folderId, afterId, FCutTitle, folderId, id)
+                                 : Move(id, folderId, afterId, FCutTitle, folderId, id);
     if (outcome.Done)
         ClearCut();
     else

@@ -131,6 +131,10 @@ public:
     // Puts the record with its subtree into the bin; `neighbourId` takes the focus when it is
     // gone.
     TChangeOutcome Delete(int id, const std::string& title, int folderId, int neighbourId);
+    // Puts several records of the folder (each with its subtree) into the bin at once, all or
+    // none, as one undo step named `description`.
+    TChangeOutcome DeleteMany(const std::vector<int>& ids, const std::string& description,
+                              int folderId, int neighbourId);
     // Runs long (a large section comes back).
     TRestoreOutcome Restore(int id, const std::string& title, int neighbourId);
     // Deletes a record of the bin for good. Runs long.
@@ -144,6 +148,10 @@ public:
     // Moves the shown folder's row `index` one place up (-1) or down (1) among its own kind; the
     // folder's rows follow at once. Not done, with no failure, where there is no place to go.
     TChangeOutcome Reorder(TDirectoryFolder& folder, int index, int direction);
+    // Moves several records into `parentId` at once, all or none, as one undo step: the first
+    // after `afterId`, each next one after the one before it.
+    TChangeOutcome MoveMany(const std::vector<int>& ids, int parentId, int afterId,
+                            const std::string& description, int shownFolderId, int focusId);
     // An exchange text is imported into the folder in two parts. This is its storage part, for
     // any thread whose commands' database is the directory (a connection of its own beside the
     // window): it touches nothing of the editor. A `stop` requested before it ends takes it back
@@ -165,12 +173,16 @@ public:
     // The next undo deletes records for good (it takes back an import).
     bool UndoDeletesForGood() const;
 
-    // ---- The record marked to be moved (cut, then pasted) ----
+    // ---- The records marked to be moved (cut, then pasted) ----
     void Cut(int id, const std::string& title);
+    // Several records at once, in the order they go; `description` names them.
+    void CutMany(std::vector<int> ids, const std::string& description);
     void ClearCut();
-    int CutId() const { return FCutId; }
+    // The first record marked; 0 when none is.
+    int CutId() const { return FCutIds.empty() ? 0 : FCutIds.front(); }
+    const std::vector<int>& CutIds() const { return FCutIds; }
     const std::string& CutTitle() const { return FCutTitle; }
-    // Moves the marked record into the folder after `afterId`; the mark ends when it moved.
+    // Moves the marked records into the folder after `afterId`; the mark ends when they moved.
     TChangeOutcome Paste(int folderId, int afterId, int focusOnFailure);
 
 private:
@@ -185,6 +197,6 @@ private:
     TLongOutcome UndoStep(bool redo);
 
     std::unique_ptr<TDirectoryUndoStack> FUndo;
-    int FCutId = 0;
+    std::vector<int> FCutIds;
     std::string FCutTitle;
 };

@@ -149,7 +149,105 @@ private:
     TImportPlacement FPlacement;
 };
 
+// Deleted records come back last one first: each returns behind the record it followed when it
+// left, which the ones deleted before it then still follow.
+class TBinManyStep : public TUndoStep {
+public:
+    TBinManyStep(const std::string& description, std::vector<int> ids, int folderId)
+        : FDescription(description), FIds(std::move(ids)), FFolderId(folderId) {}
+    std::string Description() const override { return FDescription; }
+    TDBResult Undo(TUndoPlace& place) override {
+        int folderId = FFolderId;
+        TDBResult done = InWaitingTransaction([&](fb::Transaction& t) {
+            for (auto id = FIds.rbegin(); id != FIds.rend(); ++id) {
+                TDirectoryRestore restored;
+                if (TDBResult back = TDBDirectoryRestoreCmd::Run(*id, restored, &t); !back)
+                    return back;
+                folderId = restored.ParentId;
+            }
+            return TDBResult::Ok();
+        });
+        if (!done) return done;
+        FFolderId = folderId;
+        Place(place, FIds.front(), FFolderId);
+        return done;
+    }
+    TDBResult Redo(TUndoPlace& place) override {
+        TDBResult done = InWaitingTransaction([&](fb::Transaction& t) {
+            for (const int id : FIds)
+                if (TDBResult deleted = TDBDirectoryDeleteCmd::Run(id, &t); !deleted)
+                    return deleted;
+            return TDBResult::Ok();
+        });
+        if (done) Place(place, 0, DirectoryBinId);
+        return done;
+    }
+
+private:
+    void Place(TUndoPlace& place, int focusId, int movedTo) const {
+        place = {FFolderId, focusId, FIds};
+        place.Written = TDirectorySearchChange();
+        for (const int id : FIds)
+            place.Moved.emplace_back(id, movedTo);
+    }
+    std::string FDescription;
+    std::vector<int> FIds;
+    int FFolderId;
+};
+
+class TMoveManyStep : public TUndoStep {
+public:
+    TMoveManyStep(const std::string& description, std::vector<TDirectoryMoveUndo> forward,
+                  std::vector<TDirectoryMoveUndo> undo)
+        : FDescription(description), FForward(std::move(forward)), FBackward(std::move(undo)) {}
+    std::string Description() const override { return FDescription; }
+    // Taken back last move first, so that each record finds the neighbour it left.
+    TDBResult Undo(TUndoPlace& place) override { return Run(FBackward, FForward, true, place); }
+    TDBResult Redo(TUndoPlace& place) override { return Run(FForward, FBackward, false, place); }
+
+private:
+    static TDBResult Run(const std::vector<TDirectoryMoveUndo>& moves,
+                         std::vector<TDirectoryMoveUndo>& reverse, bool lastFirst,
+                         TUndoPlace& place) {
+        std::vector<TDirectoryMoveUndo> handedBack(moves.size());
+        TDBResult done = InWaitingTransaction([&](fb::Transaction& t) {
+            for (size_t n = 0; n < moves.size(); ++n) {
+                const size_t i = lastFirst ? moves.size() - 1 - n : n;
+                const TDirectoryMoveUndo& move = moves[i];
+                if (TDBResult moved = TDBDirectoryMoveCmd::Run(move.Id, move.ParentId, move.AfterId,
+                                                               &t, &handedBack[i]);
+                    !moved)
+                    return moved;
+            }
+            return TDBResult::Ok();
+        });
+        if (!done) return done;
+        reverse = std::move(handedBack);
+        place = {moves.front().ParentId, moves.front().Id, {}};
+        place.Written = TDirectorySearchChange();
+        for (const TDirectoryMoveUndo& move : moves) {
+            place.Ids.push_back(move.Id);
+            place.Moved.emplace_back(move.Id, move.ParentId);
+        }
+        return done;
+    }
+    std::string FDescription;
+    std::vector<TDirectoryMoveUndo> FForward;
+    std::vector<TDirectoryMoveUndo> FBackward;
+};
+
 } // namespace
+
+std::unique_ptr<TUndoStep> MakeDeleteManyStep(const std::string& description, std::vector<int> ids,
+                                              int folderId) {
+    return std::make_unique<TBinManyStep>(description, std::move(ids), folderId);
+}
+
+std::unique_ptr<TUndoStep> MakeMoveManyStep(const std::string& description,
+                                            std::vector<TDirectoryMoveUndo> forward,
+                                            std::vector<TDirectoryMoveUndo> undo) {
+    return std::make_unique<TMoveManyStep>(description, std::move(forward), std::move(undo));
+}
 
 std::unique_ptr<TUndoStep> MakeCreateStep(const TDirectory& created) {
     return std::make_unique<TCreateStep>(created);

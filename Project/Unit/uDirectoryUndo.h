@@ -68,6 +68,16 @@ std::unique_ptr<TUndoStep> MakeRestoreStep(const std::string& title, int id, int
 std::unique_ptr<TUndoStep> MakeImportStep(std::vector<std::string> lines, int folderId,
                                           std::vector<int> ids, TImportPlacement placement);
 
+// Several records of the folder `folderId` deleted into the bin at once (in this order), and
+// taken back at once, all or none.
+std::unique_ptr<TUndoStep> MakeDeleteManyStep(const std::string& description, std::vector<int> ids,
+                                              int folderId);
+// Several records moved at once (in this order): `forward` the moves made, `undo` what each move
+// command handed back. Taken back and made again all or none.
+std::unique_ptr<TUndoStep> MakeMoveManyStep(const std::string& description,
+                                            std::vector<TDirectoryMoveUndo> forward,
+                                            std::vector<TDirectoryMoveUndo> undo);
+
 class TDirectoryUndoStack {
 public:
     // A new change: the steps undone before it can no longer be made again.

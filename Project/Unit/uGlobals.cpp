@@ -29,12 +29,20 @@ bool StayOnTop;
 bool StayOnTopKept;
 std::string Database, DatabaseUser, DatabaseRole;
 std::string QuickPasteShortcut, QuickPasteKeys, QuickPasteRecent, QuickPasteNotice;
+bool ListNumbers = false;
 
 std::string Title, SmallTitle, Description, ID, URL, Type, Program;
 std::string SiteURL, ContactEmail, Credit1, Credit2;
 
 namespace {
 const char* const Main = "Main";
+
+// The field values read so far, by directory.
+std::map<std::string, std::map<std::string, std::string>> FieldValuesRead;
+
+std::string FieldsSection(const std::string& database) {
+    return database.empty() ? "Fields" : "Fields " + database;
+}
 
 struct Defaults {
     Defaults() { ResetSettings(); }
@@ -59,6 +67,8 @@ void ResetSettings() {
     QuickPasteKeys = DefaultQuickPasteKeys;
     QuickPasteRecent.clear();
     QuickPasteNotice.clear();
+    ListNumbers = false;
+    FieldValuesRead.clear();
     Title.clear();
     SmallTitle.clear();
     Description.clear();
@@ -202,6 +212,7 @@ bool LoadSettings(const std::string& iniPath) {
         QuickPasteKeys = ini.ReadString(Main, "QuickPasteKeys", QuickPasteKeys);
         QuickPasteRecent = ini.ReadString(Main, "QuickPasteRecent", QuickPasteRecent);
         QuickPasteNotice = ini.ReadString(Main, "QuickPasteNotice", QuickPasteNotice);
+        ListNumbers = ini.ReadBool(Main, "ListNumbers", ListNumbers);
         read = true;
     }
     if (!std::filesystem::exists(GlobalIniPath)) GlobalIniPath = AppPath + "Project/Global.ini";
@@ -244,6 +255,16 @@ bool SaveSettings(const std::string& iniPath) {
     ini.WriteString(Main, "QuickPasteKeys", QuickPasteKeys);
     ini.WriteString(Main, "QuickPasteRecent", QuickPasteRecent);
     ini.WriteString(Main, "QuickPasteNotice", QuickPasteNotice);
+    ini.WriteBool(Main, "ListNumbers", ListNumbers);
+    for (const auto& [database, values] : FieldValuesRead) {
+        const std::string section = FieldsSection(database);
+        ini.WriteInteger(section, "Count", int(values.size()));
+        int n = 0;
+        for (const auto& [name, value] : values) {
+            ini.WriteString(section, "Name" + std::to_string(++n), name);
+            ini.WriteString(section, "Value" + std::to_string(n), value);
+        }
+    }
     return ini.UpdateFile();
 }
 
@@ -253,6 +274,20 @@ bool SaveConnectionSettings(const std::string& iniPath) {
     ini.WriteString(Main, "DatabaseUser", DatabaseUser);
     ini.WriteString(Main, "DatabaseRole", DatabaseRole);
     return ini.UpdateFile();
+}
+
+std::map<std::string, std::string>& FieldValues(const std::string& database) {
+    const auto known = FieldValuesRead.find(database);
+    if (known != FieldValuesRead.end()) return known->second;
+    std::map<std::string, std::string>& values = FieldValuesRead[database];
+    const TIniFile ini(IniPath);
+    const std::string section = FieldsSection(database);
+    const int count = ini.ReadInteger(section, "Count", 0);
+    for (int n = 1; n <= count; ++n) {
+        const std::string name = ini.ReadString(section, "Name" + std::to_string(n), "");
+        if (!name.empty()) values[name] = ini.ReadString(section, "Value" + std::to_string(n), "");
+    }
+    return values;
 }
 
 std::string MakeProductLink(const std::string& address) {

@@ -11,6 +11,7 @@
 // files live in the XDG Base Directory folders: the database and own copies of Global.ini and
 // Help/ under $XDG_DATA_HOME/kavrel, the settings under $XDG_CONFIG_HOME/kavrel, the exception
 // log under $XDG_STATE_HOME/kavrel.
+#include <map>
 #include <string>
 
 namespace globals {
@@ -77,6 +78,15 @@ extern std::string QuickPasteShortcut;
 extern std::string QuickPasteKeys;
 extern std::string QuickPasteRecent;
 extern std::string QuickPasteNotice;
+
+// "Копировать списком" numbers its items instead of marking them with bullets (same file,
+// section "Main", `ListNumbers`).
+extern bool ListNumbers;
+// The values last given to the fields of wording, by field name, for the directory `database`
+// (the `Database` setting it is reached by; empty: the local file). Read from the settings file
+// at the first use (section "Fields", or "Fields " and the connection string, as `Count` and
+// pairs `Name1`, `Value1`...), written back with the other settings.
+std::map<std::string, std::string>& FieldValues(const std::string& database);
 
 // Product description: Global.ini, section "Main"; read only.
 extern std::string Title;

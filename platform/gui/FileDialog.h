@@ -2,6 +2,7 @@
 // The desktop's file dialog, with a test hook that answers it instead of a user, so that window
 // tests never hang in its modal loop.
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -13,6 +14,12 @@ namespace filedialog {
 // write: `name` is proposed, and `suffix` ("txt") is added to a name given without one.
 QString Choose(QWidget* parent, bool save, const QString& caption, const QString& filter,
                const QString& name = {}, const QString& suffix = {});
+
+// The file to write in one of several formats: `filters` as Qt's file dialogs take each one,
+// `suffixes` the suffix each adds to a name typed without one, `name` proposed. `chosen`
+// receives the index of the filter the user left chosen (under the hook: the first).
+QString ChooseSave(QWidget* parent, const QString& caption, const QStringList& filters,
+                   const QStringList& suffixes, const QString& name, int& chosen);
 
 // While a hook is set, no dialog is shown: the hook gives the answer.
 using ChooseHook = std::function<QString(bool save, const QString& caption)>;

@@ -258,7 +258,6 @@ void TVirtualStringTree::Clear() {
     FClearing = false;
     FHotNode = nullptr;
     FFocusedNode = nullptr;
-    FSelectedNode = nullptr;
     FSyncing = true;
     FModel->BeginReset();
     FNodes.clear();
@@ -291,12 +290,22 @@ void TVirtualStringTree::ShowFocusAndSelection() {
         selectionModel()->setCurrentIndex(focused, QItemSelectionModel::NoUpdate);
     else
         selectionModel()->clearCurrentIndex();
-    const QModelIndex selected = IndexOf(FSelectedNode);
-    if (selected.isValid())
-        selectionModel()->select(selected,
-                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    else
+    // Runs of selected rows as ranges: a selection of thousands is a handful of ranges.
+    QItemSelection selection;
+    int first = -1;
+    for (size_t row = 0; row <= FRows.size(); ++row) {
+        const bool selected = row < FRows.size() && FRows[row]->Selected;
+        if (selected && first < 0) first = int(row);
+        if (!selected && first >= 0) {
+            selection.select(FModel->index(first, 0, {}), FModel->index(int(row) - 1, 0, {}));
+            first = -1;
+        }
+    }
+    if (selection.isEmpty())
         selectionModel()->clearSelection();
+    else
+        selectionModel()->select(selection,
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     FSyncing = false;
 }
 
@@ -391,25 +400,39 @@ void TVirtualStringTree::SetFocusedNode(TVirtualNode* node) {
 }
 
 bool TVirtualStringTree::Selected(const TVirtualNode* node) const {
-    return node && node == FSelectedNode;
+    return node && node->Selected;
 }
 
 void TVirtualStringTree::SetSelected(TVirtualNode* node, bool selected) {
-    // One row at a time: selecting a row deselects every other.
-    if (selected)
-        FSelectedNode = node;
-    else if (node == FSelectedNode)
-        FSelectedNode = nullptr;
+    if (selected && !FMultiSelect)
+        for (auto& other : FNodes)
+            other->Selected = false;
+    if (node) node->Selected = selected;
     ShowFocusAndSelection();
 }
 
 void TVirtualStringTree::ClearSelection() {
-    FSelectedNode = nullptr;
+    for (auto& node : FNodes)
+        node->Selected = false;
     ShowFocusAndSelection();
 }
 
 TVirtualNode* TVirtualStringTree::GetFirstSelected() const {
-    return FSelectedNode;
+    for (const auto& node : FNodes)
+        if (node->Selected) return node.get();
+    return nullptr;
+}
+
+void TVirtualStringTree::SetMultiSelect() {
+    FMultiSelect = true;
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+}
+
+std::vector<TVirtualNode*> TVirtualStringTree::SelectedVisibleNodes() const {
+    std::vector<TVirtualNode*> nodes;
+    for (TVirtualNode* node : FRows)
+        if (node->Selected) nodes.push_back(node);
+    return nodes;
 }
 
 // The user moves focus and selection in the view (keys, clicks): the rows follow.
@@ -422,8 +445,12 @@ void TVirtualStringTree::selectionChanged(const QItemSelection& selected,
                                           const QItemSelection& deselected) {
     QTreeView::selectionChanged(selected, deselected);
     if (FSyncing) return;
-    const QModelIndexList rows = selectionModel()->selectedIndexes();
-    FSelectedNode = rows.isEmpty() ? nullptr : NodeOf(rows.first());
+    // The user chose anew: what the view selects now is the whole selection, hidden rows
+    // included (a click leaves none of them selected).
+    for (auto& node : FNodes)
+        node->Selected = false;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        if (TVirtualNode* node = NodeOf(index)) node->Selected = true;
 }
 
 int TVirtualStringTree::NodeHeight(TVirtualNode* node) {
@@ -542,6 +569,10 @@ void TVirtualStringTree::EndUpdate() {
 void TVirtualStringTree::keyPressEvent(QKeyEvent* event) {
     // Navigation keys carry no text and are the view's own; typed characters belong to the
     // owner, by their Windows-1251 codes.
+    if (FMultiSelect && event->matches(QKeySequence::SelectAll)) {
+        QTreeView::keyPressEvent(event);
+        return;
+    }
     std::string codes;
     if (event->key() == Qt::Key_Backspace)
         codes = "\x08";

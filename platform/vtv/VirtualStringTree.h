@@ -3,8 +3,9 @@
 // owner supplies every text, hint, font, background and row height through events. Rows can be
 // hidden without being removed; the absolute index of a row counts the hidden rows before it.
 // Built on QTreeView over a model of the shown rows only (hiding costs no per-row bookkeeping in
-// the view), with one selected row at a time. Focus and selection belong to the rows, so a row
-// keeps them while a filter hides it.
+// the view), with one selected row at a time or, once SetMultiSelect has run, several (Ctrl and
+// Shift with clicks and arrows, Ctrl+A). Focus and selection belong to the rows, so a row keeps
+// them while a filter hides it.
 #include <QTreeView>
 #include <functional>
 #include <memory>
@@ -26,6 +27,7 @@ private:
     bool Visible = true;
     bool MultiLine = false;
     bool HeightMeasured = false;
+    bool Selected = false;
 };
 
 enum class TVTNodeAttachMode { Before, After };
@@ -67,9 +69,14 @@ public:
     TVirtualNode* FocusedNode() const;
     void SetFocusedNode(TVirtualNode* node);
     bool Selected(const TVirtualNode* node) const;
+    // With one row at a time, selecting a row deselects every other.
     void SetSelected(TVirtualNode* node, bool selected);
     void ClearSelection();
     TVirtualNode* GetFirstSelected() const;
+    // Several rows may be selected from now on (the focused row stays the current one).
+    void SetMultiSelect();
+    // The selected rows that are shown, in row order.
+    std::vector<TVirtualNode*> SelectedVisibleNodes() const;
 
     // ---- Row heights and text layout ----
     int DefaultNodeHeight() const { return FDefaultNodeHeight; }
@@ -164,7 +171,7 @@ private:
     TVirtualTreeModel* FModel;
     TVirtualNode* FHotNode = nullptr;
     TVirtualNode* FFocusedNode = nullptr;
-    TVirtualNode* FSelectedNode = nullptr;
+    bool FMultiSelect = false;
     // Rows were added or hidden inside a batch update: the view learns of it at its end.
     bool FRowsChanged = false;
     // The list itself is telling the view about focus and selection.

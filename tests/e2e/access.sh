@@ -73,6 +73,8 @@ expect_objects "the status after a copy" "$work/copied.txt"
 
 # ---- The list's menu from the keyboard ----
 expect_menu "the list's menu" "Копировать|Ctrl+C|on
+Копировать списком|Ctrl+Shift+C|on
+Копировать списком с описаниями||on
 Вырезать|Ctrl+X|on
 Вставить|Ctrl+V|off
 Удалить|F8|on

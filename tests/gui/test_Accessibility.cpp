@@ -209,9 +209,11 @@ private slots:
     void listMenuHoldsCopyUndoAndRedo() {
         f.FocusRow("Итоги");
         OpenListMenuByKey();
-        QCOMPARE(ListMenu(), (QStringList{"Копировать|Ctrl+C|on", "Вырезать|Ctrl+X|on",
-                                          "Вставить|Ctrl+V|off", "Удалить|F8|on",
-                                          "Очистить корзину||off", "Отменить|Ctrl+Z|off", "Повторить|Ctrl+Y|off"}));
+        QCOMPARE(ListMenu(),
+                 (QStringList{"Копировать|Ctrl+C|on", "Копировать списком|Ctrl+Shift+C|on",
+                              "Копировать списком с описаниями||on", "Вырезать|Ctrl+X|on",
+                              "Вставить|Ctrl+V|off", "Удалить|F8|on", "Очистить корзину||off",
+                              "Отменить|Ctrl+Z|off", "Повторить|Ctrl+Y|off"}));
         const QRect row = f.List()->GetDisplayRect(f.List()->FocusedNode());
         const QPoint rowBottom = f.List()->viewport()->mapToGlobal(row.bottomLeft());
         const QRect menu = f.w->Bars.mnuList->geometry();

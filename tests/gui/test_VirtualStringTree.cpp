@@ -207,6 +207,32 @@ private slots:
         QCOMPARE(tree->GetFirstSelected(), static_cast<TVirtualNode*>(nullptr));
     }
 
+    // Several rows: selecting adds, the view shows every run of them, a hidden row keeps its
+    // selection but is not among the shown ones, and the user's next plain click leaves one.
+    void multipleSelection() {
+        tree->SetMultiSelect();
+        tree->resize(300, 200);
+        tree->show();
+        QVERIFY(QTest::qWaitForWindowExposed(tree.get()));
+        for (const int i : {0, 1, 3})
+            tree->SetSelected(nodes[size_t(i)], true);
+        QCOMPARE(tree->SelectedVisibleNodes(),
+                 (std::vector<TVirtualNode*>{nodes[0], nodes[1], nodes[3]}));
+        QCOMPARE(tree->selectionModel()->selectedRows().size(), 3);
+        tree->SetVisible(nodes[1], false);
+        QCOMPARE(tree->SelectedVisibleNodes(), (std::vector<TVirtualNode*>{nodes[0], nodes[3]}));
+        QVERIFY(tree->Selected(nodes[1]));
+        tree->SetVisible(nodes[1], true);
+        QCOMPARE(tree->selectionModel()->selectedRows().size(), 3);
+        tree->SetVisible(nodes[1], false);
+        const QRect last = tree->visualRect(tree->model()->index(3, 0));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, last.center());
+        QCOMPARE(tree->SelectedVisibleNodes(), std::vector<TVirtualNode*>{nodes[4]});
+        QVERIFY(!tree->Selected(nodes[1]));
+        QTest::keyClick(tree.get(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(tree->SelectedVisibleNodes().size(), size_t(4));
+    }
+
     void rightClickSelects() {
         tree->resize(300, 200);
         tree->show();

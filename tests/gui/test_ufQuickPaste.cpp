@@ -1,6 +1,7 @@
 // The quick paste on a real database, on a display that cannot type into other programs (as a
 // Wayland session): finding, the records used lately, what goes to the clipboard and what the
 // window says, Escape, a change of the directory, and the requests of `kavrel --quick-paste`.
+#include "FieldsAnswerer.h"
 #include "QtTestMain.h"
 #include "TestDatabase.h"
 #include "codec/Win1251.h"
@@ -215,6 +216,34 @@ private slots:
         QCOMPARE(pasted.count(), 0);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
         QCOMPARE(globals::QuickPasteRecent, std::string());
+    }
+
+    // A wording with fields: its values asked before it goes out, the record kept as it is;
+    // Escape there pastes nothing and closes the quick paste as its own Escape does.
+    void fieldsAreAskedBeforeThePaste() {
+        db->AddRecord(0, W("Тема для {{класс}} класса"), false, 200);
+        session->DirectoryChanged();
+        FieldsAnswerer answerer;
+        answerer.Answers.push_back(
+            {[](TfKvFields& d) { d.findChild<QLineEdit*>("field0")->setText("8В"); },
+             Qt::Key_Return});
+        QSignalSpy pasted(paste.get(), &TQuickPaste::Pasted);
+        OpenAndWait();
+        Type(QStringLiteral("тема для"));
+        QTest::keyClick(Field(), Qt::Key_Return);
+        QTRY_COMPARE(pasted.count(), 1);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Тема для 8В класса"));
+        QCOMPARE(pasted.at(0).at(0).value<std::string>(), W("Тема для 8В класса"));
+        QTest::keyClick(Field(), Qt::Key_X);
+        OpenAndWait();
+        answerer.Answers.push_back({nullptr, Qt::Key_Escape});
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        Type(QStringLiteral("тема для"));
+        QTest::keyClick(Field(), Qt::Key_Return);
+        QCOMPARE(answerer.Offered, (QStringList{"", "8В"}));
+        QVERIFY(!Window()->isVisible());
+        QCOMPARE(pasted.count(), 1);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
     }
 
     void aChangeOfTheDirectoryIsFoundOnceTheSessionIsTold() {

@@ -164,10 +164,11 @@ TEST_F(InstalledGlobals, UserFilesLiveInTheXdgFoldersAndTheShippedDataIsRead) {
     EXPECT_EQ(dir.Read("config/kavrel/kavrel.ini"), "[Main]\r\n");
     globals::IsFirstStart = false;
     globals::ShutDown();
-    EXPECT_EQ(dir.Read("config/kavrel/kavrel.ini"),
-              "[Main]\r\nFontSize=10\r\nIsFirstStart=0\r\nDirectoryWordWrap=0\r\n"
-              "ShowButtonCaptions=1\r\nQuickPasteShortcut=Ctrl+Alt+Space\r\nQuickPasteKeys=Ctrl+V\r\n"
-              "QuickPasteRecent=\r\nQuickPasteNotice=\r\n");
+    EXPECT_EQ(
+        dir.Read("config/kavrel/kavrel.ini"),
+        "[Main]\r\nFontSize=10\r\nIsFirstStart=0\r\nDirectoryWordWrap=0\r\n"
+        "ShowButtonCaptions=1\r\nQuickPasteShortcut=Ctrl+Alt+Space\r\nQuickPasteKeys=Ctrl+V\r\n"
+        "QuickPasteRecent=\r\nQuickPasteNotice=\r\nListNumbers=0\r\n");
     // Nothing is written beside the program.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Bin()),
                             std::filesystem::directory_iterator()),
@@ -262,7 +263,7 @@ TEST_F(Globals, SettingsReadAndWrittenBack) {
                                       "DirectoryWordWrap=0\r\nShowButtonCaptions=1\r\n"
                                       "QuickPasteShortcut=Ctrl+Alt+Space\r\n"
                                       "QuickPasteKeys=Ctrl+V\r\nQuickPasteRecent=\r\n"
-                                      "QuickPasteNotice=\r\n");
+                                      "QuickPasteNotice=\r\nListNumbers=0\r\n");
 }
 
 // The window's place, size and folder and its stay-on-top state: read when the file holds them
