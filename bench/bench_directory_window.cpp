@@ -133,7 +133,7 @@ public:
     void Attach() {
         IXpbBuilder* dpb =
             FMaster->getUtilInterface()->getXpbBuilder(&FStatus, IXpbBuilder::DPB, nullptr, 0);
-        dpb->insertString(&FStatus, isc_dpb_lc_ctype, "WIN1251");
+        dpb->insertString(&FStatus, isc_dpb_lc_ctype, "UTF8");
         FAttachment = FMaster->getDispatcher()->attachDatabase(&FStatus, Data().db.Path().c_str(),
                                                                dpb->getBufferLength(&FStatus),
                                                                dpb->getBuffer(&FStatus));
@@ -356,7 +356,7 @@ void Start_Program(benchmark::State& state) {
     Data();
     for (auto _ : state) {
         fb::Attachment db;
-        db.Open(Data().db.Path(), "", "", "WIN1251");
+        db.Open(Data().db.Path(), "", "", "UTF8");
         AssignDatabase(&db);
         {
             TdmRes res;

@@ -103,7 +103,7 @@ case $command in
   create)
     {
       echo "SET NAMES UTF8;"
-      echo "CREATE DATABASE $(sql_string "$address") DEFAULT CHARACTER SET WIN1251;"
+      echo "CREATE DATABASE $(sql_string "$address") DEFAULT CHARACTER SET UTF8;"
       cat "$root/deploy/DB/directory.sql"
       team
       grants "$@"

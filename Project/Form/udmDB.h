@@ -47,6 +47,12 @@ public:
     // with `error` saying why, when the restore failed (the file is then as it was, and open) or
     // the restored file could not be opened.
     bool RestoreBackup(const std::string& backupPath, QString& error);
+    // Converts the local file, made before Unicode, to hold every character: a backup first
+    // (kept among the others), the conversion on a copy restored from it, and the copy put in
+    // the file's place for the moment the connection goes, so that a conversion that fails or
+    // is killed leaves the file as it was. False, with `error` saying why, when it failed (the
+    // file is then as it was, and open again) or the converted file could not be opened.
+    bool ConvertToUnicode(QString& error);
     // The connection dialog, until the user connects (true) or gives up. `failure` tells why it
     // opened, when it opened by itself.
     bool ChooseDatabase(QWidget* parent, const QString& failure);

@@ -122,6 +122,8 @@ public:
     // The backups' window; a restored backup is shown from the top level.
     void actBackupsExecute();
     QAction* actBackups;
+    void actConvertToUnicodeExecute();
+    QAction* actConvertToUnicode;
 
     // ---- Actions of other units (help, about, clipboard exchange) ----
     void actUserGuideExecute();
@@ -243,7 +245,7 @@ private:
     // Executes the action as its shortcut would, with the enabling rules applied first.
     void ExecuteAction(QAction* action);
 
-    void vstKeyPress(unsigned char key);
+    void vstKeyPress(char32_t key);
     void vstColumnDblClick(int column);
     void actEnterToChildsExecute();
     void actEscapeToParentExecute();

@@ -1,7 +1,7 @@
 // The directory window's ways to find a wording anywhere in the directory: search mode, which
 // takes the place of the list, and the quick paste; and keeping both their indexes current with
 // what changes.
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "uQuickPaste.h"
 #include "ufDirectory.h"
 #include "ufDirectorySearch.h"
@@ -60,7 +60,7 @@ void TfDirectory::RecordsChanged(const std::vector<int>& ids) {
 void TfDirectory::StartQuickPaste() {
     FQuickPaste = std::make_unique<TQuickPaste>(this);
     connect(FQuickPaste.get(), &TQuickPaste::Pasted, this, [this](const std::string& text) {
-        ShowStatusMessage(QStringLiteral("Скопировано: ") + win1251::ToUnicode(text));
+        ShowStatusMessage(QStringLiteral("Скопировано: ") + codec::ToQt(text));
     });
     FQuickPaste->Start();
 }

@@ -1,7 +1,8 @@
 #include "ufDirectoryParams.h"
 
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "gui/MessageBox.h"
+#include "uDBDirectory.h"
 #include "uGlobals.h"
 #include "ui_ufDirectoryParams.h"
 
@@ -9,7 +10,7 @@ namespace {
 
 // Stored text breaks lines with CR LF; the edit shows one line per paragraph.
 QString ShowLines(const std::string& text) {
-    return win1251::ToUnicode(text)
+    return codec::ToQt(text)
         .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
         .replace(QLatin1Char('\r'), QLatin1Char('\n'));
 }
@@ -21,18 +22,6 @@ QString TypedLines(const QPlainTextEdit* edit) {
     text.replace(QChar(QChar::ParagraphSeparator), QStringLiteral("\r\n"));
     text.replace(QChar(QChar::LineSeparator), QStringLiteral("\r\n"));
     return text;
-}
-
-// The characters of the text that Windows-1251 cannot hold, each once.
-QString Unstorable(const QString& text) {
-    QString found;
-    for (const char32_t code : text.toUcs4()) {
-        const QString character = QString::fromUcs4(&code, 1);
-        std::string bytes;
-        if (!win1251::FromUnicode(character, bytes) && !found.contains(character))
-            found += character;
-    }
-    return found;
 }
 
 } // namespace
@@ -56,10 +45,10 @@ TfDirectoryParams::TfDirectoryParams(QWidget* parent)
 TfDirectoryParams::~TfDirectoryParams() = default;
 
 void TfDirectoryParams::DataToControls() {
-    ui->eTitle->setText(win1251::ToUnicode(FDirectory->Title));
+    ui->eTitle->setText(codec::ToQt(FDirectory->Title));
     ui->eDesc->setPlainText(ShowLines(FDirectory->Description));
     ui->cbIsFolder->setChecked(FDirectory->IsFolder);
-    setWindowTitle(QStringLiteral("Реквизиты: ") + win1251::ToUnicode(FDirectory->Title));
+    setWindowTitle(QStringLiteral("Реквизиты: ") + codec::ToQt(FDirectory->Title));
 }
 
 bool TfDirectoryParams::ControlsAcceptable() {
@@ -70,11 +59,13 @@ bool TfDirectoryParams::ControlsAcceptable() {
     } fields[] = {{ui->eTitle, QStringLiteral("Название"), ui->eTitle->text()},
                   {ui->eDesc, QStringLiteral("Описание"), TypedLines(ui->eDesc)}};
     for (const auto& field : fields) {
-        const QString bad = Unstorable(field.text);
+        if (!FOnlyWin1251) break;
+        const QString bad = codec::ToQt(codec::NotInWin1251(codec::FromQt(field.text)));
         if (bad.isEmpty()) continue;
         msg::Error(this, QStringLiteral("Поле \"%1\" содержит символы, которые справочник не может "
-                                        "сохранить: %2\r\nЗамените или удалите их.")
-                             .arg(field.name, bad));
+                                        "сохранить: %2\r\nЗамените или удалите их.\r\n")
+                                 .arg(field.name, bad) +
+                             codec::ToQt(ConvertibleToUnicodeNote()));
         field.control->setFocus();
         return false;
     }
@@ -82,7 +73,7 @@ bool TfDirectoryParams::ControlsAcceptable() {
 }
 
 void TfDirectoryParams::ControlsToData() {
-    win1251::FromUnicode(ui->eTitle->text(), FDirectory->Title);
-    win1251::FromUnicode(TypedLines(ui->eDesc), FDirectory->Description);
+    FDirectory->Title = codec::FromQt(ui->eTitle->text());
+    FDirectory->Description = codec::FromQt(TypedLines(ui->eDesc));
     FDirectory->IsFolder = ui->cbIsFolder->isChecked();
 }

@@ -17,15 +17,19 @@ public:
 
     // The record to show and edit; the caller keeps and frees it.
     void SetDirectory(TDirectory* directory) { FDirectory = directory; }
+    // The directory's text columns are Windows-1251 (a file made before Unicode): what they
+    // cannot hold is refused.
+    void SetOnlyWin1251(bool only) { FOnlyWin1251 = only; }
 
 protected:
     void DataToControls() override;
     void ControlsToData() override;
-    // Refuses, with a message, text that the directory cannot store: characters that
-    // Windows-1251 does not hold are never replaced by others.
+    // Refuses, with a message, text that the directory cannot store: in a Windows-1251 directory
+    // the characters that code page does not hold are never replaced by others.
     bool ControlsAcceptable() override;
 
 private:
     std::unique_ptr<Ui::TfDirectoryParams> ui;
     TDirectory* FDirectory = nullptr;
+    bool FOnlyWin1251 = false;
 };

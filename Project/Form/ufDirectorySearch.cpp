@@ -1,6 +1,6 @@
 #include "ufDirectorySearch.h"
 
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "uDB.h"
 #include "uDBDirectorySearch.h"
 #include "uDirectorySearchRead.h"
@@ -94,10 +94,9 @@ QVariant TSearchResultsModel::data(const QModelIndex& index, int role) const {
     const TSearchResult& result = Result(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return win1251::ToUnicode(result.Title);
+        return codec::ToQt(result.Title);
     case Qt::ToolTipRole:
-        return win1251::ToUnicode(result.Path.empty() ? result.Title
-                                                      : result.Path + "\\" + result.Title);
+        return codec::ToQt(result.Path.empty() ? result.Title : result.Path + "\\" + result.Title);
     default:
         return {};
     }
@@ -128,12 +127,12 @@ void TSearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     titleFont.setBold(result.IsFolder);
     const QFont small = SmallFont(option.font);
     int top = area.top();
-    top += DrawMarked(painter, area, top, win1251::ToUnicode(result.Title), result.TitleMarks,
-                      titleFont, textColor);
+    top += DrawMarked(painter, area, top, codec::ToQt(result.Title), result.TitleMarks, titleFont,
+                      textColor);
     // A record of the top level has no path: its line stays empty, as the rows are one height.
-    top += DrawMarked(painter, area, top, win1251::ToUnicode(result.Path), {}, small, pathColor);
+    top += DrawMarked(painter, area, top, codec::ToQt(result.Path), {}, small, pathColor);
     if (!result.DescriptionLine.empty()) {
-        QString line = win1251::ToUnicode(result.DescriptionLine);
+        QString line = codec::ToQt(result.DescriptionLine);
         std::vector<TSearchMark> marks = result.LineMarks;
         const int cut = marks.empty() ? 0 : marks.front().Start - LineLead;
         if (cut > 0) {
@@ -385,7 +384,7 @@ void TfDirectorySearch::Search() {
     }
     lblWaiting->hide();
     const std::lock_guard lock(FMutex);
-    FPending = TRequest{FIndex, win1251::FromUnicodeLossy(edtSearch->text()), FGeneration};
+    FPending = TRequest{FIndex, codec::FromQt(edtSearch->text()), FGeneration};
     FRunning.request_stop();
     FWake.notify_one();
 }
@@ -422,7 +421,7 @@ void TfDirectorySearch::Loaded(uint64_t generation, std::shared_ptr<TDirectorySe
         // Nothing to search, and the user is told why: the next keystroke tries again.
         lblWaiting->setText(
             QStringLiteral("Не удалось прочитать справочник для поиска.\n") +
-            win1251::ToUnicode(failure.empty() ? win1251::FromUtf8("Причина неизвестна.") : failure));
+            codec::ToQt(failure.empty() ? std::string("Причина неизвестна.") : failure));
         lblWaiting->show();
         FChangedWhileLoading.clear();
         FModel.Clear();

@@ -1,6 +1,6 @@
 #include "ufQuickPaste.h"
 
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "uDB.h"
 #include "uDirectorySearchRead.h"
 #include "uGlobals.h"
@@ -20,10 +20,6 @@ namespace {
 
 // How long a note that ends the window's work stays readable.
 constexpr int NoteMilliseconds = 2500;
-
-bool HasWords(const std::string& text) {
-    return std::any_of(text.begin(), text.end(), [](char c) { return !SearchBlank(c); });
-}
 
 } // namespace
 
@@ -124,7 +120,7 @@ void TfQuickPaste::ShowHint() {
 
 void TfQuickPaste::Search() {
     ++FGeneration;
-    const std::string text = win1251::FromUnicodeLossy(edtQuery->text());
+    const std::string text = codec::FromQt(edtQuery->text());
     if (!FIndex) {
         FShown = -1;
         FModel.Clear();
@@ -132,7 +128,7 @@ void TfQuickPaste::Search() {
         if (!FReading) StartRead();
         return;
     }
-    if (!HasWords(text)) {
+    if (!HasSearchWords(text)) {
         Show(FIndex, FIndex->Listed(FRecent));
         return;
     }
@@ -186,7 +182,7 @@ void TfQuickPaste::Show(std::shared_ptr<const TDirectorySearch> index, TSearchHi
     FShown = hits.Count();
     FModel.SetHits(std::move(index), std::move(hits));
     if (FShown > 0) lvFound->setCurrentIndex(FModel.index(0));
-    if (FShown == 0 && HasWords(win1251::FromUnicodeLossy(edtQuery->text())))
+    if (FShown == 0 && HasSearchWords(codec::FromQt(edtQuery->text())))
         lblNote->setText(QStringLiteral("Ничего не найдено"));
     else
         ShowHint();

@@ -1,6 +1,6 @@
 #include "uDB.h"
 
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 
 #include <ibase.h>
 
@@ -67,8 +67,7 @@ bool InOwnTransaction(fb::Attachment* database, const std::vector<std::string>& 
 bool OnOwnConnection(const fb::Attachment* like, const std::function<bool()>& body,
                      TCommandFailure& failure) {
     if (!like) {
-        failure = {win1251::FromUtf8("Нет соединения с базой данных."),
-                   TFailureKind::ConnectionLost};
+        failure = {std::string("Нет соединения с базой данных."), TFailureKind::ConnectionLost};
         return false;
     }
     fb::Attachment own;
@@ -196,7 +195,7 @@ bool TDBCmd::Fail() {
 }
 
 bool TDBCmd::Refuse(const char* reasonUtf8) {
-    SetLastCommandError(win1251::FromUtf8(reasonUtf8));
+    SetLastCommandError(std::string(reasonUtf8));
     return Fail();
 }
 

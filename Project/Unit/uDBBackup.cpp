@@ -251,6 +251,14 @@ std::string PrepareRestore(const std::string& backupPath, const std::string& dat
     return restored;
 }
 
+std::string PrepareCopy(const std::string& databasePath) {
+    const std::lock_guard lock(BackupLock());
+    const TDBBackupInfo backup = MakeBackupLocked(databasePath, std::time(nullptr));
+    const std::string copy = RestoredPath(databasePath);
+    RestoreInto(backup.Path, copy);
+    return copy;
+}
+
 void ReplaceDatabase(const std::string& restoredPath, const std::string& databasePath) {
     const std::lock_guard lock(BackupLock());
     std::error_code ec;

@@ -3,15 +3,29 @@
 #include "uDBDirectoryTree.h"
 #include "uDBEvents.h"
 
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 
 #include <algorithm>
 #include <set>
 #include <unordered_map>
 
 std::string DirectoryTitleTooLongMessage() {
-    return win1251::FromUtf8("название записи длиннее ") + std::to_string(DirectoryTitleLength) +
-           win1251::FromUtf8(" знаков.");
+    return std::string("название записи длиннее ") + std::to_string(DirectoryTitleLength) +
+           std::string(" знаков.");
+}
+
+bool StoresOnlyWin1251(const fb::Attachment* database) {
+    return database && database->StoredCharset() == "WIN1251";
+}
+
+std::string ConvertibleToUnicodeNote() {
+    return "Справочник можно перевести в Юникод: \"Перевести справочник в Юникод...\" в меню "
+           "кнопки помощи.";
+}
+
+std::string UnstorableCharactersMessage(const std::string& characters) {
+    return "В тексте есть символы, которые справочник не может сохранить: " + characters + "\r\n" +
+           ConvertibleToUnicodeNote();
 }
 
 bool PrepareDirectoryDatabase(fb::Attachment& database, fb::Transaction* read) {
@@ -21,13 +35,18 @@ bool PrepareDirectoryDatabase(fb::Attachment& database, fb::Transaction* read) {
     bool hasTrigger = true;
     const auto check = [&](fb::Transaction& transaction) {
         fb::Query query(&database, &transaction);
-        query.SetSQL("SELECT (SELECT COUNT(*) FROM rdb$indices WHERE rdb$index_name = "
+        query.SetSQL("SELECT (SELECT TRIM(c.rdb$character_set_name) FROM rdb$relation_fields r "
+                     "JOIN rdb$fields f ON f.rdb$field_name = r.rdb$field_source JOIN "
+                     "rdb$character_sets c ON c.rdb$character_set_id = f.rdb$character_set_id "
+                     "WHERE r.rdb$relation_name = 'DIRECTORY' AND r.rdb$field_name = 'TITLE') "
+                     "AS text_charset, (SELECT COUNT(*) FROM rdb$indices WHERE rdb$index_name = "
                      "'IX_DIRECTORY_PARENT_ORDER') AS has_index, (SELECT COUNT(*) FROM "
                      "rdb$triggers WHERE rdb$trigger_name = :trigger) AS has_trigger, (SELECT "
                      "COUNT(*) FROM directory WHERE idd > GEN_ID(gen_directory_id, 0)) AS above "
                      "FROM rdb$database");
         query.Param("TRIGGER").AsString(DirectoryChangeTrigger);
         query.Open();
+        database.SetStoredCharset(query.Field("TEXT_CHARSET").AsString());
         hasIndex = query.Field("HAS_INDEX").AsInteger() > 0;
         hasTrigger = query.Field("HAS_TRIGGER").AsInteger() > 0;
         generatorLags = query.Field("ABOVE").AsInteger() > 0;
@@ -223,7 +242,7 @@ bool TDBDirectorySaveCmd::Execute() {
             SetLastCommandError("no Id for the record");
             return Fail();
         }
-        if (FDirectory->Title.size() > size_t(DirectoryTitleLength)) {
+        if (codec::CharCount(FDirectory->Title) > size_t(DirectoryTitleLength)) {
             SetLastCommandError(DirectoryTitleTooLongMessage());
             return Fail();
         }

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-// Why a walk or an import asked to stop ended without a result (Windows-1251, for the user).
+// Why a walk or an import asked to stop ended without a result (for the user).
 std::string DirectoryStoppedMessage();
 
 // The first line of every exchange text.
@@ -28,7 +28,18 @@ bool IsDirectoryExchangeText(const std::vector<std::string>& lines);
 // The same for a text not cut into lines yet (IsDirectoryExchangeText of its SplitLines), told
 // from its start alone: its first DirectoryExchangeStartLength characters decide.
 bool IsDirectoryExchangeStart(std::string_view text);
+// (A byte order mark before the header is passed over.)
 inline const size_t DirectoryExchangeStartLength = DirectoryExchangeHeader.size() + 3;
+
+// The exchange text as bytes (a file's, the clipboard's). When every character fits
+// Windows-1251 they are the Windows-1251 bytes, as copies made before Unicode write and read
+// them; otherwise UTF-8 after a byte order mark, which such copies refuse as no exchange text
+// instead of storing wrong letters.
+inline const std::string Utf8ByteOrderMark = "\xEF\xBB\xBF";
+std::string DirectoryExchangeBytes(const std::string& text);
+// The text of exchange bytes: UTF-8 after a byte order mark (dropped); without one, UTF-8 when
+// the bytes are valid UTF-8 with characters beyond ASCII, Windows-1251 otherwise.
+std::string DirectoryExchangeFromBytes(std::string_view bytes);
 
 // Appends the line of the record and the lines of everything below it (children in the window's
 // order: folders first, each kind by ascending order position). Every line carries the record as

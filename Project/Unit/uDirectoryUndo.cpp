@@ -1,6 +1,6 @@
 #include "uDirectoryUndo.h"
 
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "uDBDirectoryExchange.h"
 
 namespace {
@@ -100,7 +100,7 @@ public:
     TImportStep(std::vector<std::string> lines, int folderId, std::vector<int> ids)
         : FLines(std::move(lines)), FFolderId(folderId), FIds(std::move(ids)) {}
     std::string Description() const override {
-        return win1251::FromUtf8("импорт (записей: ") + std::to_string(FIds.size()) + ")";
+        return std::string("импорт (записей: ") + std::to_string(FIds.size()) + ")";
     }
     bool Undo(TUndoPlace& place) override {
         place = {FFolderId, 0, FIds};

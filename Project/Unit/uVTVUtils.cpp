@@ -1,6 +1,6 @@
 #include "uVTVUtils.h"
 
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "core/Assertion.h"
 
 TVTV VTV;
@@ -14,8 +14,7 @@ void PrepareTree(TVirtualStringTree* list) {
 }
 
 TVirtualNode* AddNode(TVirtualStringTree* list, TDirectory* record, TVirtualNode* parent) {
-    if (parent)
-        KV_ASSERTION_FAILED(win1251::FromUtf8("Список записей не имеет вложенных строк"));
+    if (parent) KV_ASSERTION_FAILED(std::string("Список записей не имеет вложенных строк"));
     return list->AddChild(record);
 }
 

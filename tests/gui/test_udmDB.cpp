@@ -149,7 +149,7 @@ private slots:
         QVERIFY(TestDatabase::Create(DBPath()));
         {
             fb::Attachment raw;
-            raw.Open(DBPath(), "", "", "WIN1251");
+            raw.Open(DBPath(), "", "", "UTF8");
             fb::Transaction tr(&raw);
             tr.Params() = {"read_committed", "rec_version", "nowait"};
             fb::Query q(&raw, &tr);
@@ -229,7 +229,7 @@ private slots:
         const std::time_t yesterday = std::time(nullptr) - 24 * 3600;
         {
             fb::Attachment raw;
-            raw.Open(DBPath(), "", "", "WIN1251");
+            raw.Open(DBPath(), "", "", "UTF8");
             TestDatabase::Run(raw, "INSERT INTO directory (idd, id_parent, title) VALUES (5, 0, 'a')");
             MakeBackup(DBPath(), yesterday - 60);
             TestDatabase::Run(raw, "INSERT INTO directory (idd, id_parent, title) VALUES (6, 0, 'b')");

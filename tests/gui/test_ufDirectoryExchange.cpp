@@ -3,6 +3,7 @@
 #include "DirectoryWindowFixture.h"
 #include "QtTestMain.h"
 #include "gui/FileDialog.h"
+#include "uDBDirectory.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,9 +54,10 @@ private slots:
         ChooseFile("section.txt");
         f.w->actExportFileExecute();
         const QByteArray saved = ReadFile("section.txt");
-        QCOMPARE(saved, QByteArray::fromStdString("#TALVER-DIRECTORY-EXCHANGE#\r\n" + W("Алгебра") +
-                                                  "\t0\t0\t1\t\"\"\r\n\t" + W("Уравнения") +
-                                                  "\t100\t0\t0\t\"a\r\nb\"\r\n"));
+        QCOMPARE(saved,
+                 QByteArray::fromStdString("#TALVER-DIRECTORY-EXCHANGE#\r\n" + Cp1251("Алгебра") +
+                                           "\t0\t0\t1\t\"\"\r\n\t" + Cp1251("Уравнения") +
+                                           "\t100\t0\t0\t\"a\r\nb\"\r\n"));
         QCOMPARE(f.boxes.size(), 1);
         QVERIFY(f.boxes[0].contains(QStringLiteral("экспортирован")));
 
@@ -191,16 +193,25 @@ private slots:
     void brokenTextSaysWhyAndStoresNothing_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("beforeUnicode");
         QTest::newRow("a quote never closed")
             << "#TALVER-DIRECTORY-EXCHANGE#\r\nok\t0\t0\t1\t\r\n\t\"never closed\t0\t0\t0\t\r\n"
-            << "Строка 3: поле в кавычках не закрыто.";
+            << "Строка 3: поле в кавычках не закрыто." << false;
+        // A directory made before Unicode names what it cannot hold, before storing anything.
         QTest::newRow("characters Windows-1251 lacks")
-            << "#TALVER-DIRECTORY-EXCHANGE#\r\nok\t0\t0\t1\t\r\n\t中文\t0\t0\t0\t\r\n"
-            << "В тексте есть символы, которые справочник не может сохранить.";
+            << "#TALVER-DIRECTORY-EXCHANGE#\r\nok\t0\t0\t1\t\r\n\t中文 Übung\t0\t0\t0\t\r\n"
+            << "В тексте есть символы, которые справочник не может сохранить: 中文Ü\r\n" +
+                   codec::ToQt(ConvertibleToUnicodeNote())
+            << true;
     }
     void brokenTextSaysWhyAndStoresNothing() {
         QFETCH(QString, text);
         QFETCH(QString, reason);
+        QFETCH(bool, beforeUnicode);
+        if (beforeUnicode) {
+            f.TearDown();
+            f.SetUp(TestDdl::BeforeUnicode);
+        }
         f.Open();
         QGuiApplication::clipboard()->setText(text);
         f.w->actImportClipboardExecute();

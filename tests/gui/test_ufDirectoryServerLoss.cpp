@@ -2,7 +2,7 @@
 // and may reconnect, nothing is written half way, and the window goes on where it was. The test
 // runs a server of its own, since it stops it.
 #include "QtTestMain.h"
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "gui/MessageBox.h"
 #include "uDB.h"
 #include "uGlobals.h"

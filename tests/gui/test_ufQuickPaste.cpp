@@ -3,7 +3,7 @@
 // window says, Escape, a change of the directory, and the requests of `kavrel --quick-paste`.
 #include "QtTestMain.h"
 #include "TestDatabase.h"
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "gui/MessageBox.h"
 #include "uGlobals.h"
 #include "uQuickPaste.h"
@@ -26,7 +26,7 @@
 namespace {
 
 std::string W(const char* utf8) {
-    return win1251::FromUtf8(utf8);
+    return std::string(utf8);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Database commands against a real embedded database file, a fresh one per test.
 #include "TestDatabase.h"
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "uDBDirectory.h"
 #include "uDBDirectoryMove.h"
 
@@ -37,10 +37,28 @@ protected:
     bool FSelectResult = false;
 };
 
+// `length` characters: every character of Windows-1251 but NUL, then characters of two, three
+// and four bytes in UTF-8, over and over.
+std::string EveryCharacter(size_t length) {
+    std::string bytes;
+    for (int b = 1; b < 256; ++b)
+        bytes.push_back(char(b));
+    const std::string cycle = codec::FromWin1251(bytes) + "ü≤😀Ә₂";
+    std::string text;
+    size_t at = 0;
+    for (size_t n = 0; n < length; ++n) {
+        if (at == cycle.size()) at = 0;
+        const size_t from = at;
+        codec::NextChar(cycle, at);
+        text.append(cycle, from, at - from);
+    }
+    return text;
+}
+
 } // namespace
 
 TEST_F(Storage, ReadFillsRecordAndCountsChildren) {
-    const int folder = db.AddRecord(0, win1251::FromUtf8("Алгебра"), true, 100, "d\r\ne", 7);
+    const int folder = db.AddRecord(0, std::string("Алгебра"), true, 100, "d\r\ne", 7);
     db.AddRecord(folder, "x", false, 0);
     db.AddRecord(folder, "y", false, 100);
     const int entry = db.AddRecord(0, "e", false, 200);
@@ -49,7 +67,7 @@ TEST_F(Storage, ReadFillsRecordAndCountsChildren) {
     r.Id = folder;
     r.Modified = true;
     ASSERT_TRUE(TDBDirectoryReadCmd::Run(r));
-    EXPECT_EQ(r.Title, win1251::FromUtf8("Алгебра"));
+    EXPECT_EQ(r.Title, std::string("Алгебра"));
     EXPECT_EQ(r.Description, "d\r\ne");
     EXPECT_EQ(r.OrderPosition, 100);
     EXPECT_EQ(r.Flags, 7);
@@ -92,10 +110,10 @@ TEST_F(Storage, SaveInsertsThenUpdatesTheSameRow) {
     TDirectory r;
     r.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
     r.ParentId = 0;
-    r.Title = win1251::FromUtf8("Новая запись");
-    // A description longer than one BLOB segment, with every byte value but NUL.
-    for (int i = 0; i < 70000; ++i)
-        r.Description.push_back(char(1 + i % 255));
+    r.Title = std::string("Новая запись");
+    // A description longer than one BLOB segment, with every character of Windows-1251 but NUL
+    // and others.
+    r.Description = EveryCharacter(70000);
     r.Flags = 9;
     ASSERT_TRUE(TDBDirectorySaveCmd::Run(r));
     EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM directory"), 1);
@@ -117,14 +135,13 @@ TEST_F(Storage, SaveInsertsThenUpdatesTheSameRow) {
 }
 
 // Descriptions come within the row and go within the statement up to a length, as BLOBs of
-// their own beyond it: at each side of those lengths, with every byte value but NUL, what is
+// their own beyond it: at each side of those lengths, with every character of Windows-1251 but
+// NUL and characters of every UTF-8 length, what is
 // written reads back whole through every read that brings descriptions, and the checked update
 // compares and writes it whole.
 TEST_F(Storage, DescriptionsOfEveryLengthTravelWhole) {
     for (const size_t length : {0, 1, 999, 1000, 1001, 8191, 8192, 8193, 40000}) {
-        std::string text;
-        for (size_t i = 0; i < length; ++i)
-            text.push_back(char(1 + i % 255));
+        const std::string text = EveryCharacter(length);
         TDirectory r;
         r.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
         r.Title = "t";
@@ -143,7 +160,9 @@ TEST_F(Storage, DescriptionsOfEveryLengthTravelWhole) {
 
         // Compared with what is stored, and written over it, the text reversed.
         TDirectory wanted = back;
-        wanted.Description.assign(text.rbegin(), text.rend());
+        const std::u32string reversed(codec::ToQt(text).toStdU32String());
+        wanted.Description =
+            codec::FromQt(QString::fromStdU32String({reversed.rbegin(), reversed.rend()}));
         ASSERT_TRUE(TDBDirectoryCheckedUpdateCmd::Run(back, wanted))
             << length << ": " << LastCommandError();
         TDirectory changed;
@@ -169,14 +188,21 @@ TEST_F(Storage, SaveRefusesAFailedGeneratorDraw) {
 TEST_F(Storage, TitleColumnHoldsExactlyTheDialogLimit) {
     TDirectory r;
     r.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
-    r.Title = std::string(DirectoryTitleLength, '\xC0');
-    ASSERT_TRUE(TDBDirectorySaveCmd::Run(r));
-    r.Title.push_back('x');
-    EXPECT_FALSE(TDBDirectorySaveCmd::Run(r));
-    TDirectory back;
-    back.Id = r.Id;
-    ASSERT_TRUE(TDBDirectoryReadCmd::Run(back));
-    EXPECT_EQ(back.Title.size(), size_t(DirectoryTitleLength));
+    // The column counts characters, whatever their length in bytes.
+    for (const char* character : {"А", "≤", "😀"}) {
+        r.Title.clear();
+        for (int i = 0; i < DirectoryTitleLength; ++i)
+            r.Title += character;
+        ASSERT_TRUE(TDBDirectorySaveCmd::Run(r)) << character << ": " << LastCommandError();
+        const std::string stored = r.Title;
+        r.Title.push_back('x');
+        EXPECT_FALSE(TDBDirectorySaveCmd::Run(r)) << character;
+        TDirectory back;
+        back.Id = r.Id;
+        ASSERT_TRUE(TDBDirectoryReadCmd::Run(back));
+        EXPECT_EQ(back.Title, stored) << character;
+        EXPECT_EQ(codec::CharCount(back.Title), size_t(DirectoryTitleLength));
+    }
 }
 
 TEST_F(Storage, ChainListsRecordThenItsFoldersUpward) {

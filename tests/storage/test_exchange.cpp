@@ -1,7 +1,7 @@
 // Sections through the exchange text against a real embedded database file: export, import,
 // and the import's all-or-nothing failures.
 #include "TestDatabase.h"
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "uDBDirectoryExchange.h"
 #include "uKvCSV.h"
 
@@ -12,7 +12,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 std::string W(const char* utf8) {
-    return win1251::FromUtf8(utf8);
+    return std::string(utf8);
 }
 
 class Exchange : public ::testing::Test {

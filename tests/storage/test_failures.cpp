@@ -43,7 +43,7 @@ bool ReadRecord(int id) {
 bool WithoutRole(TestDatabase& db, const std::function<bool()>& command) {
     fb::Attachment withoutRole;
     withoutRole.Open(db.Address(), std::getenv("KAVREL_TEST_USER"),
-                     std::getenv("KAVREL_TEST_PASSWORD"), "WIN1251");
+                     std::getenv("KAVREL_TEST_PASSWORD"), "UTF8");
     AssignDatabase(&withoutRole);
     const bool result = command();
     AssignDatabase(&db.DB());
@@ -151,7 +151,7 @@ TEST(Failures, AServerThatGoesAwayIsALostConnection) {
         {"ISC_USER=SYSDBA", "ISC_PASSWORD=" + env["KAVREL_TEST_SYSDBA_PASSWORD"]});
     fb::Attachment db;
     if (made) {
-        db.Open(address, env["KAVREL_TEST_USER"], env["KAVREL_TEST_PASSWORD"], "WIN1251",
+        db.Open(address, env["KAVREL_TEST_USER"], env["KAVREL_TEST_PASSWORD"], "UTF8",
                 "KAVREL_USER");
         AssignDatabase(&db);
         EXPECT_TRUE(ReadRecord(1)) << LastCommandError();

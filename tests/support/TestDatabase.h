@@ -12,9 +12,14 @@
 #include <string>
 #include <vector>
 
+// Which script makes the database: today's, or one of the scripts before Unicode (text columns of
+// WIN1251), whose files the program still opens. An older file is readied as the program
+// readies every file it opens (PrepareDirectoryDatabase).
+enum class TestDdl { Today, BeforeUnicode, Oldest };
+
 class TestDatabase {
 public:
-    TestDatabase();
+    explicit TestDatabase(TestDdl ddl = TestDdl::Today);
     ~TestDatabase();
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;
@@ -52,6 +57,8 @@ public:
 
     // Makes a database file from the DDL script at `path`; false when that failed.
     static bool Create(const std::string& path);
+    // The same from an older script, with the embedded engine.
+    static bool CreateOlder(const std::string& path, TestDdl ddl);
     // Runs scripts/server-db.sh with the arguments as the private server's administrator;
     // true when it ended with 0.
     static bool RunServerScript(const std::vector<std::string>& args);

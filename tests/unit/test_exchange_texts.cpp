@@ -1,6 +1,6 @@
 // Texts of the window's exchange commands: the record and folder titles go in as they are, and
 // the count leaves out the section's own record.
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "uDBDirectoryExchange.h"
 #include "uKvCSV.h"
 
@@ -8,7 +8,7 @@
 
 namespace {
 std::string W(const char* utf8) {
-    return win1251::FromUtf8(utf8);
+    return std::string(utf8);
 }
 } // namespace
 
