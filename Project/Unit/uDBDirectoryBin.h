@@ -136,7 +136,7 @@ protected:
     TDirectoryRestore FResult;
 };
 
-// The window's sentence after a restore whose former folder was lost (Windows-1251).
+// The window's sentence after a restore whose former folder was lost.
 std::string DirectoryRestoredToTopMessage(const std::string& title);
 
 // Deletes for good one record at the top of the bin with its whole subtree. Refused for a record

@@ -90,7 +90,8 @@ expect_menu "the help menu" "Справка|F1|on
 Лицензионное соглашение||on
 О программе||on
 Подключение к базе данных...||on
-Резервные копии...||on" space
+Резервные копии...||on
+Перевести справочник в Юникод...||on" space
 shot help-menu
 # The menu opens with nothing chosen: Down goes to the first entry.
 press Down Down Down Return

@@ -166,12 +166,12 @@ TestDatabase::TestDatabase(TestDdl ddl) {
                                  LastCommandError());
 }
 
-void TestDatabase::Open(fb::Attachment& db) const {
+void TestDatabase::Open(fb::Attachment& db, const std::string& charset) const {
     if (OnServer())
-        db.Open(FAddress, Setting("KAVREL_TEST_USER"), Setting("KAVREL_TEST_PASSWORD"), "UTF8",
+        db.Open(FAddress, Setting("KAVREL_TEST_USER"), Setting("KAVREL_TEST_PASSWORD"), charset,
                 ServerRole);
     else
-        db.Open(FAddress, "", "", "UTF8");
+        db.Open(FAddress, "", "", charset);
 }
 
 void TestDatabase::OpenAsOwner(fb::Attachment& db) const {

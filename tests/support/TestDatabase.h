@@ -29,8 +29,9 @@ public:
     // What a connection opens: the path, or "host/port:path" on the server.
     const std::string& Address() const { return FAddress; }
     fb::Attachment& DB() { return *FDB; }
-    // Opens a connection to the same database as the test's own one is opened.
-    void Open(fb::Attachment& db) const;
+    // Opens a connection to the same database as the test's own one is opened (or with another
+    // character set of the connection, as an older copy of the program opens it).
+    void Open(fb::Attachment& db, const std::string& charset = "UTF8") const;
     // Opens one as the database's owner, who may change its structure.
     void OpenAsOwner(fb::Attachment& db) const;
     std::unique_ptr<fb::Attachment> Connect() const;
