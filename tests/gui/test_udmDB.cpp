@@ -3,6 +3,7 @@
 #include "TestDatabase.h"
 #include "gui/MessageBox.h"
 #include "uDBBackup.h"
+#include "uDBDirectory.h"
 #include "uDebug.h"
 #include "uGlobals.h"
 #include "udmDB.h"
@@ -141,6 +142,59 @@ private slots:
         Reading(db);
         q.Open();
         QCOMPARE(q.Field("N").AsInteger(), 0);
+    }
+
+    // The help menu's conversion of a file made before Unicode: a backup first, every record as
+    // it was, and the file open again, holding every character.
+    void convertsAFileMadeBeforeUnicode() {
+        QVERIFY(TestDatabase::CreateOlder(DBPath(), TestDdl::BeforeUnicode));
+        const std::string row = "1|0|100|Ёлка «№ 5» — §1|описание\r\nвторая строка|1|3|";
+        {
+            fb::Attachment raw;
+            raw.Open(DBPath(), "", "");
+            TestDatabase::Run(raw, "INSERT INTO directory VALUES (1, 0, 100, 'Ёлка «№ 5» — §1', "
+                                   "'описание' || ASCII_CHAR(13) || ASCII_CHAR(10) || "
+                                   "'вторая строка', 1, 3)");
+            raw.Close();
+        }
+        TdmDB db;
+        QVERIFY(db.Connect());
+        QVERIFY(StoresOnlyWin1251(&db.DB));
+        Reading(db);
+        QString error;
+        QVERIFY2(db.ConvertToUnicode(error), qPrintable(error));
+        QVERIFY(db.IsOpen());
+        QVERIFY(!StoresOnlyWin1251(&db.DB));
+        const std::string all = "SELECT idd, id_parent, order_position, title, description, "
+                                "kind, flags FROM directory";
+        QCOMPARE(TestDatabase::Rows(db.DB, all), std::vector<std::string>{row});
+        QCOMPARE(ListBackups(DBPath()).size(), size_t(1));
+        TestDatabase::Run(db.DB, "UPDATE directory SET title = 'Übung x² ≤ √2' WHERE idd = 1");
+        QCOMPARE(TestDatabase::Rows(db.DB, "SELECT title FROM directory"),
+                 std::vector<std::string>{"Übung x² ≤ √2|"});
+        QVERIFY(!std::filesystem::exists(DBPath() + ".restoring"));
+    }
+
+    // Held by another copy: nothing is converted, and the file stays a Windows-1251 one.
+    void conversionOfAFileHeldByAnotherCopyIsRefused() {
+        QVERIFY(TestDatabase::CreateOlder(DBPath(), TestDdl::BeforeUnicode));
+        QProcess holder;
+        holder.start("isql-fb", {Path()});
+        QVERIFY(holder.waitForStarted());
+        holder.write("SELECT COUNT(*) FROM directory;\n");
+        QVERIFY(holder.waitForReadyRead(10000));
+        TdmDB db;
+        QString error;
+        QVERIFY(!db.ConvertToUnicode(error));
+        QVERIFY2(error.startsWith(QStringLiteral("Не удалось перевести справочник в Юникод. "
+                                                 "Справочник не изменен.")),
+                 qPrintable(error));
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(10000));
+        QVERIFY(!std::filesystem::exists(DBPath() + ".restoring"));
+        Answer();
+        QVERIFY(db.Connect());
+        QVERIFY(StoresOnlyWin1251(&db.DB));
     }
 
     // Connecting puts the file right for the commands; what cannot be put right is shown with
