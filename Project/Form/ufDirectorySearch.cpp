@@ -134,7 +134,9 @@ void TSearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     if (!result.DescriptionLine.empty()) {
         QString line = codec::ToQt(result.DescriptionLine);
         std::vector<TSearchMark> marks = result.LineMarks;
-        const int cut = marks.empty() ? 0 : marks.front().Start - LineLead;
+        int cut = marks.empty() ? 0 : marks.front().Start - LineLead;
+        // Never inside a character beyond the basic plane (two UTF-16 units).
+        if (cut > 0 && line.at(cut).isLowSurrogate()) --cut;
         if (cut > 0) {
             line = QStringLiteral("…") + line.mid(cut);
             for (TSearchMark& mark : marks)
