@@ -240,14 +240,19 @@ bool TdmDB::RestoreBackup(const std::string& backupPath, QString& error) {
                 QString::fromLocal8Bit(e.what());
         return false;
     }
+    return PutInPlace(restored,
+                      QStringLiteral("Не удалось заменить файл базы данных восстановленным.\r\n"),
+                      error);
+}
+
+bool TdmDB::PutInPlace(const std::string& file, const QString& failed, QString& error) {
     DB.Drop();
     bool replaced = true;
     try {
-        ReplaceDatabase(restored, globals::DBPath);
+        ReplaceDatabase(file, globals::DBPath);
     } catch (const fb::Error& e) {
         replaced = false;
-        error = QStringLiteral("Не удалось заменить файл базы данных восстановленным.\r\n") +
-                QString::fromLocal8Bit(e.what());
+        error = failed + QString::fromLocal8Bit(e.what());
     }
     QString reopened;
     if (!Reconnect(reopened)) {
@@ -273,20 +278,7 @@ bool TdmDB::ConvertToUnicode(QString& error) {
         error = failed + QString::fromLocal8Bit(e.what());
         return false;
     }
-    DB.Drop();
-    bool replaced = true;
-    try {
-        ReplaceDatabase(copy, globals::DBPath);
-    } catch (const fb::Error& e) {
-        replaced = false;
-        error = failed + QString::fromLocal8Bit(e.what());
-    }
-    QString reopened;
-    if (!Reconnect(reopened)) {
-        error = replaced ? reopened : error + QStringLiteral("\r\n") + reopened;
-        return false;
-    }
-    return replaced;
+    return PutInPlace(copy, failed, error);
 }
 
 bool TdmDB::ChooseDatabase(QWidget* parent, const QString& failure) {

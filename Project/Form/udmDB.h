@@ -75,6 +75,9 @@ private:
     // backup is there, the error box offers to restore the newest backup that restores. True
     // when one was restored and opened; false when the user declined or it failed (told).
     bool OfferRestore(const QString& error);
+    // Puts the file in the local file's place for the moment the connection goes, and opens
+    // it. False, with `error` saying why (after `failed` when the file could not be put there).
+    bool PutInPlace(const std::string& file, const QString& failed, QString& error);
 
     std::string FDatabase;
     std::string FUser;

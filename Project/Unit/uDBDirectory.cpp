@@ -19,8 +19,9 @@ bool StoresOnlyWin1251(const fb::Attachment* database) {
 }
 
 std::string ConvertibleToUnicodeNote() {
-    return "Справочник можно перевести в Юникод: \"Перевести справочник в Юникод...\" в меню "
-           "кнопки помощи.";
+    return "Справочник можно перевести в Юникод, чтобы он хранил любые символы: \"Перевести "
+           "справочник в Юникод...\" в меню кнопки \"Помощь\" (справочник на сервере переводит "
+           "администратор сервера).";
 }
 
 std::string UnstorableCharactersMessage(const std::string& characters) {

@@ -46,6 +46,13 @@ class TestConnect : public QObject {
         });
     }
     std::string DBPath() const { return dir.path().toStdString() + "/DB/DB.fdb"; }
+    // Another copy: isql keeps the file open for as long as its input stays open.
+    void Hold(QProcess& holder) {
+        holder.start("isql-fb", {Path()});
+        QVERIFY(holder.waitForStarted());
+        holder.write("SELECT COUNT(*) FROM directory;\n");
+        QVERIFY(holder.waitForReadyRead(10000));
+    }
     QString Path() const { return QString::fromStdString(DBPath()); }
     QString HeldByAnother() const {
         return "Error|" + CannotOpen + "\r\n" + Path() +
@@ -120,12 +127,8 @@ private slots:
         QVERIFY(TestDatabase::Create(DBPath()));
         // A file held by another copy is not damaged: its backups are not offered.
         MakeBackup(DBPath());
-        // isql keeps the file open for as long as its input stays open.
         QProcess holder;
-        holder.start("isql-fb", {Path()});
-        QVERIFY(holder.waitForStarted());
-        holder.write("SELECT COUNT(*) FROM directory;\n");
-        QVERIFY(holder.waitForReadyRead(10000));
+        Hold(holder);
 
         TdmDB db;
         QVERIFY(!db.Connect());
@@ -179,10 +182,7 @@ private slots:
     void conversionOfAFileHeldByAnotherCopyIsRefused() {
         QVERIFY(TestDatabase::CreateOlder(DBPath(), TestDdl::BeforeUnicode));
         QProcess holder;
-        holder.start("isql-fb", {Path()});
-        QVERIFY(holder.waitForStarted());
-        holder.write("SELECT COUNT(*) FROM directory;\n");
-        QVERIFY(holder.waitForReadyRead(10000));
+        Hold(holder);
         TdmDB db;
         QString error;
         QVERIFY(!db.ConvertToUnicode(error));
