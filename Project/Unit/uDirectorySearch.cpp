@@ -132,6 +132,8 @@ void TDirectorySearch::Clear() {
     FText = {};
     FExceptionAt = {};
     FExceptionChar = {};
+    FAstralAt = {};
+    FAstralChar = {};
     FSlots = {};
     FById = {};
     FFolders = {};
@@ -159,6 +161,8 @@ void TDirectorySearch::EndLoad() {
     FText.shrink_to_fit();
     FExceptionAt.shrink_to_fit();
     FExceptionChar.shrink_to_fit();
+    FAstralAt.shrink_to_fit();
+    FAstralChar.shrink_to_fit();
     FSlots.shrink_to_fit();
     EndUpdate();
     FLoading = false;
@@ -226,7 +230,11 @@ void TDirectorySearch::Append(const TDirectory& record, uint8_t flags) {
             // Mostly capitals (a title's first letter) and Ё: few in a record.
             if (codec::UsualOriginal(folded) != stored) {
                 FExceptionAt.push_back(uint32_t(FText.size()));
-                FExceptionChar.push_back(stored);
+                FExceptionChar.push_back(stored > 0xFFFF ? u'\0' : char16_t(stored));
+                if (stored > 0xFFFF) {
+                    FAstralAt.push_back(uint32_t(FText.size()));
+                    FAstralChar.push_back(stored);
+                }
             }
             codec::AppendFoldedCode(FText, folded);
         }
@@ -282,6 +290,8 @@ void TDirectorySearch::Compact() {
     old.FText.swap(FText);
     old.FExceptionAt.swap(FExceptionAt);
     old.FExceptionChar.swap(FExceptionChar);
+    old.FAstralAt.swap(FAstralAt);
+    old.FAstralChar.swap(FAstralChar);
     old.FSlots.swap(FSlots);
     FDeadText = 0;
     TDirectory record;
@@ -450,7 +460,8 @@ std::string TDirectorySearch::Original(uint32_t offset, uint32_t length) const {
         size_t code = 1;
         const char32_t folded = codec::FoldedAt(FText, at, &code);
         if (e != FExceptionAt.end() && *e == at) {
-            codec::AppendUtf8(text, FExceptionChar[size_t(e - FExceptionAt.begin())]);
+            const char16_t stored = FExceptionChar[size_t(e - FExceptionAt.begin())];
+            codec::AppendUtf8(text, stored != 0 ? char32_t(stored) : AstralAt(at));
             ++e;
         } else {
             codec::AppendUtf8(text, codec::UsualOriginal(folded));
@@ -458,6 +469,12 @@ std::string TDirectorySearch::Original(uint32_t offset, uint32_t length) const {
         at += uint32_t(code);
     }
     return text;
+}
+
+char32_t TDirectorySearch::AstralAt(uint32_t offset) const {
+    const auto at = std::lower_bound(FAstralAt.begin(), FAstralAt.end(), offset);
+    if (at == FAstralAt.end() || *at != offset) KV_ASSERTION_FAILED("Индекс поиска поврежден");
+    return FAstralChar[size_t(at - FAstralAt.begin())];
 }
 
 std::string_view TDirectorySearch::FolderPath(int32_t folderId) const {
@@ -575,6 +592,7 @@ TSearchResult TDirectorySearch::Result(const TSearchHits& hits, int index) const
 }
 
 size_t TDirectorySearch::MemoryBytes() const {
-    return FText.capacity() + Bytes(FExceptionAt) + Bytes(FExceptionChar) + Bytes(FSlots) +
-           Bytes(FById) + Bytes(FFolders) + FPaths.capacity() + Bytes(FOrder);
+    return FText.capacity() + Bytes(FExceptionAt) + Bytes(FExceptionChar) + Bytes(FAstralAt) +
+           Bytes(FAstralChar) + Bytes(FSlots) + Bytes(FById) + Bytes(FFolders) + FPaths.capacity() +
+           Bytes(FOrder);
 }

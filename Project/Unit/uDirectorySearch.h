@@ -168,6 +168,8 @@ private:
     std::string_view Folded(uint32_t offset, uint32_t length) const;
     // The stored text of a stretch of FText, case and Ё given back.
     std::string Original(uint32_t offset, uint32_t length) const;
+    // The stored character beyond the basic plane at an offset of FText.
+    char32_t AstralAt(uint32_t offset) const;
     // The chain text of a reachable folder; empty for 0 (the top level) and any other Id.
     std::string_view FolderPath(int32_t folderId) const;
     static uint32_t DescriptionAt(const TSlot& slot);
@@ -180,9 +182,12 @@ private:
     // Folded titles and descriptions, one separator after each.
     std::string FText;
     // Offsets in FText of the folded characters whose stored character is not the usual one
-    // (its lower case; capitals, Ё and ё), and that character.
+    // (its lower case; capitals, Ё and ё), and that character; 0 for one beyond the basic plane
+    // (rare), which the second pair of lists holds.
     std::vector<uint32_t> FExceptionAt;
-    std::vector<char32_t> FExceptionChar;
+    std::vector<char16_t> FExceptionChar;
+    std::vector<uint32_t> FAstralAt;
+    std::vector<char32_t> FAstralChar;
     std::vector<TSlot> FSlots;
     // Live slots by ascending Id.
     std::vector<uint32_t> FById;

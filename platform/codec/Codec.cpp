@@ -27,6 +27,9 @@ struct TTables {
     // Folded form of every character of the basic plane.
     std::unique_ptr<std::array<char16_t, 65536>> fold =
         std::make_unique<std::array<char16_t, 65536>>();
+    // The usual original of every folded character of the basic plane (UsualOriginal).
+    std::unique_ptr<std::array<char16_t, 65536>> usual =
+        std::make_unique<std::array<char16_t, 65536>>();
     // One-byte code of a folded character by its Windows-1251 byte (0 where there is none), and
     // the folded character of every one-byte code.
     std::array<unsigned char, 256> single{};
@@ -45,6 +48,10 @@ struct TTables {
             char32_t upper = QChar::toUpper(c);
             if (upper == U'\u0401') upper = U'\u0415'; // Ё as Е
             (*fold)[c] = char16_t(upper);
+        }
+        for (char32_t c = 0; c < 0x10000; ++c) {
+            const char32_t lower = QChar::toLower(c);
+            (*usual)[c] = char16_t(lower < 0x10000 && (*fold)[lower] == c ? lower : c);
         }
         for (unsigned b = 0; b < 0x80; ++b) {
             single[b] = static_cast<unsigned char>(b);
@@ -273,6 +280,7 @@ char32_t FoldedAt(std::string_view folded, size_t at, size_t* length) {
 }
 
 char32_t UsualOriginal(char32_t folded) {
+    if (folded < 0x10000) return (*Tables().usual)[folded];
     const char32_t lower = QChar::toLower(folded);
     return FoldChar(lower) == folded ? lower : folded;
 }

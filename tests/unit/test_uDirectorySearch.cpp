@@ -202,7 +202,7 @@ TEST(SearchTexts, EveryCharacterComesBackAsStored) {
     for (int b = 1; b < 256; ++b)
         bytes.push_back(char(b));
     std::string all = codec::FromWin1251(bytes);
-    all.insert(60, "ÜüßÉéӘәΩω≤√²₂→中文😀𝐀");
+    all.insert(60, "ÜüßÉéӘәΩω≤√²₂→中文😀𝐀𐐀𐐨");
     TDirectory record;
     record.Id = 1;
     record.Title = std::string(codec::LeftChars(all, 150));
