@@ -100,6 +100,34 @@ TEST_F(Search, TableOfTexts) {
         EXPECT_EQ(Found(index, c.text), c.ids) << c.text;
 }
 
+// Every alphabet Unicode folds is found in any letter case; marks count the characters shown.
+TEST(SearchAlphabets, CaseIsIgnoredInEveryAlphabet) {
+    TDirectorySearch index;
+    Load(index, {{1, 0, false, "Übung: Größe, Leçon ÉLÈVE", "Әлифба Өйрәнү"},
+                 {2, 0, false, "x² ≤ √2·π", "H₂SO₄ → 2H⁺, Ω"},
+                 {3, 0, false, "Ubung Grosse 2", ""}});
+    const struct {
+        const char* text;
+        std::vector<int> ids;
+    } cases[] = {
+        {"ÜBUNG größe", {1}},   // German
+        {"übung GRÖSSE", {}},   // ß is not SS: one character folds to one
+        {"ubung", {3}},         // ü is not u
+        {"leçon élève", {1}},   // French
+        {"ӘЛИФБА өйРӘНҮ", {1}}, // Tatar
+        {"≤ √2", {2}},          // mathematics
+        {"h₂so₄ ω", {2}},       // chemistry, Greek
+        {"2", {3, 2}},          // ² and ₂ are not 2; "2H" and "√2" hold one
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Found(index, c.text), c.ids) << c.text;
+    const TSearchHits hits = index.Search("лиф РӘН");
+    ASSERT_EQ(hits.Count(), 1);
+    const TSearchResult r = index.Result(hits, 0);
+    EXPECT_EQ(r.DescriptionLine, "Әлифба Өйрәнү");
+    EXPECT_EQ(r.LineMarks, (std::vector<TSearchMark>{{1, 3}, {9, 3}}));
+}
+
 TEST_F(Search, ResultCarriesPathLineAndMarks) {
     const struct {
         const char* text;
