@@ -137,7 +137,7 @@ private:
     // Hands the text to the worker, or waits for the index being read.
     void Search();
     void StartLoad();
-    // `failure`: why the index could not be read (Windows-1251), when it could not.
+    // `failure`: why the index could not be read, when it could not.
     void Loaded(uint64_t generation, std::shared_ptr<TDirectorySearch> index,
                 const std::string& failure);
     void CaughtUp(uint64_t generation, const TDirectorySearchChanges& changes);

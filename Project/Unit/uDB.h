@@ -91,8 +91,7 @@ protected:
     bool Commit();
     // Rolls back an own transaction; always false. A rollback that fails is swallowed.
     bool Fail();
-    // Ends the command with the reason for the user (given in UTF-8, kept in Windows-1251 as a
-    // refusal); always false.
+    // Ends the command with the reason for the user (kept as a refusal); always false.
     bool Refuse(const char* reasonUtf8);
 
     // Runs the body of Execute; anything it raises rolls back and gives false.

@@ -17,7 +17,7 @@
 //
 // Every command is all or nothing: with no transaction it works in one of its own, committed at
 // its end or rolled back on failure (with a caller's transaction ending it is the caller's part).
-// On false, LastCommandError() holds the reason: the engine's message, or a Windows-1251 sentence
+// On false, LastCommandError() holds the reason: the engine's message, or a sentence
 // for the user when the command refused (a folder moved below itself, a record no longer there).
 #include "uDB.h"
 // The moves came from here once; their callers still find them through this header.
@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-// The bin row's title, "Корзина" (Windows-1251).
+// The bin row's title, "Корзина".
 std::string DirectoryBinTitle();
 
 // A command on one record given by its Id.

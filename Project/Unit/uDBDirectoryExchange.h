@@ -69,7 +69,7 @@ protected:
 // Rebuilds the section of an exchange text (header first) as new records inside the folder
 // ParentId (0: the top level), with new Ids. All or nothing: every record is inserted in this
 // command's one transaction; on false nothing of the import stays (with a caller's
-// transaction, rolling it back is the caller's part) and ErrorText (Windows-1251, for the user)
+// transaction, rolling it back is the caller's part) and ErrorText (for the user)
 // tells why. Lines that are not an exchange text import nothing and give true; so do empty
 // lines after the last record, while an empty line followed by records refuses the text.
 // RecordCount receives the number of records stored; madeIds the Ids of exactly those records,
@@ -115,7 +115,7 @@ private:
     bool Stopped();
 };
 
-// Texts of the window's exchange commands (Windows-1251).
+// Texts of the window's exchange commands.
 std::string ExchangeExportedMessage(const std::string& title);
 std::string ExchangeNoDataMessage();
 std::string ExchangeImportConfirmMessage();

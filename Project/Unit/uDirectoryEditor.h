@@ -38,7 +38,7 @@ struct TEditOutcome {
     // none in particular).
     int FolderId = 0;
     int FocusId = 0;
-    // What an undo or a redo took back or made again (Windows-1251).
+    // What an undo or a redo took back or made again.
     std::string Description;
     TSaveResult Save = TSaveResult::Saved;
     // A new record was stored, but its place among the others could not be written (Failure
@@ -46,7 +46,7 @@ struct TEditOutcome {
     bool Unplaced = false;
     // A restore whose former folder is gone put the record at the top level.
     bool FormerFolderLost = false;
-    // An import: the records stored, and why the text was refused (Windows-1251); Failure then
+    // An import: the records stored, and why the text was refused; Failure then
     // holds the engine's reason only where it says more.
     int RecordCount = 0;
     std::string ImportError;
@@ -62,7 +62,7 @@ struct TImportResult {
     // Its stop was requested before it ended: nothing of it stays.
     bool Stopped = false;
     TCommandFailure Failure;
-    // Why the text was refused (Windows-1251).
+    // Why the text was refused.
     std::string Error;
     int Count = 0;
     // The Ids it drew, in the order of their lines.

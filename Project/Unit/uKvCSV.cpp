@@ -9,8 +9,8 @@ TKvCSVUtils CSVUtils;
 
 namespace {
 
-// Blanks, tabs, line breaks and the other control characters. Windows-1251 letters lie above
-// 127, so the byte is compared unsigned.
+// Blanks, tabs, line breaks and the other control characters. The bytes of UTF-8's longer
+// characters lie above 127, so the byte is compared unsigned.
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 std::string_view Trim(std::string_view s) {

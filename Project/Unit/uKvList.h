@@ -3,14 +3,15 @@
 // bulleted, numbered or outlined list, or lines typed by hand), read into records: one per
 // non-empty line, list marks dropped, nesting by indentation.
 //
-// How the window uses it: ReadKvList on the clipboard's text (Windows-1251; a character that
-// Windows-1251 cannot hold is refused before, as for any other text), the question
+// How the window uses it: ReadKvList on the clipboard's text (in a directory made before
+// Unicode, a character Windows-1251 cannot hold is refused before, as for any other text), the
+// question
 // KvListConfirmMessage, then TDBDirectoryListImportCmd (uDBDirectoryList.h) stores it.
 #include <string>
 #include <vector>
 
 struct TKvListItem {
-    // Windows-1251, without indentation, list mark and blanks at the ends.
+    // Without indentation, list mark and blanks at the ends.
     std::string Title;
     // Depth below the folder that receives the list: 0 for the list's own top lines.
     int Level = 0;
@@ -37,7 +38,7 @@ struct TKvList {
 // the next multiple of 4 columns: a line indented deeper than the line above goes into it,
 // which becomes a folder; a line indented less goes back to the nearest line above indented no
 // deeper than itself. Inner tabs and other control characters become blanks.
-// False, `error` (Windows-1251, for the user) saying why, when there is no line to take, a title
+// False, `error` (for the user) saying why, when there is no line to take, a title
 // is longer than a record's title may be, or the nesting is deeper than the exchange takes.
 bool ReadKvList(const std::string& text, TKvList& list, std::string& error);
 
@@ -45,6 +46,5 @@ bool ReadKvList(const std::string& text, TKvList& list, std::string& error);
 // positions included: the import command (TDBDirectoryImportCmd) stores it in one transaction.
 std::vector<std::string> KvListExchangeLines(const TKvList& list);
 
-// The question asked before a list is stored, naming how many folders and entries it makes
-// (Windows-1251).
+// The question asked before a list is stored, naming how many folders and entries it makes.
 std::string KvListConfirmMessage(const TKvList& list);
