@@ -226,6 +226,18 @@ void TDirectorySearch::Append(const TDirectory& record, uint8_t flags) {
                 continue;
             }
             const char32_t stored = codec::NextChar(text, at);
+            if (stored < 0x10000) {
+                const uint32_t packed = codec::PackedFold(char16_t(stored));
+                if (const uint32_t bytes = (packed >> 24) & 3; bytes != 0) {
+                    if (!(packed & codec::PackedUsual)) {
+                        FExceptionAt.push_back(uint32_t(FText.size()));
+                        FExceptionChar.push_back(char16_t(stored));
+                    }
+                    for (uint32_t i = 0; i < bytes; ++i)
+                        FText += char((packed >> (8 * i)) & 0xFF);
+                    continue;
+                }
+            }
             const char32_t folded = codec::FoldChar(stored);
             // Mostly capitals (a title's first letter) and Ё: few in a record.
             if (codec::UsualOriginal(folded) != stored) {

@@ -74,6 +74,32 @@ struct TTables {
     }
 };
 
+const TTables& Tables();
+
+// Made after the tables they are made from.
+const std::array<uint32_t, 65536>& Packed() {
+    static const std::unique_ptr<std::array<uint32_t, 65536>> packed = [] {
+        auto table = std::make_unique<std::array<uint32_t, 65536>>();
+        const TTables& t = Tables();
+        std::string code;
+        for (char32_t c = 0; c < 0x10000; ++c) {
+            const char32_t folded = (*t.fold)[c];
+            code.clear();
+            AppendFoldedCode(code, folded);
+            uint32_t entry = 0;
+            if (code.size() <= 3) {
+                for (size_t i = 0; i < code.size(); ++i)
+                    entry |= uint32_t(static_cast<unsigned char>(code[i])) << (8 * i);
+                entry |= uint32_t(code.size()) << 24;
+            }
+            if ((*t.usual)[folded] == c) entry |= PackedUsual;
+            (*table)[c] = entry;
+        }
+        return table;
+    }();
+    return *packed;
+}
+
 const TTables& Tables() {
     static const TTables tables;
     return tables;
@@ -277,6 +303,10 @@ char32_t FoldedAt(std::string_view folded, size_t at, size_t* length) {
         c = c * Trails + (static_cast<unsigned char>(folded[at + i]) - TrailBase);
     if (length) *length = trails + 1;
     return c;
+}
+
+uint32_t PackedFold(char16_t c) {
+    return Packed()[c];
 }
 
 char32_t UsualOriginal(char32_t folded) {

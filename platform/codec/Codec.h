@@ -3,6 +3,7 @@
 // that keep bytes of their own: Windows-1251 (INI files, older exchange texts and directories),
 // and the folded form that searching compares.
 #include <QString>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,12 @@ void AppendFoldedCode(std::string& out, char32_t folded);
 // The character a folded one usually comes from in stored text: its lower case where that folds
 // back to it, else itself.
 char32_t UsualOriginal(char32_t folded);
+// A character of the basic plane at once: the bytes of its folded code in the low 24 bits (the
+// first byte lowest), their count in bits 24 and 25 (0: a code of five bytes, to be made by
+// AppendFoldedCode), and PackedUsual when the character is the usual original of its folded
+// form.
+constexpr uint32_t PackedUsual = uint32_t(1) << 26;
+uint32_t PackedFold(char16_t c);
 // White space by Unicode.
 bool IsBlank(char32_t c);
 // Decodes one character of UTF-8 at `at` (advancing it); U+FFFD for a broken sequence.

@@ -162,3 +162,20 @@ TEST(SearchFolding, Windows1251CharactersTakeOneByte) {
         at += length;
     }
 }
+
+// The packed table the index folds by says what the functions say, for every character of the
+// basic plane.
+TEST(SearchFolding, PackedTableAgreesWithTheFunctions) {
+    for (char32_t c = 0; c < 0x10000; ++c) {
+        const uint32_t packed = codec::PackedFold(char16_t(c));
+        const char32_t folded = codec::FoldChar(c);
+        std::string code;
+        codec::AppendFoldedCode(code, folded);
+        const uint32_t bytes = (packed >> 24) & 3;
+        ASSERT_EQ(bytes, code.size() <= 3 ? code.size() : 0) << unsigned(c);
+        for (uint32_t i = 0; i < bytes; ++i)
+            ASSERT_EQ(char((packed >> (8 * i)) & 0xFF), code[i]) << unsigned(c);
+        ASSERT_EQ((packed & codec::PackedUsual) != 0, codec::UsualOriginal(folded) == c)
+            << unsigned(c);
+    }
+}
