@@ -122,6 +122,7 @@ public:
     // The backups' window; a restored backup is shown from the top level.
     void actBackupsExecute();
     QAction* actBackups;
+    // Converts the local file made before Unicode, after a question; shown from the top level.
     void actConvertToUnicodeExecute();
     QAction* actConvertToUnicode;
 
