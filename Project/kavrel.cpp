@@ -1,6 +1,7 @@
 // The directory program: settings, the database, the picture lists, then the directory window
 // as the main window until it closes; the settings are written back at the end.
 #include "firebird/Firebird.h"
+#include "firebird/Waits.h"
 #include "gui/Application.h"
 #include "gui/EndSignals.h"
 #include "uDB.h"
@@ -16,6 +17,7 @@
 #include <QCoreApplication>
 #include <QFont>
 #include <QGuiApplication>
+#include <QLocale>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
@@ -32,7 +34,9 @@ int main(int argc, char** argv) {
     globals::TGlobalsScope settings;
     TExceptionLogScope exceptionLog;
     TApplication app(argc, argv);
-    EndOnSignals();
+    InstallQtTranslations(app, QLocale::system());
+    // A wait for a silent server must not keep the program from ending.
+    EndOnSignals(&fb::AbandonWaits);
     // The installed menu entry: desktops find its name and icon for the program's windows.
     QGuiApplication::setDesktopFileName(QStringLiteral("ru.kirven.kavrel"));
     // The windows are designed in Tahoma, which this desktop rarely has; the closest at hand in

@@ -1,6 +1,6 @@
 // The directory over a network: round trips the program waits for, and the wall time they cost,
-// per user action, through a relay that delays every chunk (bench/Relay.h) for round trips of
-// 0, 20 and 50 ms (the argument). Each action of the program runs its real code (the database
+// per user action, through a relay that delays every chunk (tests/support/Relay.h) for round trips
+// of 0, 20 and 50 ms (the argument). Each action of the program runs its real code (the database
 // module's connection, the directory window offscreen, the record dialog answered as a user would);
 // beside it (_Raw) the fewest round trips the same statements need through Firebird's own
 // interfaces.

@@ -205,7 +205,7 @@ private:
         record.IsFolder = FRandom() % 5 == 0;
         record.OrderPosition = 100000;
         record.Title = NewTitle();
-        if (!TDBDirectorySaveCmd::Run(record)) return false;
+        if (!TDBDirectoryInsertCmd::Run(record)) return false;
         FResult.Created.push_back(record.Id);
         FResult.Saved[record.Id].insert(record.Title);
         return true;
@@ -215,22 +215,23 @@ private:
         TDirectory record;
         record.Id = Pick(FSeed.Records);
         if (!TDBDirectoryReadCmd::Run(record)) return false;
+        const TDirectory before = record;
         record.Title = NewTitle();
         record.Description = "Edited";
-        if (!TDBDirectorySaveCmd::Run(record)) return false;
+        if (!TDBDirectoryCheckedUpdateCmd::Run(before, record)) return false;
         FResult.Saved[record.Id].insert(record.Title);
         return true;
     }
 
-    // The window's move down: swap a record with the next one and write the changed positions.
+    // The window's move down: a record goes right after the next one, and the folder is
+    // renumbered.
     bool Move() {
         TDirectoryList list;
-        ReadFolder(Pick(FSeed.Folders), list);
+        const int folder = Pick(FSeed.Folders);
+        ReadFolder(folder, list);
         if (list.Count() < 2) return true;
         const int from = int(FRandom() % unsigned(list.Count() - 1));
-        list.Move(from, from + 1);
-        list.Renumber();
-        return TDBDirectoriesOrderUpdateCmd::Run(list);
+        return TDBDirectoryMoveCmd::Run(list.Items(from)->Id, folder, list.Items(from + 1)->Id);
     }
 
     bool MoveToFolder() {

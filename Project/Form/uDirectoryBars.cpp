@@ -254,8 +254,9 @@ void TDirectoryBars::NameControls(Ui::TfDirectory& ui) const {
     btnSite->setAccessibleName(QStringLiteral("Сайт ") + btnSite->text().replace(
                                                               QStringLiteral("&&"),
                                                               QStringLiteral("&")));
-    btnHelp->setAccessibleDescription(QStringLiteral(
-        "Справка, лицензионное соглашение, о программе, подключение к базе данных, резервные копии"));
+    btnHelp->setAccessibleDescription(
+        QStringLiteral("Справка, лицензионное соглашение, о программе, подключение к базе данных, "
+                       "резервные копии, поверх других окон"));
 }
 
 void TDirectoryBars::OrderTabs(Ui::TfDirectory& ui, const QList<QWidget*>& middle) const {

@@ -67,10 +67,13 @@ QString RowAccessibleText(const TDirectoryFolder& folder, const TDirectory& reco
         text = QStringLiteral("Корзина, ") + RecordCountText(record.ChildCount);
         break;
     case TRowKind::Record:
-        text = !record.IsFolder          ? QStringLiteral("Запись, ") + title
-               : record.ChildCount < 0 ? QStringLiteral("Папка, ") + title
-                                       : QStringLiteral("Папка, %1, %2")
-                                             .arg(title, RecordCountText(record.ChildCount));
+        // As the row shows it: no count while it is not read, nor after a title "...".
+        if (!record.IsFolder)
+            text = QStringLiteral("Запись, ") + title;
+        else if (record.ChildCount < 0 || TitledAsParentEntry(record))
+            text = QStringLiteral("Папка, ") + title;
+        else
+            text = QStringLiteral("Папка, %1, %2").arg(title, RecordCountText(record.ChildCount));
         break;
     }
     if (cutId != 0 && record.Id == cutId) text += QStringLiteral(", вырезана для переноса");

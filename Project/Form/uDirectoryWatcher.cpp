@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <utility>
 
 TDirectoryWatcher::TDirectoryWatcher(QObject* parent)
     : QObject(parent), FRetry(new QTimer(this)), FLook(new QTimer(this)) {
@@ -39,6 +40,11 @@ void TDirectoryWatcher::Listen(TDirectoryFolder& folder) {
     });
     // The rows were read before the news came: what changed meanwhile is read now.
     news.listening = post([this] { Arrived(); });
+    news.lost = post([this] { emit NewsLost(); });
+    news.resumed = post([this] {
+        FResumed = true;
+        Arrived();
+    });
     news.unannounced = post([this, folder = &folder] {
         FFolder = folder;
         FolderShown();
@@ -54,6 +60,7 @@ void TDirectoryWatcher::Stop() {
     FRetry->stop();
     FLook->stop();
     FFolder = nullptr;
+    FResumed = false;
 }
 
 void TDirectoryWatcher::FolderShown() {
@@ -84,5 +91,10 @@ void TDirectoryWatcher::Arrived() {
         return;
     }
     FRetry->stop();
+    // The window's connection comes back before anything is read through it.
+    if (std::exchange(FResumed, false)) {
+        emit Resumed();
+        emit Changed();
+    }
     emit ShowChanges();
 }

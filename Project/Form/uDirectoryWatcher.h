@@ -34,6 +34,12 @@ signals:
     void ShowChanges();
     // The database does not announce changes: they are found by looking, a little later.
     void ChangesSlow();
+    // The news stopped coming: the server cannot be reached. Said once until they come again.
+    void NewsLost();
+    // The news comes again after the server went away (it restarted): the window's own
+    // connection may have gone with it, and what changed meanwhile was not told. Right before
+    // the rows may be read again (ShowChanges), when no dialog or box is open.
+    void Resumed();
 
 private:
     void Arrived();
@@ -41,6 +47,8 @@ private:
     std::unique_ptr<TDirectoryChangeListener> FListener;
     // Counts the listeners stopped: what a stopped one said is not taken.
     int FListening = 0;
+    // The news came again after a loss: Resumed is due with the next ShowChanges.
+    bool FResumed = false;
     QTimer* FRetry;
     QTimer* FLook;
     TDirectoryFolder* FFolder = nullptr;

@@ -58,6 +58,9 @@ QString CauseText(fb::OpenFailure cause, const std::string& path, bool onServer)
                         : QStringLiteral("Нет права на запись в файл базы данных.");
     case OpenFailure::NoServer:
         return QStringLiteral("Нет связи с сервером базы данных. Проверьте имя сервера и порт.");
+    case OpenFailure::NoAnswer:
+        return QStringLiteral("Сервер базы данных не отвечает: соединение принято, но ответа на "
+                              "него нет. Проверьте сеть и работу сервера.");
     case OpenFailure::Login:
         return QStringLiteral("Сервер базы данных не принял имя пользователя или пароль.");
     case OpenFailure::Missing:
@@ -135,6 +138,9 @@ bool TdmDB::OpenDirectory(fb::Attachment& db, const std::string& database, const
             error = CannotOpen + "\r\n" + where +
                     QStringLiteral("\r\nПроверьте, возможно уже запущена другая копия этой "
                                    "программы.");
+        else if (e.Cause() == fb::OpenFailure::NoAnswer)
+            // The client's own words would call the silence a refusal.
+            error = failed + "\r\n" + where + "\r\n" + CauseText(e.Cause(), address, onServer);
         else
             error = failed + "\r\n" + where + "\r\n" + CauseText(e.Cause(), address, onServer) +
                     "\r\n" + EngineText(e.what());
@@ -267,7 +273,7 @@ bool TdmDB::ConvertToUnicode(QString& error) {
         QStringLiteral("Не удалось перевести справочник в Юникод. Справочник не изменен.\r\n");
     std::string copy;
     try {
-        copy = PrepareCopy(globals::DBPath);
+        copy = PrepareCopy(globals::DBPath, TBackupReason::BeforeUnicode);
         fb::Attachment converted;
         converted.Open(copy, FUser, FPassword);
         ConvertDirectoryToUnicode(converted);

@@ -28,6 +28,27 @@ QString SizeText(std::uintmax_t size) {
            (mega ? QStringLiteral(" МБ") : QStringLiteral(" КБ"));
 }
 
+// Why a backup was made, as the list says it.
+QString ReasonText(TBackupReason reason) {
+    switch (reason) {
+    case TBackupReason::Daily:
+        return QStringLiteral("ежедневная");
+    case TBackupReason::BeforeEmptyingBin:
+        return QStringLiteral("перед очисткой корзины");
+    case TBackupReason::BeforeUndoingImport:
+        return QStringLiteral("перед отменой импорта");
+    case TBackupReason::ByUser:
+        return QStringLiteral("создана вручную");
+    case TBackupReason::BeforeRestore:
+        return QStringLiteral("перед восстановлением");
+    case TBackupReason::BeforeUnicode:
+        return QStringLiteral("перед переводом в Юникод");
+    case TBackupReason::Unknown:
+        break;
+    }
+    return QStringLiteral("—");
+}
+
 } // namespace
 
 TfBackups::TfBackups(QWidget* parent) : TfSimpleForm(parent) {
@@ -43,19 +64,26 @@ TfBackups::TfBackups(QWidget* parent) : TfSimpleForm(parent) {
     lvBackups->setRootIsDecorated(false);
     lvBackups->setAccessibleName(QStringLiteral("Резервные копии"));
     lvBackups->setUniformRowHeights(true);
-    lvBackups->setHeaderLabels(
-        {QStringLiteral("Дата"), QStringLiteral("Размер"), QStringLiteral("Записей")});
+    lvBackups->setHeaderLabels({QStringLiteral("Дата"), QStringLiteral("Размер"),
+                                QStringLiteral("Записей"), QStringLiteral("Причина")});
     lvBackups->header()->setStretchLastSection(false);
-    lvBackups->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    lvBackups->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     lvBackups->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     lvBackups->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    lvBackups->header()->setSectionResizeMode(3, QHeaderView::Stretch);
     layout->addWidget(lvBackups);
 
     auto* buttons = new QDialogButtonBox(this);
     btnRestore = buttons->addButton(QStringLiteral("Восстановить"), QDialogButtonBox::ActionRole);
     btnMakeBackup =
         buttons->addButton(QStringLiteral("Создать копию сейчас"), QDialogButtonBox::ActionRole);
-    buttons->addButton(QStringLiteral("Закрыть"), QDialogButtonBox::RejectRole);
+    QPushButton* btnClose =
+        buttons->addButton(QStringLiteral("Закрыть"), QDialogButtonBox::RejectRole);
+    // Enter in the list closes the window: replacing the directory is never one key away, and a
+    // focused "Восстановить" takes Space or a click.
+    btnRestore->setAutoDefault(false);
+    btnMakeBackup->setAutoDefault(false);
+    btnClose->setDefault(true);
     connect(btnRestore, &QPushButton::clicked, this, &TfBackups::actRestoreExecute);
     connect(btnMakeBackup, &QPushButton::clicked, this, &TfBackups::actMakeBackupExecute);
     connect(buttons, &QDialogButtonBox::rejected, this, &TfBackups::reject);
@@ -72,7 +100,7 @@ TfBackups::TfBackups(QWidget* parent) : TfSimpleForm(parent) {
                                           "делает администратор сервера."));
     }
     UpdateControls();
-    resize(520, 360);
+    resize(620, 360);
 }
 
 void TfBackups::LoadBackups(const std::string& focusPath) {
@@ -82,8 +110,9 @@ void TfBackups::LoadBackups(const std::string& focusPath) {
         auto* item = new QTreeWidgetItem(lvBackups);
         item->setText(0, QString::fromLatin1(BackupTimeText(backup.Made)));
         item->setText(1, SizeText(backup.Size));
-        item->setText(2, backup.Records < 0 ? QStringLiteral("—")
-                                            : QString::number(backup.Records));
+        item->setText(2,
+                      backup.Records < 0 ? QStringLiteral("—") : QString::number(backup.Records));
+        item->setText(3, ReasonText(backup.Reason));
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
         if (backup.Path == focusPath || (focusPath.empty() && FPaths.empty()))
@@ -119,8 +148,8 @@ void TfBackups::actRestoreExecute() {
         return;
     }
     FRestored = true;
-    msg::Information(this, QStringLiteral("Справочник восстановлен из резервной копии от ") +
-                               made + QStringLiteral("."));
+    msg::Information(this, QStringLiteral("Справочник восстановлен из резервной копии от ") + made +
+                               QStringLiteral("."));
     accept();
 }
 
@@ -129,7 +158,7 @@ void TfBackups::actMakeBackupExecute() {
     TDBBackupInfo made;
     try {
         const TWaitCursor wait;
-        made = MakeBackup(globals::DBPath);
+        made = MakeBackup(globals::DBPath, std::time(nullptr), TBackupReason::ByUser);
     } catch (const std::exception& e) {
         msg::Error(this, QStringLiteral("Резервная копия не создана.\r\n") +
                              QString::fromLocal8Bit(e.what()));

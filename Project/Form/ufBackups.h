@@ -1,6 +1,7 @@
 #pragma once
-// The backups of the local directory file: when each was made, its size and how many records
-// it holds; a chosen one can take the directory's place, and a new one can be made at once.
+// The backups of the local directory file: when each was made, its size, how many records it
+// holds and why it was made; a chosen one can take the directory's place, and a new one can be
+// made at once.
 #include "ufSimpleForm.h"
 
 #include <string>

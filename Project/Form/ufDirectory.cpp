@@ -27,7 +27,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
-#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 #include <QToolButton>
@@ -73,6 +72,8 @@ TfDirectory::TfDirectory(std::unique_ptr<TDirectoryFolder> folder, QWidget* pare
     connect(Bars.btnSite, &QToolButton::clicked, this, &TfDirectory::btnSiteClick);
     FormCreate();
     SetupTeam();
+    Bars.mnuHelp->addSeparator();
+    Bars.mnuHelp->addAction(actStayOnTop);
     OnApplicationIdle(this, [this] { ActionListUpdate(); });
 }
 
@@ -107,6 +108,12 @@ void TfDirectory::SetupActions() {
     actImportFile->setObjectName(QStringLiteral("actImportFile"));
     actImportFile->setToolTip(
         QStringLiteral("Загрузить раздел, сохраненный в файл другим справочником, в текущую папку"));
+    actStayOnTop = new QAction(QStringLiteral("Поверх других окон"), this);
+    actStayOnTop->setObjectName(QStringLiteral("actStayOnTop"));
+    actStayOnTop->setToolTip(
+        QStringLiteral("Окно справочника остается поверх окон других программ"));
+    actStayOnTop->setCheckable(true);
+    addAction(actStayOnTop);
     // The keypad's Enter counts as Enter.
     const TActionDesign design[] = {
         {ui->actEdit, 1, 0, {Qt::Key_F2, Qt::Key_F4}},
@@ -173,6 +180,7 @@ void TfDirectory::SetupActions() {
     Bind(ui->actPaste, &TfDirectory::actPasteExecute);
     Bind(ui->actUndo, &TfDirectory::actUndoExecute);
     Bind(ui->actRedo, &TfDirectory::actRedoExecute);
+    Bind(actStayOnTop, &TfDirectory::actStayOnTopExecute);
 }
 
 void TfDirectory::Bind(QAction* action, void (TfDirectory::*handler)()) {
@@ -281,12 +289,13 @@ void TfDirectory::FormCreate() {
     actWordWrapExecute();
     ui->actShowButtonCaptions->setChecked(globals::ShowButtonCaptions);
     actShowButtonCaptionsExecute();
+    actStayOnTop->setChecked(globals::StayOnTop);
     setWindowTitle(ShowText(globals::Title));
 }
 
 bool TfDirectory::OpenDirectory() {
     if (!fDirectory->InitView()) return false;
-    fDirectory->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    fDirectory->ApplyStayOnTop();
     return true;
 }
 
@@ -305,6 +314,9 @@ void TfDirectory::FormShow() {
     ui->vst->SetDefaultNodeHeight(ui->vst->font().pointSize() * 20 / 8);
     SetNodesHeight(ui->vst, ui->vst->DefaultNodeHeight());
     SetItemsFontSize(this, globals::FontSize);
+    // Placed before it is mapped, so that it comes up where the user left it.
+    FShownAt.start();
+    FPlacedAsKept = PlaceAsKept();
     // The user guide opens by itself once per settings file: the mark is cleared first, so a
     // guide that cannot be shown does not come back at every start.
     // It opens once the window itself is up, so that the guide comes up above it.
@@ -315,24 +327,8 @@ void TfDirectory::FormShow() {
     tmrStart->start();
 }
 
-void TfDirectory::tmrStartTimer() {
-    tmrStart->stop();
-    // Every button of the main toolbar stays in sight: the design width grows by what the
-    // buttons beyond the original set take, and only when they do not fit. The buttons have
-    // their styled sizes once the window is up.
-    const int toolbarWidth = Bars.ToolbarWidth(*ui);
-    if (width() < toolbarWidth) resize(toolbarWidth, height());
-    MoveToCorner();
-}
-
-void TfDirectory::MoveToCorner() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect frame = frameGeometry();
-    move(screen->geometry().width() - frame.width(),
-         screen->availableGeometry().height() - frame.height());
-}
-
 void TfDirectory::FormDestroy() {
+    KeepWindowState();
     // The rows go first: they refer to the model's records.
     ui->vst->Clear();
     FFolder->Clear();
@@ -354,7 +350,16 @@ bool TfDirectory::GetParentId(int id, int& parentId, TCommandFailure& failure) {
 // rows show first, their folders' counts of children right after: a district's top level has a
 // great many records below it to count.
 bool TfDirectory::InitView() {
-    const bool shown = ReloadFolder(0, 0, false);
+    // The folder the user worked in last, while it is still there; else the top level. A kept
+    // folder that cannot be read gives way to the top level without a word.
+    bool shown = false;
+    FStartFolder = 0;
+    if (globals::LastFolder > 0 && FFolder->FolderExists(globals::LastFolder)) {
+        TCommandFailure ignored;
+        shown = TryReloadFolder(globals::LastFolder, 0, ignored, false);
+        if (shown) FStartFolder = globals::LastFolder;
+    }
+    if (!shown) shown = ReloadFolder(0, 0, false);
     if (shown && FFolder->CountsPending() && !FCountsAfterPaint) {
         FCountsAfterPaint = ui->vst->viewport();
         FCountsAfterPaint->installEventFilter(this);
@@ -470,8 +475,7 @@ void TfDirectory::ApplyFilter(const std::string& text) {
         // The rows stand in the model's order.
         const int row = ui->vst->AbsoluteIndex(node);
         const bool visible = FFolder->RowMatches(row);
-        if (filtering && visible && !matched &&
-            FFolder->KindOf(FFolder->Items().Items(row)) != TRowKind::ParentEntry)
+        if (filtering && visible && !matched && !TitledAsParentEntry(*FFolder->Items().Items(row)))
             matched = SelectNode(ui->vst, node);
         ui->vst->SetVisible(node, visible);
     }
@@ -528,6 +532,8 @@ void TfDirectory::ActionListUpdate() {
     const bool inBin = InBin();
     const bool binRowFocused = focused && focusedKind == TRowKind::BinRow;
     const bool recordFocused = focused && focusedKind == TRowKind::Record;
+    // A stored record titled "..." is shown like the way back up and, like it, not edited.
+    const bool dotsFocused = focused && TitledAsParentEntry(*focused);
     // A record the filter hides is not acted on unseen.
     const bool focusedShown = recordFocused && ui->vst->IsVisible(ui->vst->FocusedNode());
     // A change waiting for its backup comes first: no other one deletes in between.
@@ -540,7 +546,7 @@ void TfDirectory::ActionListUpdate() {
     set(ui->actEscapeToParent, !filterActive && !atTopLevel);
     // The bin's records are shown one level deep: its folders are not entered.
     set(ui->actEnterToChilds, folderFocused && (!inBin || parentEntryFocused));
-    set(ui->actEdit, recordFocused && !inBin);
+    set(ui->actEdit, recordFocused && !inBin && !dotsFocused);
     set(ui->actDelete, focusedShown);
     set(ui->actNew, !inBin);
     set(ui->actNewFolder, !inBin);

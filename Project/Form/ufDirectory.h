@@ -8,6 +8,8 @@
 #include "uDirectoryFolder.h"
 #include "ufSimpleForm.h"
 
+#include <QElapsedTimer>
+#include <QRect>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +21,7 @@ class QTimer;
 class TVirtualNode;
 class TfDirectorySearch;
 class TBackupScheduler;
+enum class TBackupReason;
 class TQuickPaste;
 class TDirectoryWatcher;
 enum class TVTDropPosition;
@@ -115,6 +118,9 @@ public:
     // Opens the same database again (the server went away and came back) and rereads the shown
     // folder; false, the user told why, when it still cannot be reached.
     bool ReconnectDatabase();
+    // Other users' news come again after the server went away: the window's own connection is
+    // opened again.
+    void ServerBack();
     QAction* actDatabaseConnection;
     // Keeps backups of the local file (the one of the day at once, if due); none for a server's
     // directory, whose backups are its administrator's.
@@ -164,6 +170,14 @@ public:
     // Clears the mark of actCut.
     void ClearCut();
 
+    // ---- The window's place ----
+    // "Поверх других окон": the window stays above other programs' windows, or not.
+    void actStayOnTopExecute();
+    QAction* actStayOnTop;
+    // The place, size and folder the user left the window in go into the settings, once she
+    // moved or resized it or went into another folder since it opened.
+    void KeepWindowState();
+
     // ---- Controls made in code (the rest come from the form's design) ----
     TDirectoryBars Bars;
     QTimer* tmrCopy;
@@ -174,6 +188,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // Shows the outcome of a change: the folder and record it names, then its failure below
@@ -227,7 +243,7 @@ private:
     void ShowStatusMessage(const QString& text);
     void UndoStep(bool redo);
     // Runs a change that deletes records for good once a backup of the local file is made.
-    void AfterBackup(std::function<void()> change);
+    void AfterBackup(TBackupReason reason, std::function<void()> change);
     // The title on the clipboard and the copy message in the status bar.
     void CopyTitle(const std::string& title);
     // Opens the help page of the code above this window.
@@ -255,6 +271,21 @@ private:
     void btnSiteClick();
     void tmrStartTimer();
     void MoveToCorner();
+    // Gives the window the size and place kept in the settings; false, the place not given, when
+    // none is kept or the kept place is on no screen now.
+    bool PlaceAsKept();
+    // Sets the window's stay-on-top state as the action has it, without hiding the window.
+    void ApplyStayOnTop();
+    // Takes a move or resize by the window system while the window settles as the place it was
+    // put in.
+    void WindowManagerPlaced(const QEvent* event);
+    // Where the window was once it was placed (by this window, then by the window manager while
+    // it settles); the user's own moves and resizes come later.
+    QRect FPlacedGeometry;
+    QElapsedTimer FShownAt;
+    bool FPlacedAsKept = false;
+    // The folder shown at start.
+    int FStartFolder = 0;
 
     // The designed controls (the record list, the bars, the actions), by their design names.
     std::unique_ptr<Ui::TfDirectory> ui;

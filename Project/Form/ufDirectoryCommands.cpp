@@ -3,6 +3,7 @@
 #include "codec/Codec.h"
 #include "gui/FileDialog.h"
 #include "gui/MessageBox.h"
+#include "uDBBackup.h"
 #include "uDBDirectoryExchange.h"
 #include "uDirectoryDrop.h"
 #include "uDirectoryRows.h"
@@ -28,9 +29,23 @@ QString ShowText(const std::string& text) {
     return codec::ToQt(text);
 }
 
-// Exchange texts kept as files: plain text, as the clipboard carries them.
-QString SectionFileFilter() {
-    return QStringLiteral("Раздел справочника (*.txt);;Все файлы (*)");
+// Exchange texts kept as files: plain text, as the clipboard carries them. A section is looked
+// for among every file, whatever name it was given: its first line tells what it is.
+const QString SectionFiles = QStringLiteral("Раздел справочника (*.txt)");
+const QString EveryFile = QStringLiteral("Все файлы (*)");
+
+// The name proposed for a section's file: its title, without what a file name cannot hold here
+// or on a stick it travels on, and not hidden.
+QString SectionFileName(const std::string& title) {
+    QString name = ShowText(title);
+    for (QChar& c : name)
+        if (c < QChar(u' ') || QStringView(u"/\\:*?\"<>|").contains(c)) c = u' ';
+    name = name.simplified();
+    while (name.startsWith(u'.'))
+        name.remove(0, 1);
+    // Cyrillic letters take two bytes of a file name, which may hold 255.
+    name = name.left(100).trimmed();
+    return (name.isEmpty() ? QStringLiteral("Раздел") : name) + QStringLiteral(".txt");
 }
 
 QString Quoted(const std::string& title) {
@@ -83,6 +98,11 @@ void TfDirectory::actEditExecute(QAction* sender) {
     KeepAbove(dialog.get(), this);
     TDirectory edited = opened;
     dialog->SetDirectory(&edited);
+    if (!created)
+        dialog->SetHeldCount([this, id = opened.Id](int& count) {
+            TCommandFailure ignored;
+            return FFolder->CountHeld(id, count, ignored);
+        });
     const int result = dialog->exec();
     // The dialog has no owner to hand the keyboard back to.
     activateWindow();
@@ -131,6 +151,11 @@ void TfDirectory::actEditExecute(QAction* sender) {
                                      "Изменения не сохранены."),
                       outcome.Failure);
         break;
+    case TSaveResult::HoldsRecords:
+        ReportFailure(QStringLiteral("Папка осталась папкой: пока вы редактировали ее, в нее "
+                                     "добавлены записи.\r\nИзменения не сохранены."),
+                      outcome.Failure);
+        break;
     }
 }
 
@@ -148,10 +173,6 @@ void TfDirectory::StoreNewRecord(const TDirectory& created) {
     const TEditOutcome outcome = FEditor.Create(created, PlaceAfterFocused(true));
     ShowOutcome(outcome, QStringLiteral("Не удалось сохранить запись в базе данных.\r\n"
                                         "Запись не создана."));
-    if (outcome.Unplaced)
-        ReportFailure(QStringLiteral("Запись сохранена, но ее место в папке записать в базу данных "
-                                     "не удалось.\r\nЗапись показана там, где она хранится."),
-                      outcome.Failure);
 }
 
 void TfDirectory::DoMoveDirectory(QAction* sender) {
@@ -249,8 +270,11 @@ void TfDirectory::actExportClipboardExecute() {
 }
 
 void TfDirectory::actExportFileExecute() {
+    const TDirectory* focused = FocusedDirectory();
+    if (!focused) return;
     const QString path = filedialog::Choose(this, true, QStringLiteral("Сохранить раздел в файл"),
-                                            SectionFileFilter());
+                                            SectionFiles + QStringLiteral(";;") + EveryFile,
+                                            SectionFileName(focused->Title), QStringLiteral("txt"));
     if (path.isEmpty()) return;
     bool written = true;
     QString failure;
@@ -292,8 +316,9 @@ void TfDirectory::actImportClipboardExecute() {
 }
 
 void TfDirectory::actImportFileExecute() {
-    const QString path = filedialog::Choose(
-        this, false, QStringLiteral("Загрузить раздел из файла"), SectionFileFilter());
+    const QString path =
+        filedialog::Choose(this, false, QStringLiteral("Загрузить раздел из файла"),
+                           EveryFile + QStringLiteral(";;") + SectionFiles);
     if (!path.isEmpty()) ImportSectionFile(path);
 }
 
@@ -375,18 +400,17 @@ void TfDirectory::ImportSection(const TSectionText& read) {
 }
 
 void TfDirectory::actPasteListExecute() {
-    const std::string text = codec::FromQt(QGuiApplication::clipboard()->text());
-    if (const std::string bad =
-            StoresOnlyWin1251(CommandDatabase) ? codec::NotInWin1251(text) : std::string();
-        !bad.empty()) {
-        msg::Error(this, codec::ToQt(UnstorableCharactersMessage(bad)) +
-                             QStringLiteral("\r\nСписок не вставлен."));
-        return;
-    }
     TKvList list;
-    std::string error;
-    if (!ReadKvList(text, list, error)) {
-        msg::Information(this, ShowText(error));
+    QString error;
+    switch (ReadKvListText(QGuiApplication::clipboard()->text(), list, error,
+                           StoresOnlyWin1251(CommandDatabase))) {
+    case TKvListRead::Read:
+        break;
+    case TKvListRead::Unstorable:
+        msg::Error(this, error);
+        return;
+    case TKvListRead::Refused:
+        msg::Information(this, error);
         return;
     }
     if (!msg::Confirm(this, ShowText(KvListConfirmMessage(list)))) return;
@@ -468,7 +492,7 @@ void TfDirectory::actEmptyBinExecute() {
                                 .arg(RecordCountText(count))))
         return;
     const int neighbourId = NeighbourId();
-    AfterBackup([this, neighbourId] {
+    AfterBackup(TBackupReason::BeforeEmptyingBin, [this, neighbourId] {
         ShowOutcome(FEditor.EmptyBin(FFolder->FolderId(), neighbourId),
                     QStringLiteral("Не удалось очистить корзину."));
     });
@@ -590,7 +614,7 @@ void TfDirectory::DropText(const QString& text) {
 
 void TfDirectory::actUndoExecute() {
     if (FEditor.UndoDeletesForGood())
-        AfterBackup([this] { UndoStep(false); });
+        AfterBackup(TBackupReason::BeforeUndoingImport, [this] { UndoStep(false); });
     else
         UndoStep(false);
 }

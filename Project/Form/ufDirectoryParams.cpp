@@ -3,8 +3,14 @@
 #include "codec/Codec.h"
 #include "gui/MessageBox.h"
 #include "uDBDirectory.h"
+#include "uDBDirectoryMove.h"
 #include "uGlobals.h"
 #include "ui_ufDirectoryParams.h"
+
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <algorithm>
 
 namespace {
 
@@ -30,7 +36,6 @@ TfDirectoryParams::TfDirectoryParams(QWidget* parent)
     : TfSimpleDialog(parent), ui(std::make_unique<Ui::TfDirectoryParams>()) {
     ui->setupUi(grp());
     setWindowTitle(QStringLiteral("Реквизиты записи справочника"));
-    resize(484, 418);
     ui->eTitle->setMaxLength(DirectoryTitleLength);
     // The record's fields come first, the buttons last; the title has the keyboard.
     setTabOrder(ui->eTitle, ui->eDesc);
@@ -40,6 +45,26 @@ TfDirectoryParams::TfDirectoryParams(QWidget* parent)
     QFont dialogFont = font();
     dialogFont.setPointSize(globals::FontSize);
     setFont(dialogFont);
+    FitToFont();
+}
+
+void TfDirectoryParams::FitToFont() {
+    const QFontMetrics metrics = fontMetrics();
+    // The style pads a button's caption by pixels: a large caption would touch its edges.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setMinimumSize(
+            std::max(button->sizeHint().width(),
+                     metrics.horizontalAdvance(button->text()) + 4 * metrics.averageCharWidth()),
+            std::max(button->sizeHint().height(), metrics.lineSpacing() * 7 / 4));
+    // Room for some ten lines of forty characters in the description, beyond what it asks for
+    // itself; on a small screen it gives way first.
+    const int frame =
+        2 * ui->eDesc->frameWidth() + 2 * int(ui->eDesc->document()->documentMargin());
+    const QSize lines(40 * metrics.averageCharWidth() + frame, 10 * metrics.lineSpacing() + frame);
+    const QSize wanted = sizeHint() + (lines - ui->eDesc->sizeHint()).expandedTo(QSize(0, 0));
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QSize room = shown ? shown->availableGeometry().size() * 9 / 10 : wanted;
+    resize(QSize(484, 418).expandedTo(wanted).boundedTo(room).expandedTo(minimumSizeHint()));
 }
 
 TfDirectoryParams::~TfDirectoryParams() = default;
@@ -67,6 +92,15 @@ bool TfDirectoryParams::ControlsAcceptable() {
                                  .arg(field.name, bad) +
                              codec::ToQt(ConvertibleToUnicodeNote()));
         field.control->setFocus();
+        return false;
+    }
+    // Its records would be out of every window's reach under an entry.
+    int held = 0;
+    if (FDirectory->IsFolder && !ui->cbIsFolder->isChecked() && FHeldCount && FHeldCount(held) &&
+        held > 0) {
+        msg::Error(this, codec::ToQt(FolderHoldsRecordsMessage(held)));
+        ui->cbIsFolder->setChecked(true);
+        ui->cbIsFolder->setFocus();
         return false;
     }
     return true;

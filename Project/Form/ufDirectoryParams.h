@@ -3,6 +3,7 @@
 #include "uDirectory.h"
 #include "ufSimpleDialog.h"
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -20,6 +21,11 @@ public:
     // The directory's text columns are Windows-1251 (a file made before Unicode): what they
     // cannot hold is refused.
     void SetOnlyWin1251(bool only) { FOnlyWin1251 = only; }
+    // Asked, when OK would make the folder an entry, how many records it holds (false: it cannot
+    // tell, and the write decides); a folder that holds any stays a folder.
+    void SetHeldCount(std::function<bool(int& count)> heldCount) {
+        FHeldCount = std::move(heldCount);
+    }
 
 protected:
     void DataToControls() override;
@@ -29,7 +35,12 @@ protected:
     bool ControlsAcceptable() override;
 
 private:
+    // The design size at the usual font sizes; larger for a larger font, as far as the screen
+    // allows, so that the captions keep room around them and the description lines to write in.
+    void FitToFont();
+
     std::unique_ptr<Ui::TfDirectoryParams> ui;
     TDirectory* FDirectory = nullptr;
     bool FOnlyWin1251 = false;
+    std::function<bool(int& count)> FHeldCount;
 };

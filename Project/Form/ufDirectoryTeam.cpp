@@ -56,6 +56,12 @@ void TfDirectory::SetupTeam() {
             "сообщает о них. Чтобы они были видны сразу, администратору сервера нужно выполнить "
             "scripts/server-db.sh upgrade"));
     });
+    connect(FWatcher, &TDirectoryWatcher::NewsLost, this, [this] {
+        Bars.lblFilter->setText(QStringLiteral(
+            "Нет связи с сервером базы данных: изменения других пользователей не видны. "
+            "Программа подключится снова, как только сервер ответит."));
+    });
+    connect(FWatcher, &TDirectoryWatcher::Resumed, this, &TfDirectory::ServerBack);
     UpdateCaption();
 }
 
@@ -176,6 +182,16 @@ bool TfDirectory::ReconnectDatabase() {
     return true;
 }
 
+void TfDirectory::ServerBack() {
+    // Nothing was being done (no dialog or box is open): the window's own connection, gone with
+    // the server as a rule, is opened again without asking. A failure waits for the user's next
+    // action, which offers to reconnect.
+    QString error;
+    if (dmDB && !dmDB->Reconnect(error)) return;
+    Bars.lblFilter->setText(QStringLiteral("Связь с сервером базы данных восстановлена."));
+    DirectoryChanged();
+}
+
 // ---- Backups of the local file ----
 
 void TfDirectory::KeepBackups() {
@@ -189,9 +205,9 @@ void TfDirectory::KeepBackups() {
     FBackups->StartDaily();
 }
 
-void TfDirectory::AfterBackup(std::function<void()> change) {
+void TfDirectory::AfterBackup(TBackupReason reason, std::function<void()> change) {
     if (FBackups)
-        FBackups->BackupThen(std::move(change));
+        FBackups->BackupThen(reason, std::move(change));
     else
         change();
 }

@@ -1,7 +1,6 @@
 #include "uBackupScheduler.h"
 
 #include "firebird/Firebird.h"
-#include "uDBBackup.h"
 
 #include <QPointer>
 
@@ -11,25 +10,26 @@ TBackupScheduler::TBackupScheduler(std::string databasePath, QObject* parent)
 TBackupScheduler::~TBackupScheduler() = default;
 
 void TBackupScheduler::StartDaily() {
-    if (BackupDue(FDatabasePath, std::time(nullptr))) BackupThen();
+    if (BackupDue(FDatabasePath, std::time(nullptr))) BackupThen(TBackupReason::Daily);
 }
 
-void TBackupScheduler::BackupThen(std::function<void()> then) {
+void TBackupScheduler::BackupThen(TBackupReason reason, std::function<void()> then) {
     ++FPending;
     // One backup at a time: the one before has ended (or runs to its end here first).
     std::jthread before = std::move(FThread);
-    FThread = std::jthread([this, before = std::move(before), then = std::move(then)]() mutable {
-        if (before.joinable()) before.join();
-        QString failure;
-        try {
-            MakeBackup(FDatabasePath);
-        } catch (const std::exception& e) {
-            failure = QString::fromLocal8Bit(e.what());
-        }
-        // Queued to the owner's thread; dropped when the owner is gone by then.
-        QMetaObject::invokeMethod(
-            this, [this, failure, then] { Finished(failure, then); }, Qt::QueuedConnection);
-    });
+    FThread =
+        std::jthread([this, reason, before = std::move(before), then = std::move(then)]() mutable {
+            if (before.joinable()) before.join();
+            QString failure;
+            try {
+                MakeBackup(FDatabasePath, std::time(nullptr), reason);
+            } catch (const std::exception& e) {
+                failure = QString::fromLocal8Bit(e.what());
+            }
+            // Queued to the owner's thread; dropped when the owner is gone by then.
+            QMetaObject::invokeMethod(
+                this, [this, failure, then] { Finished(failure, then); }, Qt::QueuedConnection);
+        });
 }
 
 void TBackupScheduler::Finished(const QString& failure, const std::function<void()>& then) {

@@ -1,9 +1,11 @@
 #pragma once
-// The program's backups of its local file, made beside the window on a thread of their own (with
-// the engine's own connection), so that the window never waits for one. What became of each
-// comes back to the thread that owns the scheduler as queued signals.
+// The program's backups of its local file, made beside the window on a thread of their own (the
+// engine's tools working in processes of their own), so that the window never waits for one. What
+// became of each comes back to the thread that owns the scheduler as queued signals.
 #include <QObject>
 #include <QString>
+
+#include "uDBBackup.h"
 
 #include <functional>
 #include <memory>
@@ -21,7 +23,7 @@ public:
     void StartDaily();
     // Starts a backup (after the one running, if any); `then` runs on the owner's thread once it
     // has ended, made or not: the change it guards comes after it.
-    void BackupThen(std::function<void()> then = {});
+    void BackupThen(TBackupReason reason, std::function<void()> then = {});
     // Whether a backup runs or waits to.
     bool Busy() const { return FPending > 0; }
 

@@ -21,8 +21,36 @@ const std::vector<std::string>& WriteTransactionParams() {
     return params;
 }
 
+const std::vector<std::string>& WaitingWriteTransactionParams() {
+    static const std::vector<std::string> params = {"read_committed", "rec_version",
+                                                    "lock_timeout=3"};
+    return params;
+}
+
 namespace {
 thread_local TCommandFailure LastFailure;
+
+// How many times InWaitingTransaction runs its body while conflicts remain.
+constexpr int ConflictAttempts = 5;
+
+bool IsConflict(const std::exception& error) {
+    const auto* engine = dynamic_cast<const fb::Error*>(&error);
+    if (!engine) return false;
+    for (const intptr_t code :
+         {isc_deadlock, isc_update_conflict, isc_lock_conflict, isc_lock_timeout})
+        if (engine->Has(code)) return true;
+    return false;
+}
+
+// What the user reads of a failure: the engine's own words, unless a sentence of ours says it.
+std::string FailureText(const std::exception& error) {
+    if (dynamic_cast<const fb::NoAnswerError*>(&error))
+        return std::string("Сервер базы данных не отвечает: действие прервано.");
+    if (IsConflict(error))
+        return std::string("Те же записи в это же время изменял другой пользователь. "
+                           "Повторите действие.");
+    return error.what();
+}
 
 // Rolls back without letting a failure of the rollback itself escape.
 void SafeRollback(fb::Transaction& transaction) {
@@ -61,6 +89,25 @@ bool InOwnTransaction(fb::Attachment* database, const std::vector<std::string>& 
         SetLastCommandFailure(error);
         SafeRollback(transaction);
         return false;
+    }
+}
+
+bool InWaitingTransaction(const std::function<bool(fb::Transaction&)>& body) {
+    for (int attempt = 1;; ++attempt) {
+        fb::Transaction transaction(CommandDatabase);
+        transaction.Params() = WaitingWriteTransactionParams();
+        bool done = false;
+        try {
+            transaction.StartTransaction();
+            done = body(transaction);
+            if (done) transaction.Commit();
+        } catch (const std::exception& error) {
+            SetLastCommandFailure(error);
+            done = false;
+        }
+        SafeRollback(transaction);
+        if (done) return true;
+        if (!LastFailure.Conflict || attempt == ConflictAttempts) return false;
     }
 }
 
@@ -136,7 +183,7 @@ void SetLastCommandError(const std::string& reason) {
 }
 
 void SetLastCommandFailure(const std::exception& error) {
-    LastFailure = {error.what(), KindOf(error)};
+    LastFailure = {FailureText(error), KindOf(error), IsConflict(error)};
 }
 
 fb::FieldValue QueryField(const fb::Query& query, const std::string& name) {

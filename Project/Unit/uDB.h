@@ -35,6 +35,9 @@ struct TCommandFailure {
     // The engine's own message, or the reason the command gave.
     std::string Text;
     TFailureKind Kind = TFailureKind::None;
+    // Another transaction's change of the same rows stood in the way: the same work may succeed
+    // when tried again.
+    bool Conflict = false;
 };
 
 // Why the latest failure of a command, HasRows or NextGeneratorValue happened. Cleared when a
@@ -52,6 +55,13 @@ void SetLastCommandFailure(const std::exception& error);
 // false.
 bool InOwnTransaction(fb::Attachment* database, const std::vector<std::string>& params,
                       const std::function<void(fb::Transaction&)>& body);
+// Runs `body` in a write transaction of its own on CommandDatabase that waits a little for rows
+// another transaction holds, instead of failing at once, and commits it when the body gives true.
+// A conflict that remains (the other committed a change of the same rows meanwhile, or the two
+// waited for each other) runs the body again in a new transaction, a few times at most. The body
+// runs its commands in the transaction given and gives false when one failed; nothing is then
+// written, and LastCommandFailure says why.
+bool InWaitingTransaction(const std::function<bool(fb::Transaction&)>& body);
 // Runs `body` on the calling thread over a connection of its own, opened like `like`, which the
 // commands of this thread use meanwhile (the one before afterwards); the connection ends with it,
 // rolling back what the body left open. For work beside the window's thread. False when there is
@@ -65,6 +75,9 @@ fb::FieldValue QueryField(const fb::Query& query, const std::string& name);
 // Parameters of the transactions made for reading and for writing.
 const std::vector<std::string>& ReadTransactionParams();
 const std::vector<std::string>& WriteTransactionParams();
+// For writing while waiting a little (seconds, below the time a server may take to answer) for
+// rows another transaction holds.
+const std::vector<std::string>& WaitingWriteTransactionParams();
 
 class TDBCmd {
 public:

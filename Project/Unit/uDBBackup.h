@@ -1,10 +1,16 @@
 #pragma once
-// Backups of the local directory file, made by the engine's own backup while the program works:
-// one file per backup in the folder "Backups/" beside the database, named by the local date and
-// time it was made ("yyyy.mm.dd-hh.nn.ss.fbk"). The newest backup of each of the latest
-// KeptDailyBackups days and of each of the latest KeptWeeklyBackups weeks is kept, and every
-// backup of the current day; the rest go when a backup is made. A database on a server is backed
-// up by its administrator, not by the program.
+// Backups of the local directory file, made by the engine's own backup tool (gbak) while the
+// program works: one file per backup in the folder "Backups/" beside the database, named by the
+// local date and time it was made ("yyyy.mm.dd-hh.nn.ss.fbk"). The newest backup of each of the
+// latest KeptDailyBackups days and of each of the latest KeptWeeklyBackups weeks is kept, and
+// every backup of the current day; the rest go when a backup is made. A database on a server is
+// backed up by its administrator, not by the program.
+//
+// The tools run as processes of their own, so that the memory a backup or a restore of a large
+// directory takes goes back with them instead of staying with the program's engine. The embedded
+// engine lets one process at a time have a file, so a backup holds the database's pages still
+// for a moment (the engine's backup lock: changes go to a delta file meanwhile), copies the file,
+// lets it go on, and has the tool back up the copy.
 //
 // Backups and restores of one process run one at a time: a restore waits for a backup that runs
 // in the background, so that neither reads a file the other replaces.
@@ -17,6 +23,17 @@
 constexpr int KeptDailyBackups = 7;
 constexpr int KeptWeeklyBackups = 4;
 
+// Why a backup was made. Kept beside it; a backup made by an older version tells none.
+enum class TBackupReason {
+    Unknown,
+    Daily,
+    BeforeEmptyingBin,
+    BeforeUndoingImport,
+    ByUser,
+    BeforeRestore,
+    BeforeUnicode
+};
+
 struct TDBBackupInfo {
     // The backup file.
     std::string Path;
@@ -25,6 +42,7 @@ struct TDBBackupInfo {
     std::uintmax_t Size = 0;
     // Records of the directory it holds (the bin's included); -1 when not known.
     int Records = -1;
+    TBackupReason Reason = TBackupReason::Unknown;
 };
 
 // The folder of the backups of a database file, ending with "/".
@@ -46,8 +64,10 @@ std::vector<TDBBackupInfo> ListBackups(const std::string& databasePath);
 bool BackupDue(const std::string& databasePath, std::time_t now);
 
 // Backs the database up now and removes the backups no longer kept. Raises fb::Error with the
-// reason when no backup could be made; a half-written one is removed.
-TDBBackupInfo MakeBackup(const std::string& databasePath, std::time_t now = std::time(nullptr));
+// reason when no backup could be made; a half-written one is removed, and one left by a process
+// killed while it made a backup counts as none (it goes at the next backup).
+TDBBackupInfo MakeBackup(const std::string& databasePath, std::time_t now = std::time(nullptr),
+                         TBackupReason reason = TBackupReason::ByUser);
 
 // A restore of an open database in two steps, so that its connections go only for the moment
 // the file is replaced: PrepareRestore backs up the current file (a backup that fails stops
@@ -57,10 +77,10 @@ TDBBackupInfo MakeBackup(const std::string& databasePath, std::time_t now = std:
 std::string PrepareRestore(const std::string& backupPath, const std::string& databasePath);
 void ReplaceDatabase(const std::string& restoredPath, const std::string& databasePath);
 // A copy of the database to change whole before it takes the database's place: backs the
-// database up (the backup is kept as any other) and restores that backup beside it, returning
-// the copy's path for ReplaceDatabase. Raises fb::Error with the reason; nothing is left of a
-// copy that failed.
-std::string PrepareCopy(const std::string& databasePath);
+// database up for `reason` (the backup is kept as any other) and restores that backup beside
+// it, returning the copy's path for ReplaceDatabase. Raises fb::Error with the reason; nothing
+// is left of a copy that failed.
+std::string PrepareCopy(const std::string& databasePath, TBackupReason reason);
 
 // For a database that cannot be opened: restores the newest backup that restores and opens in
 // its place, keeping the unusable file in the backups folder ("...damaged.fdb"). Returns the

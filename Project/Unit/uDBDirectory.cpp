@@ -221,22 +221,15 @@ bool TDBDirectoryParentIdCmd::Execute() {
     });
 }
 
-// ---- Save ----
+// ---- Insert ----
 
-bool TDBDirectorySaveCmd::Run(TDirectory& directory, fb::Transaction* transaction) {
-    TDBDirectorySaveCmd cmd(transaction);
-    cmd.FDirectory = &directory;
-    return cmd.Execute();
-}
-
-bool TDBDirectoryInsertCmd::Run(TDirectory& directory, fb::Transaction* transaction) {
+bool TDBDirectoryInsertCmd::Run(const TDirectory& directory, fb::Transaction* transaction) {
     TDBDirectoryInsertCmd cmd(transaction);
     cmd.FDirectory = &directory;
-    cmd.FInsertOnly = true;
     return cmd.Execute();
 }
 
-bool TDBDirectorySaveCmd::Execute() {
+bool TDBDirectoryInsertCmd::Execute() {
     return Guard([&] {
         // No row has an Id below 1: -1 is what a failed generator draw gives.
         if (FDirectory->Id <= 0) {
@@ -247,18 +240,15 @@ bool TDBDirectorySaveCmd::Execute() {
             SetLastCommandError(DirectoryTitleTooLongMessage());
             return Fail();
         }
-        if (FDirectory->DescriptionPending)
-            return Refuse("Описание записи не прочитано из базы данных.");
-        bool exists = false;
-        if (!FInsertOnly) {
-            SetSQL("SELECT d.idd FROM directory d WHERE d.idd = :idd");
-            Param("IDD").AsInteger(FDirectory->Id);
-            exists = Exec();
+        // A window still showing a folder that someone made an entry meanwhile would store the
+        // record where no window reaches it.
+        if (FDirectory->ParentId > 0) {
+            SetSQL("SELECT d.kind FROM directory d WHERE d.idd = :idd");
+            Param("IDD").AsInteger(FDirectory->ParentId);
+            if (Exec() && Field("KIND").AsInteger() != 1)
+                return Refuse("Папка, в которой создается запись, больше не папка.");
         }
-        SetSQL(exists ? "UPDATE directory SET id_parent = :id_parent, order_position = "
-                        ":order_position, title = :title, description = :description, kind = "
-                        ":kind, flags = :flags WHERE idd = :idd"
-                      : DirectoryInsertSQL);
+        SetSQL(DirectoryInsertSQL);
         SetRecordParams(*FQuery, *FDirectory);
         Exec();
         return Commit();
@@ -335,29 +325,6 @@ bool TDBDirectoryReadChainCmd::Execute() {
             FQuery->Close();
             // Nothing read from where this statement started: the chain ends there.
             if (id == from) break;
-        }
-        return Commit();
-    });
-}
-
-// ---- Order positions ----
-
-bool TDBDirectoriesOrderUpdateCmd::Run(TDirectoryList& list, fb::Transaction* transaction) {
-    TDBDirectoriesOrderUpdateCmd cmd(transaction);
-    cmd.FList = &list;
-    return cmd.Execute();
-}
-
-bool TDBDirectoriesOrderUpdateCmd::Execute() {
-    return Guard([&] {
-        SetSQL("UPDATE directory SET order_position = :order_position WHERE idd = :idd");
-        for (int i = 0; i < FList->Count(); ++i) {
-            TDirectory* record = FList->Items(i);
-            if (!record->Modified) continue;
-            Param("IDD").AsInteger(record->Id);
-            Param("ORDER_POSITION").AsInteger(record->OrderPosition);
-            Exec();
-            record->Modified = false;
         }
         return Commit();
     });

@@ -114,29 +114,18 @@ protected:
     int* FParentId = nullptr;
 };
 
-// Inserts the record's row, or updates it when a row with its Id exists. A title longer than
-// the column is refused (LastCommandError tells why), never cut; so is a record whose
-// description is still pending, whose empty Description would wipe the stored one.
-class TDBDirectorySaveCmd : public TDBWriteCmd {
+// Stores a new record. A row that already has the record's Id fails the command and stays as it
+// was; so does an Id below 1 (a failed draw), and a parent that is an entry. A title longer than
+// the column is refused (LastCommandError tells why), never cut. Its place among the others is
+// TDBDirectoryPlaceCmd's; an edit of a stored record is TDBDirectoryCheckedUpdateCmd's.
+class TDBDirectoryInsertCmd : public TDBWriteCmd {
 public:
-    static bool Run(TDirectory& directory, fb::Transaction* transaction = nullptr);
+    static bool Run(const TDirectory& directory, fb::Transaction* transaction = nullptr);
 
 protected:
     using TDBWriteCmd::TDBWriteCmd;
     bool Execute() override;
-    TDirectory* FDirectory = nullptr;
-    // A record made just now: a row with its Id fails the command instead of being overwritten.
-    bool FInsertOnly = false;
-};
-
-// Stores a new record: like the save command, but a row that already has the record's Id fails
-// the command and stays as it was. Its place among the others is TDBDirectoryPlaceCmd's.
-class TDBDirectoryInsertCmd : public TDBDirectorySaveCmd {
-public:
-    static bool Run(TDirectory& directory, fb::Transaction* transaction = nullptr);
-
-protected:
-    using TDBDirectorySaveCmd::TDBDirectorySaveCmd;
+    const TDirectory* FDirectory = nullptr;
 };
 
 // A short text that changes whenever a record of the folder is written, comes or goes, and when
@@ -161,15 +150,4 @@ public:
 protected:
     using TDBDirectoryListReadCmd::TDBDirectoryListReadCmd;
     bool Execute() override;
-};
-
-// Writes the order position of every marked record, all in one transaction.
-class TDBDirectoriesOrderUpdateCmd : public TDBWriteCmd {
-public:
-    static bool Run(TDirectoryList& list, fb::Transaction* transaction = nullptr);
-
-protected:
-    using TDBWriteCmd::TDBWriteCmd;
-    bool Execute() override;
-    TDirectoryList* FList = nullptr;
 };

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -157,9 +159,12 @@ bool TDBDirectoryExportCmd::Execute() {
         std::unordered_map<int, std::vector<const TDirectory*>> children;
         for (const TDirectory& record : rows)
             children[record.ParentId].push_back(&record);
+        // Each folder's records by order position as stored, folders and entries mixed (the
+        // window shows folders first; the text keeps what is stored).
         for (auto& [parent, list] : children)
             std::sort(list.begin(), list.end(), [](const TDirectory* a, const TDirectory* b) {
-                return InFolderOrder(SiblingOf(*a), SiblingOf(*b));
+                return a->OrderPosition != b->OrderPosition ? a->OrderPosition < b->OrderPosition
+                                                            : a->Id < b->Id;
             });
 
         std::vector<std::string> lines;
@@ -198,10 +203,12 @@ struct TDBDirectoryImportCmd::TLineRecord {
 bool TDBDirectoryImportCmd::Run(const std::vector<std::string>& lines, int parentId,
                                 fb::Transaction* transaction, std::string* errorText,
                                 int* recordCount, const TDirectoryProgress& progress,
-                                std::vector<int>* madeIds, std::stop_token stop) {
+                                std::vector<int>* madeIds, std::stop_token stop,
+                                TImportPlacement placement) {
     TDBDirectoryImportCmd cmd(transaction);
     cmd.FLines = &lines;
     cmd.FParentId = parentId;
+    cmd.FPlacement = placement;
     cmd.FProgress = progress;
     cmd.FStop = std::move(stop);
     const bool result = cmd.Execute();
@@ -303,10 +310,13 @@ bool TDBDirectoryImportCmd::Import() {
             return Refuse(FLine, "уровень вложенности записи больше 100.");
         if (records.empty())
             Parents[size_t(level)] = -1;
-        else if (level > previousLevel)
-            // A deeper line goes into the record before it; any other takes the parent last
-            // set for its own level.
+        else if (level > previousLevel) {
+            // A deeper line goes into the record before it, which is a folder then (no window
+            // reaches the records of an entry); any other takes the parent last set for its own
+            // level.
             Parents[size_t(level)] = int(records.size()) - 1;
+            records.back().Record->IsFolder = true;
+        }
         if (!Parents[size_t(level)])
             return Refuse(FLine, "уровень вложенности записи не соответствует предыдущим "
                                  "строкам: нет раздела, в который её поместить.");
@@ -316,6 +326,13 @@ bool TDBDirectoryImportCmd::Import() {
         previousLevel = level;
     }
     if (records.empty()) return Commit();
+    // The folder shown may have gone, or have become an entry, since the window read it.
+    if (!TDirectoryTree(*FTransaction).HoldLiveFolder(FParentId)) {
+        FErrorText = std::string("Папка, в которую импортируется раздел, удалена или "
+                                 "больше не папка.");
+        SetLastCommandError(FErrorText);
+        return Fail();
+    }
 
     const int firstId = DrawIds(int(records.size()));
     if (firstId <= 0)
@@ -343,9 +360,31 @@ bool TDBDirectoryImportCmd::Import() {
         records[i].Record->Title.clear();
         records[i].Record->Description.clear();
     }
+    if (FPlacement == TImportPlacement::LastOfKind) Place(records);
     // The last moment a stop takes everything back.
     if (FStop.stop_requested()) return Stopped();
     return Commit();
+}
+
+void TDBDirectoryImportCmd::Place(const std::vector<TLineRecord>& records) {
+    // The section's own records go last of their kind in the receiving folder, as moved records
+    // do, whatever positions their lines carry: those may be taken there already.
+    TDirectoryTree tree(*FTransaction);
+    std::unordered_set<int> made;
+    for (const TLineRecord& line : records)
+        if (line.Parent < 0) made.insert(line.Record->Id);
+    std::vector<TSibling> rows;
+    for (const TSibling& row : tree.Children(FParentId))
+        if (!made.contains(row.Id)) rows.push_back(row);
+    for (const TLineRecord& line : records)
+        if (line.Parent < 0) {
+            const bool isFolder = line.Record->IsFolder;
+            // A position above every other: a new record is no neighbour the bin's notes
+            // remember.
+            rows.insert(rows.begin() + std::ptrdiff_t(KindEnd(rows, isFolder)),
+                        {line.Record->Id, isFolder, INT_MAX});
+        }
+    tree.Renumber(FParentId, rows);
 }
 
 // ---- Texts of the window's exchange commands ----

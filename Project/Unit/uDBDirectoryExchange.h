@@ -41,14 +41,14 @@ std::string DirectoryExchangeBytes(const std::string& text);
 // the bytes are valid UTF-8 with characters beyond ASCII, Windows-1251 otherwise.
 std::string DirectoryExchangeFromBytes(std::string_view bytes);
 
-// Appends the line of the record and the lines of everything below it (children in the window's
-// order: folders first, each kind by ascending order position). Every line carries the record as
-// stored, whatever the given record holds (a record read with its folder has no description
-// yet); only the way back "..." of a folder list, given with the folder's Id, is written as
-// given, followed by the folder's content. A record the walk has already written is not written
-// again, so a cycle of parent links cannot loop. All or nothing: when any part of the section
-// cannot be read (or the record is gone), nothing is appended and the result is false. The whole
-// section is read in one transaction. A `stop` requested meanwhile ends it the same way, with
+// Appends the line of the record and the lines of everything below it (each record's children by
+// ascending order position, folders and entries mixed as stored, then by Id). Every line carries
+// the record as stored, whatever the given record holds (a record read with its folder has no
+// description yet); only the way back "..." of a folder list, given with the folder's Id, is
+// written as given, followed by the folder's content. A record the walk has already written is not
+// written again, so a cycle of parent links cannot loop. All or nothing: when any part of the
+// section cannot be read (or the record is gone), nothing is appended and the result is false. The
+// whole section is read in one transaction. A `stop` requested meanwhile ends it the same way, with
 // DirectoryStoppedMessage as its reason; it is looked at for every row.
 class TDBDirectoryExportCmd : public TDBReadCmd {
 public:
@@ -66,12 +66,24 @@ protected:
     std::stop_token FStop;
 };
 
+// Where an import puts the section's own records in the receiving folder.
+enum class TImportPlacement {
+    // Last of their kind, whatever positions their lines carry (those may be taken there).
+    LastOfKind,
+    // At the positions their lines carry: a text whose records were placed there before (the
+    // redo of a list's paste), or whose caller places them itself.
+    AsWritten,
+};
+
 // Rebuilds the section of an exchange text (header first) as new records inside the folder
-// ParentId (0: the top level), with new Ids. All or nothing: every record is inserted in this
-// command's one transaction; on false nothing of the import stays (with a caller's
-// transaction, rolling it back is the caller's part) and ErrorText (for the user)
-// tells why. Lines that are not an exchange text import nothing and give true; so do empty
-// lines after the last record, while an empty line followed by records refuses the text.
+// ParentId (0: the top level), with new Ids. The section's own records go last of their kind
+// there, and the folder is renumbered (unless `placement` says AsWritten); the records below them
+// keep the positions of their lines. Refused when the folder is gone, in the bin or no folder.
+// A line followed by deeper ones is stored as a folder, whatever kind it gives. All or nothing:
+// every record is inserted in this command's one transaction; on false nothing of the import stays
+// (with a caller's transaction, rolling it back is the caller's part) and ErrorText (for the
+// user) tells why. Lines that are not an exchange text import nothing and give true; so do
+// empty lines after the last record, while an empty line followed by records refuses the text.
 // RecordCount receives the number of records stored; madeIds the Ids of exactly those records,
 // in the order of their lines (what an undo of the import deletes: never another user's record
 // added to the same folder meanwhile). A `stop` requested before the commit ends it as a
@@ -82,13 +94,15 @@ public:
     static bool Run(const std::vector<std::string>& lines, int parentId,
                     fb::Transaction* transaction = nullptr, std::string* errorText = nullptr,
                     int* recordCount = nullptr, const TDirectoryProgress& progress = {},
-                    std::vector<int>* madeIds = nullptr, std::stop_token stop = {});
+                    std::vector<int>* madeIds = nullptr, std::stop_token stop = {},
+                    TImportPlacement placement = TImportPlacement::LastOfKind);
 
 protected:
     using TDBWriteCmd::TDBWriteCmd;
     bool Execute() override;
     const std::vector<std::string>* FLines = nullptr;
     int FParentId = 0;
+    TImportPlacement FPlacement = TImportPlacement::LastOfKind;
     TDirectoryProgress FProgress;
     std::stop_token FStop;
     // While the text is read: the record that receives each level's lines, as its place among
@@ -103,6 +117,8 @@ protected:
 private:
     struct TLineRecord;
     bool Import();
+    // Puts the records read into the receiving folder last of their kind and renumbers it.
+    void Place(const std::vector<TLineRecord>& records);
     // Reads the record whose text starts at line `index` and moves `index` past its lines;
     // null when the line gives no field.
     std::unique_ptr<TDirectory> ReadRecord(int& index, int& level);

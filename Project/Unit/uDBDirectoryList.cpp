@@ -27,7 +27,8 @@ bool TDBDirectoryListImportCmd::Execute() {
     return Guard([&] {
         std::string importError;
         if (!TDBDirectoryImportCmd::Run(KvListExchangeLines(*FList), FParentId, FTransaction,
-                                        &importError, &FRecordCount, {}, &FMadeIds)) {
+                                        &importError, &FRecordCount, {}, &FMadeIds, {},
+                                        TImportPlacement::AsWritten)) {
             // The import numbers the lines of its own text, not those of the list.
             FErrorText = std::string("Не удалось сохранить список в базе данных.");
             if (LastCommandError().empty()) SetLastCommandError(importError);

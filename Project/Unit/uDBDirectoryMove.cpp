@@ -1,6 +1,31 @@
 #include "uDBDirectoryMove.h"
 
+#include "codec/Codec.h"
+
 #include <algorithm>
+#include <ibase.h>
+
+namespace {
+
+// The count of what the folder :idd holds, as a subquery; the bin's notes only where the bin's
+// table is there already.
+std::string HeldCountOf(bool withBin) {
+    std::string count = "(SELECT COUNT(*) FROM directory c WHERE c.id_parent = :idd)";
+    if (withBin)
+        count += " + (SELECT COUNT(*) FROM directory_bin b JOIN directory g ON g.idd = b.idd "
+                 "WHERE b.former_parent = :idd AND g.id_parent = :bin)";
+    return count;
+}
+
+} // namespace
+
+std::string FolderHoldsRecordsMessage(int count) {
+    return std::string("В папке есть записи (") + std::to_string(count) +
+           std::string(", считая удаленные из нее в корзину): папку с записями нельзя "
+                       "сделать записью, ее записи стали бы недоступны.\r\nСначала "
+                       "перенесите их в другую папку или удалите, а удаленные - из "
+                       "корзины.");
+}
 
 // ---- Move ----
 
@@ -33,6 +58,9 @@ bool TDBDirectoryMoveCmd::Execute() {
                 return Refuse("Записи можно перемещать только в папки справочника.");
         }
 
+        // Both folders' orders, the lower Id first, as every move takes them.
+        tree.HoldOrder(std::min(row->ParentId, FParentId));
+        if (FParentId != row->ParentId) tree.HoldOrder(std::max(row->ParentId, FParentId));
         // Where it stood, for the move that takes this one back.
         std::vector<TSibling> former = tree.Children(row->ParentId, 0);
         const size_t formerAt =
@@ -64,22 +92,35 @@ bool TDBDirectoryMoveCmd::Execute() {
 // ---- Undo of an edit ----
 
 bool TDBDirectoryCheckedUpdateCmd::Run(const TDirectory& expected, const TDirectory& wanted,
-                                       fb::Transaction* transaction) {
+                                       fb::Transaction* transaction, bool* holdsRecords) {
     TDBDirectoryCheckedUpdateCmd cmd(transaction);
     cmd.FExpected = &expected;
     cmd.FWanted = &wanted;
-    return cmd.Execute();
+    const bool written = cmd.Execute();
+    if (holdsRecords) *holdsRecords = cmd.FHoldsRecords;
+    return written;
 }
 
 bool TDBDirectoryCheckedUpdateCmd::Execute() {
     return Guard([&] {
+        // A folder becomes an entry only while it holds nothing: looked at by the write itself,
+        // so that a record added after the caller looked still keeps it a folder.
+        const bool becomesEntry = FExpected->IsFolder && !FWanted->IsFolder;
+        // A record another user is still writing into it counts too (their import may run for
+        // a while): read so, the look meets it as a conflict instead of passing it by.
+        if (becomesEntry && FOwnsTransaction && !FTransaction->InTransaction())
+            std::replace(FTransaction->Params().begin(), FTransaction->Params().end(),
+                         std::string("rec_version"), std::string("no_rec_version"));
+        const bool withBin = becomesEntry && TDirectoryTree(*FTransaction).BinTableExists();
         // Compared and written in one statement, which a server answers at once: the row is
         // written only while it holds what is expected, and a row in the bin never is.
         SetSQL("UPDATE directory SET title = :title, description = :description, kind = :kind, "
                "flags = :flags WHERE idd = :idd AND id_parent = :expected_parent AND id_parent "
                "<> :bin AND COALESCE(title, '') = :expected_title AND COALESCE(description, '') "
                "= :expected_description AND IIF(kind = 1, 1, 0) = :expected_kind AND "
-               "COALESCE(flags, 0) = :expected_flags RETURNING idd");
+               "COALESCE(flags, 0) = :expected_flags" +
+               (becomesEntry ? " AND " + HeldCountOf(withBin) + " = 0" : std::string()) +
+               " RETURNING idd");
         Param("TITLE").AsString(FWanted->Title);
         Param("DESCRIPTION").AsString(FWanted->Description);
         Param("KIND").AsInteger(FWanted->IsFolder ? 1 : 0);
@@ -91,9 +132,49 @@ bool TDBDirectoryCheckedUpdateCmd::Execute() {
         Param("EXPECTED_DESCRIPTION").AsString(FExpected->Description);
         Param("EXPECTED_KIND").AsInteger(FExpected->IsFolder ? 1 : 0);
         Param("EXPECTED_FLAGS").AsInteger(FExpected->Flags);
+        try {
+            Exec();
+        } catch (const fb::Error& error) {
+            if (!becomesEntry || !(error.Has(isc_lock_conflict) || error.Has(isc_deadlock) ||
+                                   error.Has(isc_update_conflict)))
+                throw;
+            FHoldsRecords = true;
+            SetLastCommandError(
+                std::string("Другой пользователь сейчас изменяет эту папку или добавляет в "
+                            "нее записи: папку с записями нельзя сделать записью."));
+            return Fail();
+        }
+        if (!Field("IDD").IsNull()) return Commit();
+        if (becomesEntry) {
+            int held = 0;
+            if (TDBDirectoryHeldCountCmd::Run(FWanted->Id, held, FTransaction) && held > 0) {
+                FHoldsRecords = true;
+                SetLastCommandError(FolderHoldsRecordsMessage(held));
+                return Fail();
+            }
+        }
+        return Refuse("Запись с тех пор изменена или удалена: отменить действие нельзя.");
+    });
+}
+
+// ---- What a folder holds ----
+
+bool TDBDirectoryHeldCountCmd::Run(int id, int& count, fb::Transaction* transaction) {
+    TDBDirectoryHeldCountCmd cmd(transaction);
+    cmd.FId = id;
+    const bool read = cmd.Execute();
+    if (read) count = cmd.FCount;
+    return read;
+}
+
+bool TDBDirectoryHeldCountCmd::Execute() {
+    return Guard([&] {
+        const bool withBin = TDirectoryTree(*FTransaction).BinTableExists();
+        SetSQL("SELECT " + HeldCountOf(withBin) + " AS held FROM rdb$database");
+        Param("IDD").AsInteger(FId);
+        if (withBin) Param("BIN").AsInteger(DirectoryBinId);
         Exec();
-        if (Field("IDD").IsNull())
-            return Refuse("Запись с тех пор изменена или удалена: отменить действие нельзя.");
+        FCount = Field("HELD").AsInteger();
         return Commit();
     });
 }
@@ -114,6 +195,7 @@ bool TDBDirectoryPlaceCmd::Execute() {
         TDirectoryTree tree(*FTransaction);
         const std::optional<TDirectoryTree::TRow> row = tree.Row(FId);
         if (!row) return Refuse("Запись не найдена.");
+        tree.HoldOrder(row->ParentId);
         std::vector<TSibling> rows = tree.Children(row->ParentId, FId);
         size_t at = FAfterId == DirectoryPlaceLast ? rows.size() : 0;
         if (FAfterId != DirectoryPlaceFirst && FAfterId != DirectoryPlaceLast) {

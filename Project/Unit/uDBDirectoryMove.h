@@ -45,18 +45,37 @@ protected:
 // that row still holds what `expected` holds (parent, title, description, kind and flags) and is
 // not in the bin: an edit saved, or the undo of one. Order positions are neither compared nor
 // written (renumbering moves them freely). When the row differs or is gone, nothing changes and
-// the result is false, refused (TFailureKind::Refused).
+// the result is false, refused (TFailureKind::Refused). A folder that holds records (see
+// TDBDirectoryHeldCountCmd) is never made an entry, also when one arrives between a caller's look
+// and this write: refused then, with `holdsRecords` (optional) set.
 class TDBDirectoryCheckedUpdateCmd : public TDBWriteCmd {
 public:
     static bool Run(const TDirectory& expected, const TDirectory& wanted,
-                    fb::Transaction* transaction = nullptr);
+                    fb::Transaction* transaction = nullptr, bool* holdsRecords = nullptr);
 
 protected:
     using TDBWriteCmd::TDBWriteCmd;
     bool Execute() override;
     const TDirectory* FExpected = nullptr;
     const TDirectory* FWanted = nullptr;
+    bool FHoldsRecords = false;
 };
+
+// The number of records the folder holds: its children, and the records of the bin deleted from
+// it (a restore puts them back into it). An entry holding any would hide them from every window.
+class TDBDirectoryHeldCountCmd : public TDBReadCmd {
+public:
+    static bool Run(int id, int& count, fb::Transaction* transaction = nullptr);
+
+protected:
+    using TDBReadCmd::TDBReadCmd;
+    bool Execute() override;
+    int FId = 0;
+    int FCount = 0;
+};
+
+// Why a folder cannot become an entry (Windows-1251, for the user).
+std::string FolderHoldsRecordsMessage(int count);
 
 // Gives a record its place in its own folder right after the record AfterId, whatever that one's
 // kind (DirectoryPlaceFirst: before every record, DirectoryPlaceLast: after every one), and

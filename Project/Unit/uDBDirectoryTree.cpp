@@ -128,6 +128,17 @@ bool TDirectoryTree::IsLiveFolder(int id) {
     return row && row->IsFolder && Reach(id) == TReach::Top;
 }
 
+bool TDirectoryTree::HoldLiveFolder(int id) {
+    if (id == 0) return true;
+    fb::Query q(CommandDatabase, &FTransaction);
+    q.SetSQL("SELECT d.kind FROM directory d WHERE d.idd = :idd WITH LOCK");
+    q.Param("IDD").AsInteger(id);
+    q.Open();
+    const bool folder = !q.Eof() && q.Field("KIND").AsInteger() == 1;
+    q.Close();
+    return folder && Reach(id) == TReach::Top;
+}
+
 bool TDirectoryTree::Walk(int root, bool wholeRecords,
                           const std::function<void(const fb::Query&)>& visit,
                           const std::stop_token& stop) {
@@ -184,6 +195,20 @@ std::vector<TSibling> TDirectoryTree::Children(int parentId, int except) {
     q.Close();
     std::sort(rows.begin(), rows.end(), InFolderOrder);
     return rows;
+}
+
+void TDirectoryTree::HoldOrder(int parentId) {
+    if (parentId < 0) return;
+    fb::Query q(CommandDatabase, &FTransaction);
+    // The top level has no row of its own: its records stand for it, each held as it is read.
+    if (parentId == 0)
+        q.SetSQL("SELECT d.idd FROM directory d WHERE d.id_parent = 0 WITH LOCK");
+    else
+        q.SetSQL("SELECT d.idd FROM directory d WHERE d.idd = :idd WITH LOCK");
+    if (parentId > 0) q.Param("IDD").AsInteger(parentId);
+    for (q.Open(); !q.Eof(); q.Next()) {
+    }
+    q.Close();
 }
 
 int TDirectoryTree::Renumber(int parentId, const std::vector<TSibling>& rows, int placedId,

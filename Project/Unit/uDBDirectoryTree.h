@@ -98,6 +98,10 @@ public:
     TReach Reach(int id, std::vector<int>* path = nullptr);
     // A folder that the top level reaches: where records may go (0 is the top level itself).
     bool IsLiveFolder(int id);
+    // IsLiveFolder, its row held for this transaction: nobody makes it an entry, or moves it into
+    // the bin, until the records put into it are stored. A row another transaction is changing
+    // fails at once, as a lock conflict.
+    bool HoldLiveFolder(int id);
 
     // Visits every record below `root` (not the root itself) once, as a row of the walk: Id and
     // parent only, or the whole record (for FillRecord). Stored data with a cycle of parent links
@@ -110,6 +114,11 @@ public:
 
     // The records of a folder in folder order, leaving out `except`.
     std::vector<TSibling> Children(int parentId, int except = 0);
+    // Holds the folder's row for the transaction before its order is read and written: another
+    // transaction that orders the same folder waits for this one (or, not waiting, fails) rather
+    // than renumbering from what it read before this one wrote. The top level, which has no
+    // row, is held by its records.
+    void HoldOrder(int parentId);
 
     // Gives the folder's records `rows` (in the order wanted) positions in steps of 100 (from 100
     // inside a folder, where the entry back up takes the first place; from 0 at the top) and

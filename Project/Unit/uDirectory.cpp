@@ -12,10 +12,6 @@ TDirectory* TDirectoryList::Add(std::unique_ptr<TDirectory> record) {
     return FItems.back().get();
 }
 
-TDirectory* TDirectoryList::Insert(int index, std::unique_ptr<TDirectory> record) {
-    return FItems.insert(FItems.begin() + index, std::move(record))->get();
-}
-
 void TDirectoryList::Move(int from, int to) {
     if (from == to)
         return;
@@ -45,9 +41,6 @@ void TDirectoryList::Renumber() {
         TDirectory& record = *FItems[i];
         if (record.Title == ParentEntryTitle)
             continue;
-        const int position = int(i) * 100;
-        record.Modified = record.OrderPosition != position;
-        if (record.Modified)
-            record.OrderPosition = position;
+        record.OrderPosition = int(i) * 100;
     }
 }

@@ -10,8 +10,6 @@ constexpr int DirectoryTitleLength = 1000;
 class TDirectory {
 public:
     bool IsFolder = false;
-    // The position was changed by Renumber and is not yet written.
-    bool Modified = false;
     int ChildCount = 0;
     std::string Description;
     // The record has a description that was not read with it (a folder's rows are read without
@@ -37,7 +35,6 @@ public:
     int Count() const { return int(FItems.size()); }
     TDirectory* Items(int index) const { return FItems.at(size_t(index)).get(); }
     TDirectory* Add(std::unique_ptr<TDirectory> record);
-    TDirectory* Insert(int index, std::unique_ptr<TDirectory> record);
     void Move(int from, int to);
     int IndexOf(const TDirectory* record) const;
     void Delete(int index);
@@ -45,8 +42,8 @@ public:
 
     // The titles joined into a path, each preceded by "\"; RootFirst puts the last record first.
     std::string ChainText(bool RootFirst) const;
-    // Gives every record its index x 100 as order position (the "..." entry keeps its own) and
-    // marks exactly the records whose position changed.
+    // Gives every record its index x 100 as order position (the "..." entry keeps its own), as
+    // the storage renumbers a folder after its rows moved.
     void Renumber();
 
 private:

@@ -52,19 +52,23 @@ std::unique_ptr<TDirectory> TDirectoryEditor::NewRecord(int folderId, bool isFol
 }
 
 TEditOutcome TDirectoryEditor::Create(const TDirectory& record, int afterId) {
-    TDirectory stored = record;
-    // A new record that could not be stored takes no place among the others.
-    if (!TDBDirectoryInsertCmd::Run(stored))
-        return Finish(false, record.ParentId, record.Id, {record.Id});
-    // Stored, it stays even where its place cannot be written: it shows where it is stored.
-    const bool placed = TDBDirectoryPlaceCmd::Run(stored.Id, afterId, stored.OrderPosition);
-    // Taken before the news of the change, whose readers run commands of their own.
-    const TCommandFailure placeFailure = placed ? TCommandFailure() : LastCommandFailure();
-    TEditOutcome outcome = Finish(true, record.ParentId, record.Id, {record.Id});
-    outcome.Failure = placeFailure;
-    outcome.Unplaced = !placed;
+    TDirectory stored;
+    // The record and its place are written together: none is left where it happened to be
+    // stored. Another user's change of the folder is waited for, and the work done again when
+    // it got in between.
+    const bool done = InWaitingTransaction([&](fb::Transaction& transaction) {
+        stored = record;
+        if (!TDBDirectoryInsertCmd::Run(stored, &transaction)) return false;
+        if (TDBDirectoryPlaceCmd::Run(stored.Id, afterId, stored.OrderPosition, &transaction))
+            return true;
+        // The record it was to follow went meanwhile: it goes last rather than not at all.
+        return LastCommandFailure().Kind == TFailureKind::Refused &&
+               TDBDirectoryPlaceCmd::Run(stored.Id, DirectoryPlaceLast, stored.OrderPosition,
+                                         &transaction);
+    });
+    TEditOutcome outcome = Finish(done, record.ParentId, record.Id, {record.Id});
     // Made again, it takes the place it has now.
-    FUndo->Push(MakeCreateStep(stored));
+    if (done) FUndo->Push(MakeCreateStep(stored));
     return outcome;
 }
 
@@ -89,11 +93,16 @@ TSaveResult TDirectoryEditor::SaveEdited(const TDirectory& opened, const TDirect
                                          const TConflictQuestion& ask, TCommandFailure& failure,
                                          TDirectory& written) {
     // Mostly the row still holds what the dialog showed: compared and written in one go.
-    if (TDBDirectoryCheckedUpdateCmd::Run(opened, edited)) {
+    bool holdsRecords = false;
+    if (TDBDirectoryCheckedUpdateCmd::Run(opened, edited, nullptr, &holdsRecords)) {
         written = edited;
         written.ParentId = opened.ParentId;
         FUndo->Push(MakeEditStep(opened, written));
         return TSaveResult::Saved;
+    }
+    if (holdsRecords) {
+        failure = LastCommandFailure();
+        return TSaveResult::HoldsRecords;
     }
     if (LastCommandFailure().Kind != TFailureKind::Refused) {
         failure = LastCommandFailure();
@@ -111,7 +120,7 @@ TSaveResult TDirectoryEditor::SaveEdited(const TDirectory& opened, const TDirect
     if (!SameContent(stored, opened) && !SameContent(stored, edited) && !ask(stored))
         return TSaveResult::KeptTheirs;
     // Only while the row still holds what was compared: a change in between is not overwritten.
-    if (TDBDirectoryCheckedUpdateCmd::Run(stored, edited)) {
+    if (TDBDirectoryCheckedUpdateCmd::Run(stored, edited, nullptr, &holdsRecords)) {
         // Undone, the row gets back what this write replaced, wherever it is by then.
         written = edited;
         written.ParentId = stored.ParentId;
@@ -119,6 +128,7 @@ TSaveResult TDirectoryEditor::SaveEdited(const TDirectory& opened, const TDirect
         return TSaveResult::Saved;
     }
     failure = LastCommandFailure();
+    if (holdsRecords) return TSaveResult::HoldsRecords;
     TDirectory now;
     now.Id = edited.Id;
     bool stillThere = false;
@@ -182,10 +192,10 @@ TEditOutcome TDirectoryEditor::Reorder(TDirectoryFolder& folder, int index, int 
         return outcome;
     const TDirectory* record = items.Items(index);
     const TDirectory* neighbour = items.Items(target);
-    // Folders move among folders and entries among entries, never past the parent entry, and
-    // the bin's row is no neighbour to change places with.
-    if (!folder.IsRecord(record) || !folder.IsRecord(neighbour) ||
-        neighbour->IsFolder != record->IsFolder)
+    // Folders move among folders and entries among entries, never past the parent entry (nor a
+    // record shown like it), and the bin's row is no neighbour to change places with.
+    if (!folder.IsRecord(record) || !folder.IsRecord(neighbour) || TitledAsParentEntry(*record) ||
+        TitledAsParentEntry(*neighbour) || neighbour->IsFolder != record->IsFolder)
         return outcome;
     outcome.FocusId = record->Id;
     // The record of its kind it follows afterwards, as a move names its place.
@@ -230,13 +240,16 @@ TEditOutcome TDirectoryEditor::FinishImport(TImportResult stored, std::vector<st
     if (outcome.Failure.Text == stored.Error) outcome.Failure.Text.clear();
     // What the import drew its Ids for is exactly what an undo takes back.
     if (stored.Done)
-        FUndo->Push(MakeImportStep(std::move(lines), folderId, std::move(stored.Made)));
+        FUndo->Push(
+            MakeImportStep(std::move(lines), folderId, std::move(stored.Made), stored.Placement));
     return outcome;
 }
 
 TEditOutcome TDirectoryEditor::ImportList(const TKvList& list, int folderId, int afterId) {
     TImportResult stored;
     std::vector<std::string> lines;
+    // The lines carry the places the list's records got.
+    stored.Placement = TImportPlacement::AsWritten;
     stored.Done = TDBDirectoryListImportCmd::Run(list, folderId, afterId, nullptr, &stored.Error,
                                                  &lines, &stored.Count, &stored.Made);
     if (!stored.Done) stored.Failure = LastCommandFailure();

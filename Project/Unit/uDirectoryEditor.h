@@ -4,6 +4,7 @@
 // and which folder and record to show afterwards. The undo steps and the record marked to be
 // moved belong to one database and end when it changes.
 #include "uDB.h"
+#include "uDBDirectoryExchange.h"
 #include "uDirectory.h"
 #include "uDirectoryUndo.h"
 
@@ -28,6 +29,8 @@ enum class TSaveResult {
     KeptTheirs,
     // Someone else changed it again between the question and the write.
     ChangedAgain,
+    // A folder that holds records stays a folder; Failure says why.
+    HoldsRecords,
 };
 
 struct TEditOutcome {
@@ -41,9 +44,6 @@ struct TEditOutcome {
     // What an undo or a redo took back or made again.
     std::string Description;
     TSaveResult Save = TSaveResult::Saved;
-    // A new record was stored, but its place among the others could not be written (Failure
-    // says why).
-    bool Unplaced = false;
     // A restore whose former folder is gone put the record at the top level.
     bool FormerFolderLost = false;
     // An import: the records stored, and why the text was refused; Failure then
@@ -67,6 +67,8 @@ struct TImportResult {
     int Count = 0;
     // The Ids it drew, in the order of their lines.
     std::vector<int> Made;
+    // How the same text is placed when it is stored again (a redo).
+    TImportPlacement Placement = TImportPlacement::LastOfKind;
 };
 
 class TDirectoryEditor {

@@ -5,13 +5,28 @@
 #include "uDBDirectory.h"
 #include "uDBEvents.h"
 
+#include <atomic>
 #include <unordered_map>
+
+namespace {
+
+std::atomic<long long> CheckIntervalMs{3000};
+
+} // namespace
+
+std::chrono::milliseconds TDirectoryChangeListener::CheckInterval() {
+    return std::chrono::milliseconds(CheckIntervalMs.load());
+}
+
+void TDirectoryChangeListener::SetCheckInterval(std::chrono::milliseconds interval) {
+    CheckIntervalMs = interval.count();
+}
 
 TDirectoryChangeListener::TDirectoryChangeListener(const fb::Attachment& database,
                                                    TDirectoryNews news)
     : FConnection(std::make_unique<fb::Attachment>()) {
     FConnection->TakeSettingsOf(database);
-    FStart = std::thread([this, news = std::move(news)] { Start(news); });
+    FStart = std::thread([this, news = std::move(news)] { Run(news); });
 }
 
 TDirectoryChangeListener::~TDirectoryChangeListener() {
@@ -19,20 +34,83 @@ TDirectoryChangeListener::~TDirectoryChangeListener() {
         const std::lock_guard lock(FMutex);
         FStopping = true;
     }
+    FStop.notify_all();
     FStart.join();
     FListener.reset();
     FConnection.reset();
 }
 
-void TDirectoryChangeListener::Start(const TDirectoryNews& news) {
+bool TDirectoryChangeListener::Pause(std::chrono::milliseconds interval) {
+    std::unique_lock lock(FMutex);
+    return !FStop.wait_for(lock, interval, [this] { return FStopping; });
+}
+
+bool TDirectoryChangeListener::Alive() {
+    if (!FListener->Listening()) return false;
+    try {
+        FConnection->Ping();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void TDirectoryChangeListener::Run(const TDirectoryNews& news) {
+    const std::chrono::milliseconds interval = CheckInterval();
+    // A failure or a loss since the news last came: the next coming is `resumed`.
+    bool interrupted = false;
+    bool lostTold = false;
+    for (;;) {
+        if (!FListener) {
+            const TStart started = Start(news, interrupted);
+            if (started == TStart::Unannounced) return;
+            const std::lock_guard lock(FMutex);
+            if (FStopping) return;
+            if (started == TStart::Listening) {
+                if (!interrupted && news.listening) news.listening();
+                interrupted = false;
+                lostTold = false;
+            } else {
+                interrupted = true;
+                if (!lostTold && news.lost) news.lost();
+                lostTold = true;
+            }
+        }
+        if (!Pause(interval)) return;
+        if (FListener && !Alive()) {
+            std::unique_ptr<fb::EventListener> gone;
+            {
+                const std::lock_guard lock(FMutex);
+                gone = std::move(FListener);
+            }
+            gone.reset();
+            FConnection->Drop();
+            interrupted = true;
+        }
+    }
+}
+
+TDirectoryChangeListener::TStart TDirectoryChangeListener::Start(const TDirectoryNews& news,
+                                                                 bool again) {
     try {
         FConnection->Reopen();
     } catch (const std::exception&) {
-        return;
+        return TStart::Failed;
     }
     if (!HasDirectoryEvents(*FConnection)) {
+        if (LastCommandFailure().Kind == TFailureKind::ConnectionLost) {
+            FConnection->Drop();
+            return TStart::Failed;
+        }
         if (const std::lock_guard lock(FMutex); !FStopping) news.unannounced();
-        return;
+        return TStart::Unannounced;
+    }
+    // Told before the first change can be: the window's connection comes back before anything
+    // is read through it.
+    if (again && news.resumed) {
+        const std::lock_guard lock(FMutex);
+        if (FStopping) return TStart::Failed;
+        news.resumed();
     }
     std::unique_ptr<fb::EventListener> listener;
     try {
@@ -40,17 +118,19 @@ void TDirectoryChangeListener::Start(const TDirectoryNews& news) {
             *FConnection, std::vector<std::string>{DirectoryChangedEvent},
             [changed = news.changed](const std::vector<std::string>&) { changed(); });
     } catch (const std::exception&) {
-        return;
+        FConnection->Drop();
+        return TStart::Failed;
     }
     const std::lock_guard lock(FMutex);
-    if (FStopping) return;
     FListener = std::move(listener);
-    news.listening();
+    return TStart::Listening;
 }
 
 std::string CountSuffix(const TDirectory& record, TRowKind kind) {
     // A count not read yet shows once it is.
-    if (!record.IsFolder || kind == TRowKind::ParentEntry || record.ChildCount < 0) return {};
+    if (!record.IsFolder || kind == TRowKind::ParentEntry || TitledAsParentEntry(record) ||
+        record.ChildCount < 0)
+        return {};
     return " (" + std::to_string(record.ChildCount) + ")";
 }
 
@@ -150,8 +230,9 @@ bool TDirectoryFolder::HasBinRow() const {
 }
 
 TRowKind TDirectoryFolder::KindOf(const TDirectory* record) const {
-    // A stored record titled as the way back up acts as it does: the title is what the user sees.
-    if (record->Title == ParentEntryTitle) return TRowKind::ParentEntry;
+    // The way back up carries the shown folder's own Id, which no record inside it has; a stored
+    // record titled like it is a record, only shown like it (TitledAsParentEntry).
+    if (FFolderId != 0 && record->Id == FFolderId) return TRowKind::ParentEntry;
     if (record->Id == DirectoryBinId) return TRowKind::BinRow;
     return TRowKind::Record;
 }
@@ -195,7 +276,7 @@ void TDirectoryFolder::BuildIndex() const {
 }
 
 bool TDirectoryFolder::RowMatches(int index) const {
-    if (FWanted.empty() || KindOf(FItems.Items(index)) == TRowKind::ParentEntry) return true;
+    if (FWanted.empty() || TitledAsParentEntry(*FItems.Items(index))) return true;
     // Made when first needed after a load, so that the first typed character costs no more
     // than the next.
     if (FIndexStarts.size() != size_t(FItems.Count()) + 1) BuildIndex();
@@ -230,6 +311,10 @@ bool TDirectoryFolder::CountBelow(int id, int& count, TCommandFailure& failure) 
 
 bool TDirectoryFolder::CountBin(int& count, TCommandFailure& failure) {
     return Outcome(TDBDirectoryBinCountCmd::Run(count, FReadTransaction), failure);
+}
+
+bool TDirectoryFolder::CountHeld(int id, int& count, TCommandFailure& failure) {
+    return Outcome(TDBDirectoryHeldCountCmd::Run(id, count, FReadTransaction), failure);
 }
 
 namespace {

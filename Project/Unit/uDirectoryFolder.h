@@ -7,6 +7,8 @@
 #include "uDBDirectoryBin.h"
 #include "uDirectory.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -24,12 +26,16 @@ class EventListener;
 // through never waits for it. Each callback runs on a thread of the listener's (it must only hand
 // the news over to its own): `changed` for each change; `listening` once, when the news comes,
 // since a change committed before then was not told; `unannounced` instead, once, when the
-// database has no change trigger. None comes when the connection cannot be opened: the user then
-// sees others' changes at the next reload.
+// database has no change trigger. The connection is looked at every CheckInterval: one the
+// server no longer knows (it restarted, or the network went) is opened again by itself, as often
+// as it takes; `lost` once when that fails (or the first opening does), `resumed` each time the
+// news comes again after that or after a loss (what changed meanwhile was not told).
 struct TDirectoryNews {
     std::function<void()> changed;
     std::function<void()> listening;
     std::function<void()> unannounced;
+    std::function<void()> lost;
+    std::function<void()> resumed;
 };
 
 class TDirectoryChangeListener {
@@ -40,11 +46,23 @@ public:
     TDirectoryChangeListener(const TDirectoryChangeListener&) = delete;
     TDirectoryChangeListener& operator=(const TDirectoryChangeListener&) = delete;
 
+    // How often the listener's connection is looked at (for the listeners made from then on).
+    static std::chrono::milliseconds CheckInterval();
+    static void SetCheckInterval(std::chrono::milliseconds interval);
+
 private:
-    void Start(const TDirectoryNews& news);
+    enum class TStart { Listening, Unannounced, Failed };
+    // Opens the connection and listens on it; `again` after a failure or a loss.
+    TStart Start(const TDirectoryNews& news, bool again);
+    void Run(const TDirectoryNews& news);
+    // Whether the connection still stands, as the server answers.
+    bool Alive();
+    // Waits the interval; false when stopping.
+    bool Pause(std::chrono::milliseconds interval);
 
     std::unique_ptr<fb::Attachment> FConnection;
     std::mutex FMutex;
+    std::condition_variable FStop;
     bool FStopping = false;
     std::unique_ptr<fb::EventListener> FListener;
     std::thread FStart;
@@ -120,6 +138,8 @@ public:
     // The number of records below the record.
     bool CountBelow(int id, int& count, TCommandFailure& failure);
     bool CountBin(int& count, TCommandFailure& failure);
+    // The number of records a folder holds, the bin's from it included.
+    bool CountHeld(int id, int& count, TCommandFailure& failure);
     // Whether the folder is still reachable from the top level (not deleted, not in the bin).
     // A folder that cannot be checked counts as there.
     bool FolderExists(int folderId);
@@ -158,3 +178,9 @@ private:
 
 // What follows a row's title: a folder's number of records.
 std::string CountSuffix(const TDirectory& record, TRowKind kind);
+
+// Shown like the way back up, stored or not: no count after it, seen under every filter, and
+// neither edited nor moved up or down. Everything else tells the way back by its Id (KindOf).
+inline bool TitledAsParentEntry(const TDirectory& record) {
+    return record.Title == ParentEntryTitle;
+}

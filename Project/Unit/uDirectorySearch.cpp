@@ -26,6 +26,48 @@ constexpr uint32_t NoSlot = UINT32_MAX;
 // How many slots a search looks at between two looks at its stop token.
 constexpr size_t SlotsPerStopCheck = 4096;
 
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Titles in the order a reader expects: folded code by code, but a run of digits against a run of
+// digits by the number it writes ("Урок 2" before "Урок 10"); of two equal numbers the one with
+// fewer leading zeros first, so that only equal texts compare equal.
+int NaturalCompare(std::string_view a, std::string_view b) {
+    size_t i = 0;
+    size_t j = 0;
+    int zeros = 0;
+    while (i < a.size() && j < b.size()) {
+        if (IsDigit(a[i]) && IsDigit(b[j])) {
+            size_t si = i;
+            size_t sj = j;
+            while (si < a.size() && a[si] == '0')
+                ++si;
+            while (sj < b.size() && b[sj] == '0')
+                ++sj;
+            size_t ei = si;
+            size_t ej = sj;
+            while (ei < a.size() && IsDigit(a[ei]))
+                ++ei;
+            while (ej < b.size() && IsDigit(b[ej]))
+                ++ej;
+            if (ei - si != ej - sj) return ei - si < ej - sj ? -1 : 1;
+            if (const int order = a.substr(si, ei - si).compare(b.substr(sj, ej - sj)))
+                return order;
+            if (zeros == 0 && si - i != sj - j) zeros = si - i < sj - j ? -1 : 1;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        if (a[i] != b[j]) return uint8_t(a[i]) < uint8_t(b[j]) ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size()) return 1;
+    if (j < b.size()) return -1;
+    return zeros;
+}
+
 // The folded words of a search text, each once, in the order typed.
 std::vector<std::string> SplitWords(std::string_view text) {
     std::vector<std::string> words;
@@ -325,8 +367,8 @@ void TDirectorySearch::Compact() {
 }
 
 bool TDirectorySearch::TitleLess(uint32_t a, uint32_t b) const {
-    const int order = Folded(FSlots[a].Text, FSlots[a].TitleLength)
-                          .compare(Folded(FSlots[b].Text, FSlots[b].TitleLength));
+    const int order = NaturalCompare(Folded(FSlots[a].Text, FSlots[a].TitleLength),
+                                     Folded(FSlots[b].Text, FSlots[b].TitleLength));
     return order != 0 ? order < 0 : FSlots[a].Id < FSlots[b].Id;
 }
 
@@ -419,7 +461,9 @@ void TDirectorySearch::Derive() {
 
     // Display order: folders, then entries; each by the path order of its parent, then title.
     // The first eight folded bytes of the title, read as a big-endian number, order most pairs
-    // without looking at the titles themselves.
+    // without looking at the titles themselves. A number ends the prefix: its first digit stands
+    // for it (a digit compares with any other byte as every digit does), and titles alike up to
+    // there are ordered by their numbers in full.
     struct TKey {
         uint64_t Group;
         uint64_t Prefix;
@@ -433,8 +477,16 @@ void TDirectorySearch::Derive() {
         const uint64_t group = (slot.Flags & FolderFlag ? 0 : uint64_t(1) << 32) |
                                (slot.ParentId == 0 ? 0 : rank[folderOf[parent[s]] + 1]);
         uint64_t prefix = 0;
-        for (uint32_t i = 0; i < 8; ++i)
-            prefix = (prefix << 8) | (i < slot.TitleLength ? uint8_t(FText[slot.Text + i]) : 0);
+        bool number = false;
+        for (uint32_t i = 0; i < 8; ++i) {
+            uint8_t byte = 0;
+            if (!number && i < slot.TitleLength) {
+                byte = uint8_t(FText[slot.Text + i]);
+                number = IsDigit(char(byte));
+                if (number) byte = '0';
+            }
+            prefix = (prefix << 8) | byte;
+        }
         keys.push_back({group, prefix, s});
     }
     std::sort(keys.begin(), keys.end(), [&](const TKey& a, const TKey& b) {

@@ -66,7 +66,7 @@ struct TDirectorySearchChange {
 };
 
 // The records one search found, in display order: folders first, then entries, each group by
-// path, then title (case ignored), then Id.
+// path, then title (case ignored, numbers by their value: "Урок 2" before "Урок 10"), then Id.
 class TSearchHits {
 public:
     int Count() const { return int(FSlots.size()); }
@@ -159,7 +159,7 @@ private:
     void DropDuplicates();
     void Compact();
     void Derive();
-    // By folded title, then Id.
+    // By folded title (numbers by value), then Id.
     bool TitleLess(uint32_t a, uint32_t b) const;
     // The slot of a live record by Id, or -1.
     int64_t SlotOf(int id) const;

@@ -97,8 +97,10 @@ private:
 
 class TImportStep : public TUndoStep {
 public:
-    TImportStep(std::vector<std::string> lines, int folderId, std::vector<int> ids)
-        : FLines(std::move(lines)), FFolderId(folderId), FIds(std::move(ids)) {}
+    TImportStep(std::vector<std::string> lines, int folderId, std::vector<int> ids,
+                TImportPlacement placement)
+        : FLines(std::move(lines)), FFolderId(folderId), FIds(std::move(ids)),
+          FPlacement(placement) {}
     std::string Description() const override {
         return std::string("импорт (записей: ") + std::to_string(FIds.size()) + ")";
     }
@@ -111,7 +113,8 @@ public:
         place = {FFolderId, 0, {}};
         // The same text imported before: only the storage can fail it now.
         std::vector<int> made;
-        if (!TDBDirectoryImportCmd::Run(FLines, FFolderId, nullptr, nullptr, nullptr, {}, &made))
+        if (!TDBDirectoryImportCmd::Run(FLines, FFolderId, nullptr, nullptr, nullptr, {}, &made, {},
+                                        FPlacement))
             return false;
         // The records come back with new Ids: the next undo takes back these.
         FIds = std::move(made);
@@ -124,6 +127,7 @@ private:
     std::vector<std::string> FLines;
     int FFolderId;
     std::vector<int> FIds;
+    TImportPlacement FPlacement;
 };
 
 } // namespace
@@ -150,8 +154,8 @@ std::unique_ptr<TUndoStep> MakeRestoreStep(const std::string& title, int id, int
 }
 
 std::unique_ptr<TUndoStep> MakeImportStep(std::vector<std::string> lines, int folderId,
-                                          std::vector<int> ids) {
-    return std::make_unique<TImportStep>(std::move(lines), folderId, std::move(ids));
+                                          std::vector<int> ids, TImportPlacement placement) {
+    return std::make_unique<TImportStep>(std::move(lines), folderId, std::move(ids), placement);
 }
 
 void TDirectoryUndoStack::Push(std::unique_ptr<TUndoStep> step) {

@@ -4,6 +4,7 @@
 // the database no longer allows it (the record was changed or moved since); the window then says
 // so and the step stays where it was.
 #include "uDBDirectoryBin.h"
+#include "uDBDirectoryExchange.h"
 #include "uDBDirectoryMove.h"
 #include "uDirectory.h"
 
@@ -46,9 +47,9 @@ std::unique_ptr<TUndoStep> MakeDeleteStep(const std::string& title, int id, int 
 std::unique_ptr<TUndoStep> MakeRestoreStep(const std::string& title, int id, int folderId);
 // An import into `folderId`: `lines` are the imported text, `ids` the records it made (drawn by
 // the import itself, so nobody else's record is among them). Taken back as a whole; made again
-// by importing the same text, which gives new Ids.
+// by importing the same text, placed as `placement` says, which gives new Ids.
 std::unique_ptr<TUndoStep> MakeImportStep(std::vector<std::string> lines, int folderId,
-                                          std::vector<int> ids);
+                                          std::vector<int> ids, TImportPlacement placement);
 
 class TDirectoryUndoStack {
 public:

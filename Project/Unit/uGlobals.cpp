@@ -3,6 +3,7 @@
 #include "codec/Codec.h"
 #include "ini/IniFile.h"
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,12 @@ int FontSize;
 bool IsFirstStart;
 bool DirectoryWordWrap;
 bool ShowButtonCaptions;
+bool WindowPlaced;
+int WindowLeft, WindowTop, WindowWidth, WindowHeight;
+bool LastFolderKept;
+int LastFolder;
+bool StayOnTop;
+bool StayOnTopKept;
 std::string Database, DatabaseUser, DatabaseRole;
 std::string QuickPasteShortcut, QuickPasteKeys, QuickPasteRecent, QuickPasteNotice;
 
@@ -39,6 +46,12 @@ void ResetSettings() {
     IsFirstStart = true;
     DirectoryWordWrap = false;
     ShowButtonCaptions = true;
+    WindowPlaced = false;
+    WindowLeft = WindowTop = WindowWidth = WindowHeight = 0;
+    LastFolderKept = false;
+    LastFolder = 0;
+    StayOnTop = true;
+    StayOnTopKept = false;
     Database.clear();
     DatabaseUser.clear();
     DatabaseRole.clear();
@@ -140,6 +153,36 @@ void ShutDown() {
         std::cerr << "The settings could not be written to " << IniPath << "\n";
 }
 
+namespace {
+
+// A key that is missing or no integer reads as this.
+constexpr int Unset = INT_MIN;
+
+void ReadWindowState(const TIniFile& ini) {
+    const int left = ini.ReadInteger(Main, "WindowLeft", Unset);
+    const int top = ini.ReadInteger(Main, "WindowTop", Unset);
+    const int width = ini.ReadInteger(Main, "WindowWidth", Unset);
+    const int height = ini.ReadInteger(Main, "WindowHeight", Unset);
+    // A place is kept whole or not at all.
+    if (left != Unset && top != Unset && width > 0 && height > 0) {
+        WindowPlaced = true;
+        WindowLeft = left;
+        WindowTop = top;
+        WindowWidth = width;
+        WindowHeight = height;
+    }
+    if (const int folder = ini.ReadInteger(Main, "LastFolder", Unset); folder != Unset) {
+        LastFolderKept = true;
+        LastFolder = folder;
+    }
+    if (const int onTop = ini.ReadInteger(Main, "StayOnTop", Unset); onTop != Unset) {
+        StayOnTopKept = true;
+        StayOnTop = onTop != 0;
+    }
+}
+
+} // namespace
+
 bool LoadSettings(const std::string& iniPath) {
     bool read = false;
     const TIniFile ini(iniPath);
@@ -151,6 +194,7 @@ bool LoadSettings(const std::string& iniPath) {
         IsFirstStart = ini.ReadBool(Main, "IsFirstStart", IsFirstStart);
         DirectoryWordWrap = ini.ReadBool(Main, "DirectoryWordWrap", DirectoryWordWrap);
         ShowButtonCaptions = ini.ReadBool(Main, "ShowButtonCaptions", ShowButtonCaptions);
+        ReadWindowState(ini);
         Database = ini.ReadString(Main, "Database", Database);
         DatabaseUser = ini.ReadString(Main, "DatabaseUser", DatabaseUser);
         DatabaseRole = ini.ReadString(Main, "DatabaseRole", DatabaseRole);
@@ -188,6 +232,14 @@ bool SaveSettings(const std::string& iniPath) {
     ini.WriteBool(Main, "IsFirstStart", IsFirstStart);
     ini.WriteBool(Main, "DirectoryWordWrap", DirectoryWordWrap);
     ini.WriteBool(Main, "ShowButtonCaptions", ShowButtonCaptions);
+    if (WindowPlaced) {
+        ini.WriteInteger(Main, "WindowLeft", WindowLeft);
+        ini.WriteInteger(Main, "WindowTop", WindowTop);
+        ini.WriteInteger(Main, "WindowWidth", WindowWidth);
+        ini.WriteInteger(Main, "WindowHeight", WindowHeight);
+    }
+    if (LastFolderKept) ini.WriteInteger(Main, "LastFolder", LastFolder);
+    if (StayOnTopKept) ini.WriteBool(Main, "StayOnTop", StayOnTop);
     ini.WriteString(Main, "QuickPasteShortcut", QuickPasteShortcut);
     ini.WriteString(Main, "QuickPasteKeys", QuickPasteKeys);
     ini.WriteString(Main, "QuickPasteRecent", QuickPasteRecent);

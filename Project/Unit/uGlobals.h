@@ -40,6 +40,25 @@ extern bool IsFirstStart;
 extern bool DirectoryWordWrap;
 extern bool ShowButtonCaptions;
 
+// The directory window as the user left it (same file, section "Main"): `WindowLeft`,
+// `WindowTop` (the top-left corner of its inside, the window manager's frame around it, on the
+// desktop), `WindowWidth`, `WindowHeight`, and
+// `LastFolder`, the Id of the folder shown last (0: the top level). WindowPlaced and
+// LastFolderKept tell that they hold something, read or set by the window; only then are they
+// written. Until the user moves or resizes the window, or goes into another folder, nothing is
+// kept: the window opens in the screen's corner on the top level.
+extern bool WindowPlaced;
+extern int WindowLeft;
+extern int WindowTop;
+extern int WindowWidth;
+extern int WindowHeight;
+extern bool LastFolderKept;
+extern int LastFolder;
+// The directory window stays on top of other windows (`StayOnTop`, same file); written once the
+// user turned it (StayOnTopKept), read when the file has it.
+extern bool StayOnTop;
+extern bool StayOnTopKept;
+
 // Where the directory lives (same file, section "Main"): `Database` is a Firebird connection
 // string, empty for the local file DBPath; `DatabaseUser` and `DatabaseRole` are what a server
 // is asked with. No password is ever kept here.

@@ -79,6 +79,69 @@ std::string LineTitle(std::string_view rest) {
     return title;
 }
 
+// Marks of word processors' lists (most of them beyond Windows-1251), by the blocks of Unicode
+// that they are drawn from.
+bool IsWordProcessorListMark(char32_t code) {
+    return (code >= 0x2010 && code <= 0x2015) || // dashes
+           code == 0x2023 || code == 0x2043 ||   // ‣ ⁃
+           code == 0x2212 || code == 0x2219 || code == 0x22C5 ||
+           (code >= 0x2190 && code <= 0x21FF) || // arrows
+           (code >= 0x25A0 && code <= 0x25FF) || // geometric shapes: ■ □ ▪ ▫ ► ◆ ○ ● ◦
+           (code >= 0x2600 && code <= 0x27BF) || // symbols and dingbats: ☐ ☑ ★ ✓ ✔ ❖ ➢ ➤
+           (code >= 0x2B00 && code <= 0x2BFF) || // symbols and arrows: ⬛ ⮚
+           (code >= 0xF000 && code <= 0xF0FF) || // a symbol font's characters, as copied
+           (code >= 0x1F780 && code <= 0x1F7FF); // geometric shapes extended
+}
+
+bool IsIndentOrBreak(QChar c) {
+    return c == u' ' || c == u'\t' || c == QChar(0xA0) || c == u'\r' || c == u'\n';
+}
+
+// The text with every such mark at a line's start replaced by the bullet that Windows-1251 has,
+// which reading then drops.
+QString WithStorableMarks(const QString& text) {
+    QString marked;
+    marked.reserve(text.size());
+    bool lineStart = true;
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text.at(i);
+        if (c == u'\r' || c == u'\n') {
+            lineStart = true;
+        } else if (lineStart && !IsIndentOrBreak(c)) {
+            lineStart = false;
+            const bool pair =
+                c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+            const char32_t code = pair ? QChar::surrogateToUcs4(c, text.at(i + 1)) : c.unicode();
+            const qsizetype after = i + (pair ? 2 : 1);
+            const QChar next = after < text.size() ? text.at(after) : QChar(u'\n');
+            if ((IsWordProcessorListMark(code) && IsIndentOrBreak(next)) ||
+                ((code == u'o' || code == 0xA7) && next == u'\t')) {
+                marked += QChar(0x2022);
+                i = after;
+                continue;
+            }
+        }
+        marked += c;
+        ++i;
+    }
+    return marked;
+}
+
+// The line (from 1, as SplitLines counts them) of the first character Windows-1251 cannot hold.
+int FirstUnstorableLine(const QString& text) {
+    int line = 1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\r' || c == u'\n') {
+            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') ++i;
+            ++line;
+        } else if (!codec::NotInWin1251(codec::FromQt(QString(c))).empty()) {
+            return line;
+        }
+    }
+    return line;
+}
+
 std::string ErrorAt(int line, const std::string& reason) {
     return std::string("Строка ") + std::to_string(line) + ": " + reason;
 }
@@ -133,6 +196,26 @@ bool ReadKvList(const std::string& text, TKvList& result, std::string& error) {
         ++(item.IsFolder ? list.Folders : list.Entries);
     result = std::move(list);
     return true;
+}
+
+TKvListRead ReadKvListText(const QString& text, TKvList& list, QString& error, bool onlyWin1251) {
+    list = {};
+    error.clear();
+    const QString marked = WithStorableMarks(text);
+    const std::string utf8 = codec::FromQt(marked);
+    if (const std::string bad = onlyWin1251 ? codec::NotInWin1251(utf8) : std::string();
+        !bad.empty()) {
+        error = QStringLiteral("Строка %1: в списке есть символы, которые справочник не может "
+                               "сохранить: %2\r\nЗамените или удалите их. Список не вставлен.\r\n")
+                    .arg(FirstUnstorableLine(marked))
+                    .arg(codec::ToQt(bad)) +
+                codec::ToQt(ConvertibleToUnicodeNote());
+        return TKvListRead::Unstorable;
+    }
+    std::string reason;
+    if (ReadKvList(utf8, list, reason)) return TKvListRead::Read;
+    error = codec::ToQt(reason);
+    return TKvListRead::Refused;
 }
 
 std::vector<std::string> KvListExchangeLines(const TKvList& list) {

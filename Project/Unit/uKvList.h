@@ -3,10 +3,9 @@
 // bulleted, numbered or outlined list, or lines typed by hand), read into records: one per
 // non-empty line, list marks dropped, nesting by indentation.
 //
-// How the window uses it: ReadKvList on the clipboard's text (in a directory made before
-// Unicode, a character Windows-1251 cannot hold is refused before, as for any other text), the
-// question
+// How the window uses it: ReadKvListText on the clipboard's text, the question
 // KvListConfirmMessage, then TDBDirectoryListImportCmd (uDBDirectoryList.h) stores it.
+#include <QString>
 #include <string>
 #include <vector>
 
@@ -41,6 +40,26 @@ struct TKvList {
 // False, `error` (for the user) saying why, when there is no line to take, a title
 // is longer than a record's title may be, or the nesting is deeper than the exchange takes.
 bool ReadKvList(const std::string& text, TKvList& list, std::string& error);
+
+enum class TKvListRead {
+    Read,
+    // In a directory made before Unicode: a character that Windows-1251 cannot hold, other than
+    // a list mark.
+    Unstorable,
+    // No line to take, a title too long, nesting too deep.
+    Refused,
+};
+
+// Reads the list as the clipboard holds it (Unicode). A word processor's list marks that
+// Windows-1251 has no character for ("◦", "▪", "‣", "○", "■", "➢", "✓" and the like: arrows,
+// geometric shapes, dingbats, a symbol font's characters), and the "o" and "§" that some write
+// before a tab, are marks as the bullets above are: dropped at the start of a line after its
+// indentation when a blank or the line's end follows. Every other character is kept; for a
+// directory made before Unicode (`onlyWin1251`) one that Windows-1251 cannot hold refuses the
+// list, and `error` (for the user) names each such character and the first line that holds one.
+// `error` says why for the other refusals (as ReadKvList).
+TKvListRead ReadKvListText(const QString& text, TKvList& list, QString& error,
+                           bool onlyWin1251 = false);
 
 // The exchange text (header first) that stores the list's items as they are, their order
 // positions included: the import command (TDBDirectoryImportCmd) stores it in one transaction.

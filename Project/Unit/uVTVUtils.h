@@ -16,13 +16,9 @@ extern TVTV VTV;
 
 // Each row carries one record reference; freeing a row leaves the record alone.
 void PrepareTree(TVirtualStringTree* list);
-// Appends a row for the record. The list is flat: rows have no parent row.
-TVirtualNode* AddNode(TVirtualStringTree* list, TDirectory* record, TVirtualNode* parent = nullptr);
-// AddNode for every record, in list order.
-void AddNodes(TVirtualStringTree* list, const TDirectoryList& items,
-              TVirtualNode* parent = nullptr);
+// Appends a row for every record, in list order. The list is flat: rows have no parent row.
+void AddNodes(TVirtualStringTree* list, const TDirectoryList& items);
 TDirectory* GetNodeObject(const TVirtualStringTree* list, const TVirtualNode* node);
-void SetNodeObject(TVirtualStringTree* list, TVirtualNode* node, TDirectory* record);
 TDirectory* GetFocusedObject(const TVirtualStringTree* list);
 // Makes the row the only selected row and the focused one; false for none.
 bool SelectNode(TVirtualStringTree* list, TVirtualNode* node);

@@ -1,11 +1,14 @@
 #include "Firebird.h"
 
+#include "Waits.h"
+
 #include <firebird/Interface.h>
 #include <ibase.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -64,11 +67,17 @@ std::string StatusText(IStatus* status) {
     throw Error(StatusText(e.getStatus()), StatusCodes(e.getStatus()->getErrors()));
 }
 
-template <class F> auto Call(F&& f) {
+// A call on `on` (null: one that involves no connection). On a server's connection the call is
+// watched: one the watchdog abandoned fails as NoAnswerError.
+template <class F> auto Call(const Attachment* on, F&& f) {
+    const WatchedWait wait(on && on->Connected() && on->IsRemote() ? on->Handle() : nullptr);
     try {
         Status status;
         return f(&status);
     } catch (const FbException& e) {
+        if (wait.Abandoned())
+            throw NoAnswerError("The server did not answer in time; the connection is abandoned",
+                                StatusCodes(e.getStatus()->getErrors()));
         Raise(e);
     }
 }
@@ -97,8 +106,8 @@ void SetText(std::variant<std::monostate, int64_t, std::string>& value, const ch
 }
 
 // The whole text of a BLOB (in segments until none is left).
-std::string ReadBlob(IAttachment* att, ITransaction* tra, ISC_QUAD id) {
-    return Call([&](ThrowStatusWrapper* st) {
+std::string ReadBlob(const Attachment* on, IAttachment* att, ITransaction* tra, ISC_QUAD id) {
+    return Call(on, [&](ThrowStatusWrapper* st) {
         IBlob* blob = att->openBlob(st, tra, &id, 0, nullptr);
         std::string text;
         try {
@@ -360,6 +369,14 @@ void Attachment::Open(const std::string& path, const std::string& user, const st
                       const std::string& charset, const std::string& role) {
     Close();
     const KeepEndSignals keepSignals;
+    const bool remote = IsRemoteDatabase(path);
+    if (remote && WaitsAbandoned())
+        throw OpenError("The program is ending: no server is waited for", {isc_network_error},
+                        OpenFailure::NoAnswer);
+    // The client counts the wait for a server's first answer in whole seconds.
+    const std::chrono::seconds connectTimeout = std::max(
+        std::chrono::seconds(1), std::chrono::duration_cast<std::chrono::seconds>(AnswerLimit()));
+    std::chrono::steady_clock::time_point started;
     IUtil* util = Master()->getUtilInterface();
     Status status;
     IXpbBuilder* dpb = nullptr;
@@ -372,17 +389,29 @@ void Attachment::Open(const std::string& path, const std::string& user, const st
         if (!role.empty()) dpb->insertString(&status, isc_dpb_sql_role_name, role.c_str());
         // Left to choose, the client tries the remote provider first, which refuses a plain path
         // by raising an exception inside the client on every open.
-        if (!IsRemoteDatabase(path))
+        if (!remote)
             dpb->insertString(&status, isc_dpb_config, "Providers = Engine12");
+        else
+            dpb->insertInt(&status, isc_dpb_connect_timeout, int(connectTimeout.count()));
         provider = Master()->getDispatcher();
+        started = std::chrono::steady_clock::now();
         FHandle = provider->attachDatabase(&status, path.c_str(), dpb->getBufferLength(&status),
                                            dpb->getBuffer(&status));
     } catch (const FbException& e) {
         if (provider) provider->release();
         if (dpb) dpb->dispose();
         const ISC_STATUS* errors = e.getStatus()->getErrors();
-        throw OpenError(StatusText(e.getStatus()), StatusCodes(errors), CauseOf(errors));
+        // The client tells a server that never answered its first request as a refusal; only
+        // the time it waited sets the two apart.
+        const std::vector<intptr_t> codes = StatusCodes(errors);
+        const bool timedOut =
+            remote && std::find(codes.begin(), codes.end(), isc_connect_reject) != codes.end() &&
+            std::chrono::steady_clock::now() - started >=
+                connectTimeout - std::chrono::milliseconds(500);
+        throw OpenError(StatusText(e.getStatus()), codes,
+                        timedOut ? OpenFailure::NoAnswer : CauseOf(errors));
     }
+    FRemote = remote;
     provider->release();
     dpb->dispose();
     FPath = path;
@@ -421,7 +450,7 @@ void Attachment::Close() {
         q->DropStatement();
     }
     FreeKeptStatements();
-    Call([&](ThrowStatusWrapper* st) {
+    Call(this, [&](ThrowStatusWrapper* st) {
         try {
             FHandle->detach(st);
         } catch (...) {
@@ -430,6 +459,14 @@ void Attachment::Close() {
             throw;
         }
         FHandle = nullptr;
+        return 0;
+    });
+}
+
+void Attachment::Ping() {
+    IAttachment* att = Handle();
+    Call(this, [&](ThrowStatusWrapper* st) {
+        att->ping(st);
         return 0;
     });
 }
@@ -454,7 +491,7 @@ std::unique_ptr<PreparedStatement> Attachment::TakeStatement(const std::string& 
     IAttachment* att = Handle();
     auto prepared = std::make_unique<PreparedStatement>();
     prepared->Text = text;
-    Call([&](ThrowStatusWrapper* st) {
+    Call(this, [&](ThrowStatusWrapper* st) {
         prepared->Statement = att->prepare(st, transaction, 0, text.c_str(), SQL_DIALECT_V6,
                                            IStatement::PREPARE_PREFETCH_METADATA);
         prepared->Type = prepared->Statement->getType(st);
@@ -511,7 +548,7 @@ void Transaction::StartTransaction() {
     if (!FDatabase)
         throw Error("Transaction has no database");
     IAttachment* att = FDatabase->Handle();
-    FHandle = Call([&](ThrowStatusWrapper* st) {
+    FHandle = Call(FDatabase, [&](ThrowStatusWrapper* st) {
         IXpbBuilder* tpb = Master()->getUtilInterface()->getXpbBuilder(st, IXpbBuilder::TPB,
                                                                       nullptr, 0);
         try {
@@ -527,6 +564,12 @@ void Transaction::StartTransaction() {
                 {"consistency", isc_tpb_consistency},
             };
             for (const std::string& p : FParams) {
+                // "lock_timeout=N": waits at most N seconds for a row another transaction holds.
+                if (p.rfind("lock_timeout=", 0) == 0) {
+                    tpb->insertTag(st, isc_tpb_wait);
+                    tpb->insertInt(st, isc_tpb_lock_timeout, std::stoi(p.substr(13)));
+                    continue;
+                }
                 const auto tag = tags.find(p);
                 if (tag == tags.end())
                     throw Error("Unknown transaction parameter: " + p);
@@ -560,7 +603,7 @@ void Transaction::Commit() {
     if (!FHandle)
         throw Error("Transaction is not active");
     CloseCursors();
-    Call([&](ThrowStatusWrapper* st) {
+    Call(FActiveOn, [&](ThrowStatusWrapper* st) {
         FHandle->commit(st);
         Ended();
         return 0;
@@ -571,7 +614,7 @@ void Transaction::Rollback() {
     if (!FHandle)
         throw Error("Transaction is not active");
     CloseCursors();
-    Call([&](ThrowStatusWrapper* st) {
+    Call(FActiveOn, [&](ThrowStatusWrapper* st) {
         FHandle->rollback(st);
         Ended();
         return 0;
@@ -653,7 +696,7 @@ ParamRef Query::Param(const std::string& name) {
 
 template <class F> auto Query::RunStatement(F&& f) {
     try {
-        return Call(std::forward<F>(f));
+        return Call(FDatabase, std::forward<F>(f));
     } catch (...) {
         if (FStatement)
             FStatement->Failed = true;
@@ -702,7 +745,7 @@ IMessageMetadata* Query::BuildInput(std::vector<unsigned char>& buffer) {
     ITransaction* tra = FTransaction->Handle();
     IAttachment* att = FDatabase->Handle();
     PreparedStatement& p = *FStatement;
-    return Call([&](ThrowStatusWrapper* st) -> IMessageMetadata* {
+    return Call(FDatabase, [&](ThrowStatusWrapper* st) -> IMessageMetadata* {
         IMessageMetadata* declared = p.In;
         const unsigned count = unsigned(p.Declared.size());
         if (count == 0)
@@ -901,7 +944,7 @@ void Query::FetchRow() {
         case SQL_BLOB: {
             ISC_QUAD id;
             std::memcpy(&id, data, sizeof(id));
-            value = ReadBlob(att, tra, id);
+            value = ReadBlob(FDatabase, att, tra, id);
             break;
         }
         default:

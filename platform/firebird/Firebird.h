@@ -64,6 +64,8 @@ enum class OpenFailure {
     NoServer,
     // The server refused the user name and password.
     Login,
+    // A server took the connection but did not answer within AnswerLimit (Waits.h).
+    NoAnswer,
 };
 
 // An open that failed: the client's message, and its cause.
@@ -75,6 +77,13 @@ public:
 
 private:
     OpenFailure FCause;
+};
+
+// A call abandoned because the server did not answer within AnswerLimit (Waits.h): its
+// connection is gone; the codes are those of the client's network error.
+class NoAnswerError : public Error {
+public:
+    using Error::Error;
 };
 
 // Whether a database name reaches a server ("host:/path", "host/port:path", "inet://...")
@@ -139,6 +148,10 @@ public:
     // follow.
     void Drop();
     bool Connected() const { return FHandle != nullptr; }
+    // Whether the connection goes to a server (rather than to the embedded engine).
+    bool IsRemote() const { return FRemote; }
+    // Asks the server whether the connection still stands; raises fb::Error when it does not.
+    void Ping();
     Firebird::IAttachment* Handle() const;
     // Statements kept ready for reuse (not counting those queries hold).
     size_t KeptStatementCount() const { return FKept.size(); }
@@ -158,6 +171,7 @@ private:
     void FreeKeptStatements();
 
     Firebird::IAttachment* FHandle = nullptr;
+    bool FRemote = false;
     // What the latest successful Open was given, for OpenLike. Kept in memory only.
     std::string FPath;
     std::string FUser;
@@ -182,7 +196,7 @@ public:
     Transaction& operator=(const Transaction&) = delete;
 
     // Parameter names: read_committed, rec_version, no_rec_version, nowait, wait, read, write,
-    // concurrency, consistency.
+    // concurrency, consistency; lock_timeout=N (waits at most N seconds for a locked row).
     std::vector<std::string>& Params() { return FParams; }
 
     void StartTransaction();

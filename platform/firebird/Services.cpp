@@ -125,23 +125,4 @@ std::vector<std::string> BackupDatabase(const std::string& database,
     });
 }
 
-void RestoreDatabase(const std::string& backupFile, const std::string& database) {
-    ServiceRun run;
-    const std::vector<std::string> lines = run.Run([&](Builder& spb) {
-        spb.Tag(isc_action_svc_restore);
-        spb.String(isc_spb_bkp_file, backupFile);
-        spb.String(isc_spb_dbname, database);
-        spb.Int(isc_spb_options, isc_spb_res_create);
-        spb.Tag(isc_spb_verbose);
-    });
-    // A backup cut short ends the restore early with a line of the account, not with a failure
-    // of the service, and leaves a database that holds only part of the data.
-    for (const std::string& line : lines)
-        if (line.find("ERROR:") != std::string::npos) throw Error(line.substr(line.find("ERROR:")));
-    const bool finished = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-        return line.find("finishing, closing, and going home") != std::string::npos;
-    });
-    if (!finished) throw Error("the restore ended before its end");
-}
-
 } // namespace fb

@@ -1,8 +1,9 @@
 #pragma once
-// The engine's own backup and restore, run through its service manager: the embedded engine's
-// for a file of this machine. The engine reads the database inside a snapshot transaction of its
-// own while others go on working, which no copy of an open file could do. Failures are raised
-// as fb::Error with the engine's message.
+// The engine's own backup, run through its service manager: the embedded engine's for a file of
+// this machine, inside this process (the program's backups run the engine's tools in processes
+// of their own instead, see uDBBackup.h). The engine reads the database inside a snapshot
+// transaction of its own while others go on working. Failures are raised as fb::Error with the
+// engine's message.
 #include "Firebird.h"
 
 #include <string>
@@ -14,8 +15,5 @@ namespace fb {
 // Returns the engine's account of the run, one line each (what it wrote, table by table).
 std::vector<std::string> BackupDatabase(const std::string& database,
                                         const std::string& backupFile);
-
-// Makes the database file `database`, which must not exist yet, from `backupFile`.
-void RestoreDatabase(const std::string& backupFile, const std::string& database);
 
 } // namespace fb

@@ -4,8 +4,12 @@
 #include "codec/Codec.h"
 
 #include <QAbstractEventDispatcher>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QThread>
+#include <QTranslator>
 #include <exception>
+#include <memory>
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -24,6 +28,16 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 void TApplication::ShowException(const QString& message) {
     msg::Show(QApplication::activeWindow(),
               {QApplication::applicationDisplayName(), message, msg::Icon::Error, msg::Buttons::Ok});
+}
+
+QTranslator* InstallQtTranslations(QCoreApplication& app, const QLocale& locale) {
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return nullptr;
+    translator->setParent(&app);
+    QCoreApplication::installTranslator(translator.get());
+    return translator.release();
 }
 
 void OnApplicationIdle(QObject* context, std::function<void()> handler) {

@@ -1,9 +1,11 @@
 #include "ElidedLabel.h"
 
 #include <QHelpEvent>
+#include <QList>
 #include <QPainter>
 #include <QStyle>
 #include <QToolTip>
+#include <algorithm>
 
 TElidedLabel::TElidedLabel(QWidget* parent) : QLabel(parent) {
     // Markup in a title must never become formatting, nor a line break a second line.
@@ -11,13 +13,35 @@ TElidedLabel::TElidedLabel(QWidget* parent) : QLabel(parent) {
     setWordWrap(false);
 }
 
+namespace {
+
+QString OneLine(const QString& text) {
+    return QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+} // namespace
+
 QString TElidedLabel::ShownText() const {
-    const QString line = QString(text()).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return fontMetrics().elidedText(line, Qt::ElideMiddle, contentsRect().width());
+    const QString line = OneLine(text());
+    const QFontMetrics metrics = fontMetrics();
+    const int width = contentsRect().width();
+    if (metrics.horizontalAdvance(line) <= width) return line;
+    const QString ellipsis(QChar(0x2026));
+    // The starts that end where a word does, shortest first; the longest that fits is shown.
+    QList<qsizetype> ends;
+    for (qsizetype i = 1; i < line.size(); ++i)
+        if (line.at(i).isSpace() && !line.at(i - 1).isSpace()) ends << i;
+    const auto fits = [&](qsizetype end) {
+        return metrics.horizontalAdvance(line.left(end) + ellipsis) <= width;
+    };
+    const auto past = std::partition_point(ends.cbegin(), ends.cend(), fits);
+    // A first word wider than the label is cut where the room ends.
+    if (past == ends.cbegin()) return metrics.elidedText(line, Qt::ElideRight, width);
+    return line.left(*(past - 1)) + ellipsis;
 }
 
 bool TElidedLabel::Elided() const {
-    return ShownText() != QString(text()).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return ShownText() != OneLine(text());
 }
 
 void TElidedLabel::SetHint(const QString& hint) {

@@ -1,8 +1,8 @@
 #pragma once
 // A one-line label for messages of any length in a bar of fixed width: a text wider than the
-// label is shown shortened in its middle (its start says what happened, its end which record),
-// and the whole text is its hint. The text itself stays whole: text() and the accessible name
-// give all of it, whoever set it.
+// label keeps its start (what happened, then which record) and is cut where a word ends, with an
+// ellipsis, and the whole text is its hint. The text itself stays whole: text() and the accessible
+// name give all of it, whoever set it.
 #include <QLabel>
 
 class TElidedLabel : public QLabel {

@@ -16,12 +16,14 @@ namespace {
 int pipeEnds[2] = {-1, -1};
 // Belongs to the application object: a new one gets a notifier of its own.
 QPointer<QSocketNotifier> notifier;
+void (*volatile atOnce)() = nullptr;
 
 extern "C" void PassOn(int signal) {
     const int saved = errno;
     const char byte = char(signal);
     // A full pipe already holds a request to end.
     [[maybe_unused]] const ssize_t written = write(pipeEnds[1], &byte, 1);
+    if (atOnce) atOnce();
     errno = saved;
 }
 
@@ -36,7 +38,8 @@ void EndNow() {
 
 } // namespace
 
-void EndOnSignals() {
+void EndOnSignals(void (*alsoAtOnce)()) {
+    atOnce = alsoAtOnce;
     if (pipeEnds[0] < 0 && pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) return;
     if (!notifier) {
         notifier = new QSocketNotifier(pipeEnds[0], QSocketNotifier::Read, qApp);

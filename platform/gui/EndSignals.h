@@ -6,4 +6,6 @@
 
 // Takes the three signals over for the running application; a signal that arrives before the
 // event loop runs is acted on once it does. Call it once the application object exists.
-void EndOnSignals();
+// `alsoAtOnce`, when given, runs in the signal handler itself (it must be safe there): for what
+// would keep the event loop from getting to the request, such as a wait for a silent server.
+void EndOnSignals(void (*alsoAtOnce)() = nullptr);

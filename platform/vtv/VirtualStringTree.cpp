@@ -502,10 +502,6 @@ void TVirtualStringTree::PaintCell(QPainter& painter, const QRect& rect, TVirtua
         OnBeforeCellPaint(painter, node, column, rect);
     else
         painter.fillRect(rect, palette().color(QPalette::Base));
-    if (FShowHorzGridLines) {
-        painter.setPen(palette().color(QPalette::Button));
-        painter.drawLine(rect.bottomLeft(), rect.bottomRight());
-    }
     if (selected) {
         const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
         painter.fillRect(rect, palette().color(group, QPalette::Highlight));

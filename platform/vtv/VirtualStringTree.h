@@ -89,8 +89,6 @@ public:
     int ComputeNodeHeight(TVirtualNode* node, int column);
     // The text of a cell as OnGetText gives it.
     QString Text(TVirtualNode* node, int column) const;
-    bool ShowHorzGridLines() const { return FShowHorzGridLines; }
-    void SetShowHorzGridLines(bool show) { FShowHorzGridLines = show; }
 
     // ---- Batch updates: changes inside repaint the list once, at the outermost end ----
     void BeginUpdate();
@@ -172,7 +170,6 @@ private:
     bool FSyncing = false;
     int FDefaultNodeHeight = 18;
     bool FVariableNodeHeight = false;
-    bool FShowHorzGridLines = false;
     int FUpdateCount = 0;
     bool FClearing = false;
 };

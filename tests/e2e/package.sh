@@ -13,7 +13,7 @@ set -euo pipefail
 build=$1
 source=$2
 
-[ "$(id -u)" -eq 0 ] || { echo "SKIP: installing a package and adding users need root"; exit 0; }
+[ "$(id -u)" -eq 0 ] || skip "installing a package and adding users need root"
 # The machine has one package system: a second copy of this check (another checkout's test run)
 # waits for the first to finish rather than take the package from under it.
 exec 9>/tmp/kavrel-package-check.lock

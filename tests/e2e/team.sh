@@ -2,8 +2,9 @@
 # Two teachers on one team directory: two copies of the installed program on a private Firebird
 # server on 127.0.0.1 (the deployment's own directory brought onto it by server-db.sh adopt),
 # under Xvfb with a window manager. A rename in one copy shows in the other; an edit of a record
-# that another teacher changed meanwhile offers the choice; a server stopped and started again is
-# reconnected from the failure's message box, and news of the other's changes come again. A
+# that another teacher changed meanwhile offers the choice; a server stopped and started again
+# while a copy is idle is reconnected by that copy itself, and news of the other's changes come
+# again. A
 # screenshot of the choice stays in $KAVREL_SHOTS when that is set.
 set -euo pipefail
 . "$(dirname "$0")/lib/desktop.bash"
@@ -139,20 +140,14 @@ sleep 1
 [ "$(stored_title)" = "Goals of b" ] || fail "the chosen version is not stored: $(stored_title)"
 shows_title "$window_a" "Goals of b" 5 || fail "copy a does not show the version copy b chose"
 
-# The server goes away and comes back; copy a's next read fails and offers to reconnect.
+# The server goes away and comes back while nobody uses copy a: it notices, connects again by
+# itself and shows another user's change, no box asking anything.
 "$source/tests/support/firebird-server.sh" restart "$server"
-to_first_row "$window_a"
-xdotool key Return
-holds_keyboard "^Error$" || fail "copy a did not report the lost connection"
-# "Подключиться", the default button.
-xdotool key Return
-sleep 2
-# Reconnected: back at the top level (the parent entry leads there), it hears of changes again.
-to_first_row "$window_a"
-[ "$(focused_title)" != "..." ] || xdotool key Return
-sleep 0.5
 printf "UPDATE directory SET title = 'After the restart' WHERE idd = %s;\nCOMMIT;\n" \
   "$first_folder" | sql
-shows_title "$window_a" "After the restart" 5 ||
-  fail "copy a does not show another user's change after reconnecting: $(cat "$work/a.log")"
-echo "two copies on one server: a rename shows in the other, a conflicting edit offers the choice, a restarted server is reconnected"
+shows_title "$window_a" "After the restart" 20 ||
+  fail "copy a does not show another user's change after the restart: $(cat "$work/a.log")"
+if xdotool getactivewindow getwindowname 2>/dev/null | grep -q "^Error$"; then
+  fail "copy a asked about the connection it could open itself"
+fi
+echo "two copies on one server: a rename shows in the other, a conflicting edit offers the choice, a restarted server is reconnected by itself"

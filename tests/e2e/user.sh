@@ -12,7 +12,7 @@ uid=$(id -u "$user")
 gid=$(id -g "$user")
 begin_check user
 
-[ "$(id -u)" -eq 0 ] || { echo "SKIP: only root can start a program as another user"; exit 0; }
+[ "$(id -u)" -eq 0 ] || skip "only root can start a program as another user"
 chmod 755 "$work"
 mkdir -m 700 "$work/home" && chown "$uid:$gid" "$work/home"
 start_display

@@ -272,8 +272,8 @@ private slots:
         }
     }
 
-    // A message longer than the status bar is shortened in its middle: its start says what
-    // happened, its end which record; the whole text is its hint and stays its text.
+    // A message longer than the status bar keeps its start (what happened, which record) and is
+    // cut where a word ends; the whole text is its hint and stays its text.
     void longStatusMessageFitsTheBar() {
         const QString title = "Очень длинная формулировка " + QString("раз два три ").repeated(12) + "конец";
         f.db->AddRecord(0, codec::FromQt(title), false, 400);
@@ -284,7 +284,8 @@ private slots:
         QCOMPARE(status->text(), "Скопировано: " + title);
         QVERIFY(status->Elided());
         const QString shown = status->ShownText();
-        QVERIFY2(shown.startsWith("Скоп") && shown.endsWith("конец") && shown.contains(QChar(0x2026)),
+        QVERIFY2(shown.startsWith("Скопировано: ") && shown.endsWith(QChar(0x2026)) &&
+                     ("Скопировано: " + title).startsWith(shown.chopped(1) + " "),
                  qPrintable(shown));
         QVERIFY(status->fontMetrics().horizontalAdvance(shown) <= status->contentsRect().width());
         QCOMPARE(status->CurrentHint(), "Скопировано: " + title);
@@ -295,6 +296,53 @@ private slots:
         f.w->resize(f.w->width() + 4000, f.w->height());
         QTRY_VERIFY(!status->Elided());
         QVERIFY(status->CurrentHint().startsWith("С помощью фильтра"));
+    }
+
+    // Where a message is cut: after the last whole word that fits with the ellipsis, inside the
+    // first word only when even that one does not fit.
+    void statusMessagesAreCutAtAWord_data() {
+        QTest::addColumn<QString>("text");
+        // The start that should show (before the ellipsis); the label is made just wide enough.
+        QTest::addColumn<QString>("start");
+        const QString copied = "Скопировано: Умение решать задачи алгебраическим способом";
+        QTest::newRow("two words") << copied << "Скопировано: Умение";
+        QTest::newRow("all but the last")
+            << copied << "Скопировано: Умение решать задачи алгебраическим";
+        QTest::newRow("the first word only") << copied << "Скопировано:";
+        QTest::newRow("blanks between words") << "Отменено:   перенос   записи в папку"
+                                              << "Отменено:   перенос";
+        QTest::newRow("a line break is a blank") << "Вырезано: первая\nвторая строка"
+                                                 << "Вырезано: первая вторая";
+    }
+    void statusMessagesAreCutAtAWord() {
+        QFETCH(QString, text);
+        QFETCH(QString, start);
+        const QString ellipsis(QChar(0x2026));
+        TElidedLabel label;
+        label.setText(text);
+        const QMargins margins = label.contentsMargins();
+        const int room = label.fontMetrics().horizontalAdvance(start + ellipsis);
+        // A little more room than the start needs, less than the next word would.
+        label.setFixedWidth(margins.left() + margins.right() + room + 2);
+        QCOMPARE(label.ShownText(), start + ellipsis);
+        QVERIFY(label.Elided());
+        QCOMPARE(label.CurrentHint(), text);
+    }
+
+    // A first word wider than the label is cut inside it; a text that fits is shown whole.
+    void statusMessageCutInsideItsFirstWordOnlyWhenItMust() {
+        TElidedLabel label;
+        label.setText("Скопировано: Умение");
+        label.setFixedWidth(label.fontMetrics().horizontalAdvance("Скопир") +
+                            label.contentsMargins().left() + label.contentsMargins().right());
+        const QString shown = label.ShownText();
+        QVERIFY2(shown.endsWith(QChar(0x2026)) && shown.size() > 1 &&
+                     QString("Скопировано").startsWith(shown.chopped(1)),
+                 qPrintable(shown));
+        QVERIFY(label.fontMetrics().horizontalAdvance(shown) <= label.contentsRect().width());
+        label.setFixedWidth(label.fontMetrics().horizontalAdvance(label.text()) + 20);
+        QCOMPARE(label.ShownText(), label.text());
+        QVERIFY(!label.Elided());
     }
 
     // An undo says what it undid, and a long title is shortened the same way.

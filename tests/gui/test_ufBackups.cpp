@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -166,6 +167,61 @@ private slots:
         QVERIFY(!window.FRestored);
         QVERIFY(module->DB.Connected());
         QCOMPARE(Records(), 1);
+    }
+
+    void eachBackupSaysWhyItWasMade() {
+        Add(1);
+        const std::vector<std::pair<TBackupReason, QString>> reasons = {
+            {TBackupReason::Daily, QStringLiteral("ежедневная")},
+            {TBackupReason::BeforeEmptyingBin, QStringLiteral("перед очисткой корзины")},
+            {TBackupReason::BeforeUndoingImport, QStringLiteral("перед отменой импорта")},
+            {TBackupReason::ByUser, QStringLiteral("создана вручную")},
+            {TBackupReason::BeforeRestore, QStringLiteral("перед восстановлением")},
+            {TBackupReason::BeforeUnicode, QStringLiteral("перед переводом в Юникод")},
+        };
+        for (size_t i = 0; i < reasons.size(); ++i)
+            MakeBackup(DBPath(), Day(int(i)), reasons[i].first);
+        // One of an older version, its count alone beside it, and one with nothing beside it.
+        const std::string folder = BackupFolder(DBPath());
+        std::filesystem::copy_file(folder + BackupFileName(Day(0)),
+                                   folder + BackupFileName(Day(-1)));
+        std::ofstream(folder + BackupFileName(Day(-1)).substr(0, 19) + ".records") << "1\n";
+        std::filesystem::copy_file(folder + BackupFileName(Day(0)),
+                                   folder + BackupFileName(Day(-2)));
+
+        TfBackups window;
+        QStringList shown;
+        for (int i = 0; i < window.lvBackups->topLevelItemCount(); ++i)
+            shown << window.lvBackups->topLevelItem(i)->text(2) + "|" +
+                         window.lvBackups->topLevelItem(i)->text(3);
+        QStringList expected;
+        for (auto it = reasons.rbegin(); it != reasons.rend(); ++it)
+            expected << "1|" + it->second;
+        expected << QStringLiteral("1|—") << QStringLiteral("—|—");
+        QCOMPARE(shown, expected);
+        QCOMPARE(window.lvBackups->headerItem()->text(3), QStringLiteral("Причина"));
+    }
+
+    void enterNeverRestores() {
+        Add(1);
+        MakeBackup(DBPath(), Day(0));
+        Add(2);
+        // Enter in the list, and Enter on the focused button itself.
+        for (const bool onButton : {false, true}) {
+            TfBackups window;
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QVERIFY(!window.btnRestore->isDefault());
+            QVERIFY(!window.btnMakeBackup->isDefault());
+            QWidget* target = onButton ? static_cast<QWidget*>(window.btnRestore)
+                                       : static_cast<QWidget*>(window.lvBackups);
+            target->setFocus();
+            QTest::keyClick(target, Qt::Key_Return);
+            QVERIFY2(boxes.isEmpty(), qPrintable(boxes.isEmpty() ? QString() : boxes[0].text));
+            QVERIFY(!window.FRestored);
+            QCOMPARE(Records(), 2);
+            QCOMPARE(ListBackups(DBPath()).size(), size_t(1));
+        }
     }
 
     void serverDatabaseIsItsAdministratorsToBackUp() {

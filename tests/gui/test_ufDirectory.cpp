@@ -7,9 +7,11 @@
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
+#include <QFile>
 #include <QHeaderView>
 #include <QMenu>
 #include <QScreen>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
 
@@ -525,6 +527,31 @@ private slots:
         f.Key(Qt::Key_Return);
         QCOMPARE(f.w->Folder().FolderId(), 0);
         QVERIFY(f.boxes.isEmpty());
+    }
+
+    // The shipped user guide names every command of the help and exchange menus by the caption
+    // the menu shows and with each of its keys, and the quick paste's combination: a command
+    // renamed or added without the guide is caught here.
+    void userGuideNamesTheMenusCommands() {
+        f.Open();
+        QFile page(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../deploy/Help/DirectoryForm.rvf"));
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        QTextDocument guide;
+        guide.setHtml(QString::fromUtf8(page.readAll()));
+        const QString text = guide.toPlainText().simplified();
+        QStringList missing;
+        for (QMenu* menu : {f.w->Bars.mnuHelp, f.w->Bars.mnuExchange}) {
+            for (QAction* action : menu->actions()) {
+                if (action->isSeparator()) continue;
+                const QString caption = QString(action->text()).remove(QLatin1Char('&'));
+                if (!text.contains(caption)) missing << caption;
+                for (const QKeySequence& key : action->shortcuts())
+                    if (!text.contains(key.toString())) missing << caption + ": " + key.toString();
+            }
+        }
+        if (!text.contains(QString::fromLatin1(globals::DefaultQuickPasteShortcut)))
+            missing << QString::fromLatin1(globals::DefaultQuickPasteShortcut);
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral("; "))));
     }
 };
 

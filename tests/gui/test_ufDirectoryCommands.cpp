@@ -5,6 +5,7 @@
 #include "QtTestMain.h"
 #include "RecordDialogControls.h"
 #include "uDBDirectory.h"
+#include "uDBDirectoryBin.h"
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
@@ -79,6 +80,84 @@ private slots:
         QCOMPARE(
             f.db->QueryInt("SELECT kind FROM directory WHERE idd = " + std::to_string(created)), 0);
         QCOMPARE(f.w->Bars.lblCount->text(), QString("Кол-во: 4"));
+    }
+
+    // A stored folder titled "..." is a folder like any other to go into and to put a new
+    // record after; only the way back up, which carries the shown folder's Id, leads up.
+    void storedDotsFolderIsEnteredAndFollowed() {
+        f.db->AddRecord(0, W("А"), true, 0);
+        const int dots = f.db->AddRecord(0, "...", true, 100);
+        f.db->AddRecord(dots, W("внутри"), false, 0);
+        f.db->AddRecord(0, W("Б"), true, 200);
+        f.Open();
+        f.FocusRow("...");
+        // Shown like the way back up: no count, for a screen reader either.
+        QCOMPARE(f.List()->OnGetAccessibleText(f.List()->FocusedNode(), 0), QString("Папка, ..."));
+        f.Key(Qt::Key_Return);
+        QCOMPARE(f.w->Folder().FolderId(), dots);
+        QCOMPARE(f.Rows(), (QStringList{"...", "внутри"}));
+        f.Key(Qt::Key_Return);
+        QCOMPARE(f.w->Folder().FolderId(), 0);
+        QCOMPARE(f.Focused(), QString("..."));
+        const QRect row = f.List()->visualRect(f.List()->model()->index(1, 0));
+        QTest::mouseDClick(f.List()->viewport(), Qt::LeftButton, {}, row.center());
+        QCOMPARE(f.w->Folder().FolderId(), dots);
+        f.Key(Qt::Key_Backspace);
+        QCOMPARE(f.w->Folder().FolderId(), 0);
+        f.FocusRow("...");
+        AnswerDialog(Title("Новая папка"), true);
+        f.Key(Qt::Key_Insert, Qt::ControlModifier);
+        QVERIFY(dialogSeen);
+        QCOMPARE(f.Rows(), (QStringList{"А (0)", "...", "Новая папка (0)", "Б (0)"}));
+        QCOMPARE(Position(IdOf("Новая папка")), 200);
+    }
+
+    // Unticking "Папка" of a folder that holds records would hide them: the dialog says why and
+    // stays open; an empty folder becomes an entry.
+    void folderHoldingRecordsStaysAFolder_data() {
+        QTest::addColumn<QString>("held");
+        QTest::newRow("a record") << "record";
+        QTest::newRow("a record in the bin") << "bin";
+        QTest::newRow("nothing") << "";
+    }
+    void folderHoldingRecordsStaysAFolder() {
+        QFETCH(QString, held);
+        const int folder = f.db->AddRecord(0, W("Папка"), true, 0);
+        const int child = held.isEmpty() ? 0 : f.db->AddRecord(folder, W("Внутри"), false, 0);
+        f.Open();
+        if (held == "bin") {
+            QVERIFY(TDBDirectoryDeleteCmd::Run(child));
+            f.w->ReloadFolder(0, folder);
+        }
+        f.FocusRow(held == "record" ? "Папка (1)" : "Папка (0)");
+        bool seen = false;
+        bool stillOpen = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<TfDirectoryParams*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            seen = true;
+            TRecordDialog d(*dialog);
+            d.cbIsFolder->setChecked(false);
+            QTest::mouseClick(d.btnOk, Qt::LeftButton);
+            stillOpen = d.isVisible();
+            if (stillOpen) QTest::mouseClick(d.btnCancel, Qt::LeftButton);
+        });
+        f.Key(Qt::Key_F2);
+        QVERIFY(seen);
+        const int kind =
+            f.db->QueryInt("SELECT kind FROM directory WHERE idd = " + std::to_string(folder));
+        if (held.isEmpty()) {
+            QVERIFY(!stillOpen);
+            QCOMPARE(kind, 0);
+            QCOMPARE(f.boxes.size(), 0);
+            return;
+        }
+        QVERIFY(stillOpen);
+        QCOMPARE(kind, 1);
+        QCOMPARE(f.boxes.size(), 1);
+        QVERIFY2(f.boxes.first().startsWith("Error|") &&
+                     f.boxes.first().contains("папку с записями нельзя сделать записью"),
+                 qPrintable(f.boxes.first()));
     }
 
     void newFolderAmongEntriesShowsAmongFolders() {
@@ -376,7 +455,9 @@ private slots:
         QCOMPARE(f.Focused(), QString("Г"));
     }
 
-    void newRecordWhosePlaceFailsIsStoredAndShown() {
+    // A record and its place are written together: a place the storage refuses leaves nothing
+    // stored, and the box says the record was not made, with the reason.
+    void newRecordWhosePlaceFailsIsNotStored() {
         f.db->AddRecord(0, W("А"), false, 0);
         f.db->AddRecord(0, W("Б"), false, 100);
         const int c = f.db->AddRecord(0, W("В"), false, 200);
@@ -387,15 +468,13 @@ private slots:
         f.Key(Qt::Key_Insert);
         QVERIFY(dialogSeen);
         QCOMPARE(f.boxes.size(), 1);
-        // Stored, only its place is not: the box says exactly that, and the record is there.
-        QVERIFY(f.boxes.first().contains("Запись сохранена"));
-        QVERIFY(!f.boxes.first().contains("не сохранен"));
+        QVERIFY2(f.boxes.first().contains("Запись не создана"), qPrintable(f.boxes.first()));
+        QVERIFY(!f.boxes.first().contains("Запись сохранена"));
         QVERIFY2(Reason(f.boxes.first()).contains("order refused"), qPrintable(f.boxes.first()));
-        QCOMPARE(Count(), 4);
-        QCOMPARE(Position(IdOf("Новая")), 0);
+        QCOMPARE(Count(), 3);
+        QCOMPARE(IdOf("Новая"), 0);
         QCOMPARE(Position(c), 200);
-        QVERIFY(f.Rows().contains("Новая"));
-        QCOMPARE(f.Focused(), QString("Новая"));
+        QCOMPARE(f.Rows(), (QStringList{"А", "Б", "В"}));
     }
 
     // A trigger that refuses updates whose new values meet the condition.

@@ -2,14 +2,22 @@
 // and reports, and that a text that is no exchange text changes nothing.
 #include "DirectoryWindowFixture.h"
 #include "QtTestMain.h"
+#include "gui/Application.h"
 #include "gui/FileDialog.h"
 #include "uDBDirectory.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QTranslator>
 #include <QUrl>
+#include <functional>
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -34,6 +42,34 @@ class TestDirectoryExchange : public QObject {
         QFile file(files.filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(bytes);
+    }
+
+    // Answers the next modal window of that class from inside its loop, as a user would.
+    template <class T> void Answer(std::function<void(T*)> answer) {
+        auto* timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [timer, answer] {
+            auto* window = qobject_cast<T*>(QApplication::activeModalWidget());
+            if (!window) return;
+            timer->stop();
+            timer->deleteLater();
+            answer(window);
+        });
+        timer->start(10);
+    }
+    // The real save dialog of "Сохранить раздел в файл...": the name it proposed, then the one
+    // typed into it in the folder.
+    QString SaveTyping(const QString& typed, const QString& folder) {
+        QString proposed;
+        Answer<QFileDialog>([&](QFileDialog* dialog) {
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            proposed = name ? name->text() : QStringLiteral("no name field");
+            dialog->setDirectory(folder);
+            if (name) name->setText(typed);
+            // As OK does: the dialog's own accept, with its checks.
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        f.w->actExportFileExecute();
+        return proposed;
     }
 
 private slots:
@@ -68,6 +104,110 @@ private slots:
         QVERIFY2(f.boxes[2].contains(QStringLiteral("Другая")), qPrintable(f.boxes[2]));
         QCOMPARE(f.Rows(), (QStringList{"...", "Алгебра (1)"}));
         QCOMPARE(Count(), 5);
+    }
+
+    // The save dialog proposes the section's title as the file's name, and a name typed without
+    // an extension gets ".txt", so that the open dialog's sections list it.
+    void saveProposesTheTitleAndAddsTxt_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("proposed");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("a plain title, a name without extension") << "Алгебра"
+                                                                 << "Алгебра.txt"
+                                                                 << "мой раздел"
+                                                                 << "мой раздел.txt";
+        QTest::newRow("signs no file name holds, a name with .txt")
+            << "Алгебра/геометрия: 7 класс?"
+            << "Алгебра геометрия 7 класс.txt"
+            << "раздел.txt"
+            << "раздел.txt";
+        QTest::newRow("a hidden name, a name with an extension of its own") << ".скрытый"
+                                                                            << "скрытый.txt"
+                                                                            << "раздел.dat"
+                                                                            << "раздел.dat";
+        QTest::newRow("a title of dots alone") << "..."
+                                               << "Раздел.txt"
+                                               << "раздел"
+                                               << "раздел.txt";
+    }
+    void saveProposesTheTitleAndAddsTxt() {
+        QFETCH(QString, title);
+        QFETCH(QString, proposed);
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        filedialog::SetChooseHook(nullptr);
+        f.db->AddRecord(0, codec::FromQt(title), false, 0);
+        f.Open();
+        f.FocusRow(title);
+        const QTemporaryDir folder;
+        QCOMPARE(SaveTyping(typed, folder.path()), proposed);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{written});
+        QFile file(folder.filePath(written));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().startsWith("#TALVER-DIRECTORY-EXCHANGE#\r\n"));
+    }
+
+    // The open dialog lists every file at first: a section saved under any name is found.
+    void openListsEveryFile() {
+        filedialog::SetChooseHook(nullptr);
+        WriteFile("section", QByteArray::fromStdString("#TALVER-DIRECTORY-EXCHANGE#\r\n" +
+                                                       W("Без расширения") + "\t0\t0\t0\t\r\n"));
+        f.Open();
+        QString shown;
+        QStringList filters;
+        Answer<QFileDialog>([&](QFileDialog* dialog) {
+            shown = dialog->selectedNameFilter();
+            filters = dialog->nameFilters();
+            dialog->setDirectory(files.path());
+            dialog->selectFile(files.filePath("section"));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        f.w->actImportFileExecute();
+        QCOMPARE(shown, QString("Все файлы (*)"));
+        QCOMPARE(filters, (QStringList{"Все файлы (*)", "Раздел справочника (*.txt)"}));
+        QVERIFY2(f.Rows().contains("Без расширения"), qPrintable(f.Rows().join(", ")));
+    }
+
+    // With Qt's own translations loaded for Russian the file dialogs speak it; the message boxes
+    // keep their captions and buttons.
+    void fileDialogsSpeakRussianBoxesKeepTheirCaptions() {
+        filedialog::SetChooseHook(nullptr);
+        msg::SetAnswerHook(nullptr);
+        QTranslator* translator =
+            InstallQtTranslations(*qApp, QLocale(QLocale::Russian, QLocale::Russia));
+        QVERIFY2(translator, "no Qt translation for Russian is installed");
+        f.db->AddRecord(0, W("Алгебра"), false, 0);
+        f.Open();
+        f.FocusRow("Алгебра");
+        QString nameLabel;
+        QString cancel;
+        Answer<QFileDialog>([&](QFileDialog* dialog) {
+            nameLabel = dialog->labelText(QFileDialog::FileName);
+            cancel = dialog->labelText(QFileDialog::Reject);
+            dialog->reject();
+        });
+        f.w->actExportFileExecute();
+        QStringList boxes;
+        const auto readBox = [&](QMessageBox* box) {
+            QStringList buttons;
+            for (QAbstractButton* button : box->buttons())
+                buttons << button->text();
+            buttons.sort();
+            boxes << box->windowTitle() + "|" + buttons.join(",");
+            box->reject();
+        };
+        Answer<QMessageBox>(readBox);
+        msg::Error(f.w.get(), "текст");
+        Answer<QMessageBox>(readBox);
+        msg::Confirm(f.w.get(), "текст");
+        Answer<QMessageBox>(readBox);
+        msg::InformationOkCancel(f.w.get(), "текст");
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+        QCOMPARE(nameLabel, QString("&Имя файла:"));
+        QCOMPARE(cancel, QString("Отмена"));
+        QCOMPARE(boxes, (QStringList{"Error|OK", "Confirm|Cancel,OK", "Information|Cancel,OK"}));
     }
 
     // A file that cannot be written is said so, with the path, and the section is not reported
@@ -187,6 +327,47 @@ private slots:
             QCOMPARE(f.boxes, QStringList{noData});
         }
         QCOMPARE(Count(), 0);
+    }
+
+    // "Вставить список" takes a nested bulleted list as LibreOffice Writer puts it on the
+    // clipboard as plain text ("•", then "◦" and "▪" below it, which Windows-1251 lacks).
+    void pasteListTakesWritersNestedBulletedList() {
+        f.Open();
+        QGuiApplication::clipboard()->setText(
+            "    • Алгебра\n        ◦ Линейные уравнения\n            ▪ С одной переменной\n"
+            "        ◦ Квадратные\n    • Геометрия");
+        f.w->actPasteListExecute();
+        QCOMPARE(f.boxes, QStringList{"Confirm|Будет создано папок: 2, записей: 3.\r\nВставить "
+                                      "список в текущую папку после выделенной строки?"});
+        QCOMPARE(f.Rows(), (QStringList{"Алгебра (2)", "Геометрия"}));
+        f.FocusRow("Алгебра (2)");
+        f.Key(Qt::Key_Return);
+        QCOMPARE(f.Rows(), (QStringList{"...", "Линейные уравнения (1)", "Квадратные"}));
+        f.FocusRow("Линейные уравнения (1)");
+        f.Key(Qt::Key_Return);
+        QCOMPARE(f.Rows(), (QStringList{"...", "С одной переменной"}));
+    }
+
+    // Other characters that cannot be stored refuse the list, named as the record dialog names
+    // them, with the line they are on.
+    // In a directory made before Unicode; a new one keeps the characters.
+    void pasteListNamesWhatItCannotStore() {
+        f.TearDown();
+        f.SetUp(TestDdl::BeforeUnicode);
+        f.Open();
+        QGuiApplication::clipboard()->setText("• Первый\n◦ Второй ☺\n▪ Третий ✗ ☺");
+        f.w->actPasteListExecute();
+        QCOMPARE(f.boxes, QStringList{"Error|Строка 2: в списке есть символы, которые справочник "
+                                      "не может сохранить: ☺✗\r\nЗамените или удалите их. "
+                                      "Список не вставлен.\r\n" +
+                                      codec::ToQt(ConvertibleToUnicodeNote())});
+        QCOMPARE(Count(), 0);
+        f.TearDown();
+        f.SetUp();
+        f.Open();
+        f.w->actPasteListExecute();
+        QCOMPARE(f.db->Rows("SELECT title FROM directory ORDER BY order_position"),
+                 (std::vector<std::string>{"Первый|", "Второй ☺|", "Третий ✗ ☺|"}));
     }
 
     // A text that cannot be stored is refused whole, with its reason, and leaves nothing to undo.

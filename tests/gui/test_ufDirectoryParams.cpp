@@ -26,7 +26,6 @@ TDirectory Sample() {
     d.OrderPosition = 300;
     d.Flags = 5;
     d.ChildCount = 2;
-    d.Modified = true;
     d.IsFolder = false;
     d.Title = W("Алгебра");
     d.Description = W("Первая строка\r\nвторая\u00a0строка");
@@ -35,8 +34,8 @@ TDirectory Sample() {
 
 bool SameRecord(const TDirectory& a, const TDirectory& b) {
     return a.Id == b.Id && a.ParentId == b.ParentId && a.OrderPosition == b.OrderPosition &&
-           a.Flags == b.Flags && a.ChildCount == b.ChildCount && a.Modified == b.Modified &&
-           a.IsFolder == b.IsFolder && a.Title == b.Title && a.Description == b.Description;
+           a.Flags == b.Flags && a.ChildCount == b.ChildCount && a.IsFolder == b.IsFolder &&
+           a.Title == b.Title && a.Description == b.Description;
 }
 
 } // namespace
@@ -265,6 +264,66 @@ private slots:
         for (int i = 0; i < DirectoryTitleLength; ++i)
             expected += "ж";
         QCOMPARE(record.Title, expected);
+    }
+
+    // At any font size the dialog is large enough for what it holds: every control gets the room
+    // it asks for, inside the dialog, the buttons apart, and the description keeps lines to write
+    // in. Screenshots of each size stay in $KAVREL_SHOTS when that is set.
+    void growsToFitItsContent_data() {
+        QTest::addColumn<int>("fontSize");
+        for (const int size : {8, 10, 12, 20, 28})
+            QTest::addRow("FontSize %d", size) << size;
+    }
+    void growsToFitItsContent() {
+        QFETCH(int, fontSize);
+        globals::FontSize = fontSize;
+        TDirectory record = Sample();
+        record.IsFolder = true;
+        TfDirectoryParams dialog;
+        dialog.SetDirectory(&record);
+        Run(dialog, [&](TRecordDialog& d) {
+            QStringList faults;
+            const QRect inside = dialog.rect();
+            for (QWidget* control : std::initializer_list<QWidget*>{
+                     d.eTitle, d.eDesc, d.cbIsFolder, d.btnOk, d.btnCancel,
+                     dialog.findChild<QWidget*>("lblTitle"),
+                     dialog.findChild<QWidget*>("lblDesc")}) {
+                const QRect at(control->mapTo(&dialog, QPoint()), control->size());
+                const QSize wanted =
+                    control == d.eDesc ? control->minimumSizeHint() : control->sizeHint();
+                if (!inside.contains(at)) faults << control->objectName() + " outside the dialog";
+                if (at.width() < wanted.width() || at.height() < wanted.height())
+                    faults << QStringLiteral("%1 %2x%3, wants %4x%5")
+                                  .arg(control->objectName())
+                                  .arg(at.width())
+                                  .arg(at.height())
+                                  .arg(wanted.width())
+                                  .arg(wanted.height());
+            }
+            const QRect ok(d.btnOk->mapTo(&dialog, QPoint()), d.btnOk->size());
+            const QRect cancel(d.btnCancel->mapTo(&dialog, QPoint()), d.btnCancel->size());
+            if (ok.intersects(cancel)) faults << "the buttons overlap";
+            // A caption keeps a character's room on either side, a line's half above and below.
+            const QFontMetrics metrics = dialog.fontMetrics();
+            for (QPushButton* button : {d.btnOk, d.btnCancel})
+                if (button->width() - metrics.horizontalAdvance(button->text()) <
+                        2 * metrics.averageCharWidth() ||
+                    button->height() < metrics.lineSpacing() * 3 / 2)
+                    faults << QStringLiteral("%1 crowded: %2x%3")
+                                  .arg(button->text())
+                                  .arg(button->width())
+                                  .arg(button->height());
+            // Some ten lines to write in, unless the dialog takes the screen's height already.
+            const int lines = d.eDesc->viewport()->height() / metrics.lineSpacing();
+            if (lines < 10 &&
+                dialog.height() < dialog.screen()->availableGeometry().height() * 9 / 10)
+                faults << QStringLiteral("the description shows %1 lines").arg(lines);
+            if (const QByteArray shots = qgetenv("KAVREL_SHOTS"); !shots.isEmpty())
+                dialog.grab().save(QStringLiteral("%1/record-dialog-%2.png")
+                                       .arg(QString::fromLocal8Bit(shots))
+                                       .arg(fontSize));
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join("; ")));
+        });
     }
 
     void fontSizeFromTheSettings() {

@@ -2,9 +2,11 @@
 // and may reconnect, nothing is written half way, and the window goes on where it was. The test
 // runs a server of its own, since it stops it.
 #include "QtTestMain.h"
+#include "TestDatabase.h"
 #include "codec/Codec.h"
 #include "gui/MessageBox.h"
 #include "uDB.h"
+#include "uDirectoryWatcher.h"
 #include "uGlobals.h"
 #include "uVTVUtils.h"
 #include "udmDB.h"
@@ -13,6 +15,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <arpa/inet.h>
@@ -113,9 +116,10 @@ private slots:
                                                    QStringLiteral("stop"), ServerDir()});
     }
 
-    void serverGoneAndBack() {
+    // A team's database on the server, made as its administrator would; its address.
+    std::string CreateTeamDatabase(const std::string& name) {
         const std::string address =
-            env.at("KAVREL_TEST_SERVER") + ":" + env.at("KAVREL_TEST_SERVER_DIR") + "/team.fdb";
+            env.at("KAVREL_TEST_SERVER") + ":" + env.at("KAVREL_TEST_SERVER_DIR") + "/" + name;
         QProcess create;
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("ISC_USER"), QStringLiteral("SYSDBA"));
@@ -125,9 +129,38 @@ private slots:
         create.start(QStringLiteral(KAVREL_SERVER_DB),
                      {QStringLiteral("create"), QString::fromStdString(address),
                       QString::fromStdString(env.at("KAVREL_TEST_USER"))});
-        QVERIFY(create.waitForFinished(60000));
-        QCOMPARE(create.exitCode(), 0);
+        [&] {
+            QVERIFY(create.waitForFinished(60000));
+            QCOMPARE(create.exitCode(), 0);
+        }();
+        return address;
+    }
+    // The module's connection as the program opens it, made the commands' one.
+    void OpenAsTheProgram(TdmDB& module, const std::string& address) {
+        QString error;
+        QVERIFY2(module.Open(address, env.at("KAVREL_TEST_USER"), env.at("KAVREL_TEST_PASSWORD"),
+                             "KAVREL_USER", error),
+                 qPrintable(error));
+        AssignDatabase(&module.DB);
+    }
+    // The title of the window's first row; empty while it shows none.
+    static std::string FirstTitle(TfDirectory& window) {
+        const TDirectoryList& items = window.Folder().Items();
+        return items.Count() > 0 ? items.Items(0)->Title : std::string();
+    }
+    // A change another user commits over a connection of their own.
+    void CommitAsAnotherUser(const std::string& address, const std::string& sql) {
+        fb::Attachment another;
+        QString error;
+        QVERIFY2(TdmDB::OpenDirectory(another, address, env.at("KAVREL_TEST_USER"),
+                                      env.at("KAVREL_TEST_PASSWORD"), "KAVREL_USER", error),
+                 qPrintable(error));
+        TestDatabase::Run(another, sql);
+        another.Close();
+    }
 
+    void serverGoneAndBack() {
+        const std::string address = CreateTeamDatabase("team.fdb");
         globals::ResetSettings();
         globals::IsFirstStart = false;
         msg::SetAnswerHook([this](const msg::Box& box) {
@@ -135,11 +168,7 @@ private slots:
             return answer;
         });
         TdmDB module;
-        QString error;
-        QVERIFY2(module.Open(address, env.at("KAVREL_TEST_USER"), env.at("KAVREL_TEST_PASSWORD"),
-                             "KAVREL_USER", error),
-                 qPrintable(error));
-        AssignDatabase(&module.DB);
+        OpenAsTheProgram(module, address);
         TdmRes res;
         {
             fb::Transaction tr(&module.DB);
@@ -178,22 +207,63 @@ private slots:
         QCOMPARE(window.Folder().Items().Count(), 1);
         QCOMPARE(window.Folder().Items().Items(0)->Title, std::string("Kept"));
         // News of other users' changes come again after the reconnect.
-        fb::Attachment another;
-        QString ignored;
-        QVERIFY(TdmDB::OpenDirectory(another, address, env.at("KAVREL_TEST_USER"),
-                                     env.at("KAVREL_TEST_PASSWORD"), "KAVREL_USER", ignored));
-        {
-            fb::Transaction tr(&another);
-            tr.Params() = WriteTransactionParams();
-            fb::Query q(&another, &tr);
-            q.SetSQL("UPDATE directory SET title = 'Changed' WHERE title = 'Kept'");
-            tr.StartTransaction();
-            q.ExecSQL();
-            tr.Commit();
-        }
-        QTRY_COMPARE_WITH_TIMEOUT(window.Folder().Items().Items(0)->Title, std::string("Changed"), 2000);
-        another.Close();
+        CommitAsAnotherUser(address, "UPDATE directory SET title = 'Changed' WHERE title = 'Kept'");
+        QTRY_COMPARE_WITH_TIMEOUT(window.Folder().Items().Items(0)->Title, std::string("Changed"),
+                                  2000);
         window.StopListening();
+        msg::SetAnswerHook(nullptr);
+        AssignDatabase(nullptr);
+    }
+
+    // A window nobody uses while the server restarts: it notices by itself, opens its
+    // connections again without asking, and other users' changes show again. While the server
+    // stays away it says so once.
+    void anIdleWindowHearsAgainAfterARestart() {
+        const std::string address = CreateTeamDatabase("idle.fdb");
+        globals::ResetSettings();
+        globals::IsFirstStart = false;
+        boxes.clear();
+        msg::SetAnswerHook([this](const msg::Box& box) {
+            boxes << box.text;
+            return msg::Result::Cancel;
+        });
+        TDirectoryChangeListener::SetCheckInterval(std::chrono::milliseconds(300));
+        TdmDB module;
+        OpenAsTheProgram(module, address);
+        TdmRes res;
+        TestDatabase::Run(module.DB,
+                          "INSERT INTO directory (idd, id_parent, order_position, title, kind) "
+                          "VALUES (GEN_ID(gen_directory_id, 1), 0, 0, 'Kept', 0)");
+        TfDirectory window(std::make_unique<TDirectoryFolder>(module.DB, &module.trDirectoryRead));
+        QVERIFY(TfDirectory::OpenDirectory());
+        auto* watcher = window.findChild<TDirectoryWatcher*>();
+        QVERIFY(watcher);
+        QSignalSpy lost(watcher, &TDirectoryWatcher::NewsLost);
+        window.ListenForChanges();
+        // The listener is heard once the first change of another user shows.
+        CommitAsAnotherUser(address, "UPDATE directory SET title = 'First' WHERE title = 'Kept'");
+        QTRY_COMPARE_WITH_TIMEOUT(FirstTitle(window), std::string("First"), 10000);
+
+        StopServer();
+        StartServerAgain();
+        CommitAsAnotherUser(address, "UPDATE directory SET title = 'Second' WHERE title = 'First'");
+        QTRY_COMPARE_WITH_TIMEOUT(FirstTitle(window), std::string("Second"), 30000);
+        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join("\n---\n")));
+        QVERIFY(module.IsOpen());
+
+        // Away for a while: told once, in the status bar, however many times it looked.
+        StopServer();
+        QTRY_VERIFY_WITH_TIMEOUT(lost.count() > 0, 30000);
+        QTest::qWait(1500);
+        QCOMPARE(lost.count(), 1);
+        QVERIFY2(window.Bars.lblFilter->text().contains(QStringLiteral("Нет связи с сервером")),
+                 qPrintable(window.Bars.lblFilter->text()));
+        QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join("\n---\n")));
+        StartServerAgain();
+        CommitAsAnotherUser(address, "UPDATE directory SET title = 'Third' WHERE title = 'Second'");
+        QTRY_COMPARE_WITH_TIMEOUT(FirstTitle(window), std::string("Third"), 30000);
+        window.StopListening();
+        TDirectoryChangeListener::SetCheckInterval(std::chrono::seconds(3));
         msg::SetAnswerHook(nullptr);
         AssignDatabase(nullptr);
     }

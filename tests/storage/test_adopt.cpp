@@ -155,7 +155,7 @@ TEST_F(Adopt, EveryRecordAndIdComesOverWithWhatTheTeamNeeds) {
         added.ParentId = 7;
         added.Title = "new";
         EXPECT_GT(added.Id, 100000);
-        EXPECT_TRUE(TDBDirectorySaveCmd::Run(added)) << LastCommandError();
+        EXPECT_TRUE(TDBDirectoryInsertCmd::Run(added)) << LastCommandError();
         EXPECT_TRUE(TDBDirectoryDeleteCmd::Run(added.Id)) << LastCommandError();
         AssignDatabase(before);
 

@@ -2,6 +2,7 @@
 // database files: what a restore gives back, what is kept, and what a failure leaves.
 #include "BinFixture.h"
 #include "firebird/Firebird.h"
+#include "firebird/Services.h"
 #include "uBackupScheduler.h"
 #include "uDBBackup.h"
 
@@ -193,9 +194,9 @@ TEST(BackupRotation, NewestOfEachDayAndWeekAndAllOfToday) {
 TEST(BackupRotation, NamesOfBackupsAndOfOtherFiles) {
     EXPECT_EQ(BackupFileName(At(2024, 3, 5, 7, 8, 9)), "2024.03.05-07.08.09.fbk");
     EXPECT_EQ(BackupTime("2024.03.05-07.08.09.fbk"), At(2024, 3, 5, 7, 8, 9));
-    for (const char* other : {"2024.03.05-07.08.09.fbk.part", "2024.03.05-07.08.09.records",
-                              "2024.04.31-07.08.09.fbk", "2024.03.05 07.08.09.fbk",
-                              "x2024.03.05-07.08.09.fbk", "2024.3.05-07.08.09.fbk"})
+    for (const char* other :
+         {"2024.03.05-07.08.09.fbk.part", "2024.03.05-07.08.09.records", "2024.04.31-07.08.09.fbk",
+          "2024.03.05 07.08.09.fbk", "x2024.03.05-07.08.09.fbk", "2024.3.05-07.08.09.fbk"})
         EXPECT_FALSE(BackupTime(other).has_value()) << other;
 }
 
@@ -276,17 +277,18 @@ TEST_F(Backup, SchedulerRunsBesideTheCallerAndReportsBack) {
                          [&](const QString& text) { failures << text; });
         QObject::connect(&scheduler, &TBackupScheduler::Made, [&] { ++made; });
         QEventLoop loop;
-        size_t seen = 0;
+        std::vector<TBackupReason> seen;
         scheduler.StartDaily();
         EXPECT_TRUE(scheduler.Busy());
-        scheduler.BackupThen([&] {
+        scheduler.BackupThen(TBackupReason::BeforeEmptyingBin, [&] {
             // The change a backup guards comes after it: both backups are there.
-            seen = ListBackups(db.Path()).size();
+            for (const TDBBackupInfo& b : ListBackups(db.Path()))
+                seen.push_back(b.Reason);
             loop.quit();
         });
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         loop.exec();
-        EXPECT_EQ(seen, 2u);
+        EXPECT_EQ(seen, (std::vector{TBackupReason::BeforeEmptyingBin, TBackupReason::Daily}));
         EXPECT_FALSE(scheduler.Busy());
         EXPECT_EQ(made, 2);
         // Today has its backup: the daily one is not made again.
@@ -298,7 +300,7 @@ TEST_F(Backup, SchedulerRunsBesideTheCallerAndReportsBack) {
         QObject::connect(&scheduler, &TBackupScheduler::Failed,
                          [&](const QString& text) { failures << text; });
         QEventLoop loop;
-        scheduler.BackupThen([&] { loop.quit(); });
+        scheduler.BackupThen(TBackupReason::BeforeUndoingImport, [&] { loop.quit(); });
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         loop.exec();
     }
@@ -306,4 +308,101 @@ TEST_F(Backup, SchedulerRunsBesideTheCallerAndReportsBack) {
     EXPECT_TRUE(failures[0].startsWith(QStringLiteral("Резервная копия не создана: ")))
         << failures[0].toStdString();
     EXPECT_GT(failures[0].size(), 40) << "the reason follows";
+}
+
+TEST_F(Backup, EachBackupKeepsWhyItWasMadeAndAnOlderVersionsStillListsAndRestores) {
+    db.AddRecord(0, "one", false, 0);
+    // What an older version made: the engine's backup of the same kind, its count alone beside.
+    const std::string older = Folder() + BackupFileName(At(2024, 3, 10));
+    fs::create_directories(Folder());
+    fb::BackupDatabase(db.Path(), older);
+    WriteFile(Folder() + BackupFileName(At(2024, 3, 10)).substr(0, 19) + ".records", "1\n");
+    const Lines wanted = Snapshot();
+    db.AddRecord(0, "two", false, 100);
+
+    const std::vector<TBackupReason> reasons = {
+        TBackupReason::Daily, TBackupReason::BeforeEmptyingBin, TBackupReason::BeforeUndoingImport,
+        TBackupReason::ByUser};
+    for (size_t i = 0; i < reasons.size(); ++i)
+        MakeBackup(db.Path(), At(2024, 3, 11 + int(i)), reasons[i]);
+    std::vector<TBackupReason> listed;
+    for (const TDBBackupInfo& b : ListBackups(db.Path())) {
+        listed.push_back(b.Reason);
+        EXPECT_EQ(b.Records, b.Path == older ? 1 : 2) << b.Path;
+    }
+    EXPECT_EQ(listed, (std::vector{TBackupReason::ByUser, TBackupReason::BeforeUndoingImport,
+                                   TBackupReason::BeforeEmptyingBin, TBackupReason::Daily,
+                                   TBackupReason::Unknown}));
+
+    Replace(PrepareRestore(older, db.Path()));
+    EXPECT_EQ(Snapshot(), wanted);
+    EXPECT_EQ(ListBackups(db.Path()).front().Reason, TBackupReason::BeforeRestore);
+}
+
+TEST_F(Backup, DatabaseLeftHeldByAKilledCopyIsLetGoWithWhatWasWrittenMeanwhile) {
+    // The program was killed while it copied the file: the engine still holds the database's
+    // pages still and keeps what is written in the delta file.
+    TestDatabase::Run(db.DB(), "ALTER DATABASE BEGIN BACKUP");
+    ASSERT_EQ(db.QueryInt("SELECT mon$backup_state FROM mon$database"), 1);
+    db.AddRecord(0, "written while held", false, 0);
+
+    const TDBBackupInfo made = MakeBackup(db.Path());
+    EXPECT_EQ(made.Records, 1);
+    EXPECT_EQ(db.QueryInt("SELECT mon$backup_state FROM mon$database"), 0);
+    EXPECT_FALSE(fs::exists(db.Path() + ".delta"));
+    db.AddRecord(0, "written after", false, 100);
+    EXPECT_EQ(Records(), 2);
+    EXPECT_EQ(FileNames(Folder()),
+              (std::vector<std::string>{fs::path(made.Path).filename().string(),
+                                        fs::path(made.Path).stem().string() + ".records"}));
+}
+
+TEST_F(Backup, WhatAKilledBackupLeftCountsAsNoneAndGoesAtTheNext) {
+    db.AddRecord(0, "one", false, 0);
+    const std::string stamp = BackupFileName(At(2024, 3, 19));
+    WriteFile(Folder() + stamp + ".part", "half written");
+    WriteFile(Folder() + stamp + ".copy", "half copied");
+    WriteFile(Folder() + stamp.substr(0, 19) + ".records", "1\nuser\n");
+    WriteFile(Folder() + "mine.part", "not ours");
+    WriteFile(Folder() + "mine.records", "not ours");
+    EXPECT_TRUE(ListBackups(db.Path()).empty());
+    const TDBBackupInfo made = MakeBackup(db.Path(), At(2024, 3, 20));
+    EXPECT_EQ(FileNames(Folder()),
+              (std::vector<std::string>{fs::path(made.Path).filename().string(),
+                                        fs::path(made.Path).stem().string() + ".records",
+                                        "mine.part", "mine.records"}));
+}
+
+TEST_F(Backup, ToolThatFailsSaysWhyAndLeavesNothingCounted) {
+    db.AddRecord(0, "one", false, 0);
+    const std::time_t now = At(2024, 3, 20);
+    // Where the tool is to write the backup there is a folder it cannot replace.
+    WriteFile(Folder() + BackupFileName(now) + ".part/inside", "in the way");
+    try {
+        MakeBackup(db.Path(), now);
+        FAIL() << "a backup where it cannot be written";
+    } catch (const fb::Error& e) {
+        const std::string text = e.what();
+        EXPECT_TRUE(text.starts_with("gbak: ")) << text;
+        EXPECT_NE(text.find(BackupFileName(now) + ".part"), std::string::npos) << text;
+    }
+    EXPECT_TRUE(ListBackups(db.Path()).empty());
+    EXPECT_FALSE(fs::exists(Folder() + BackupFileName(now) + ".copy"));
+    EXPECT_EQ(db.QueryInt("SELECT mon$backup_state FROM mon$database"), 0);
+}
+
+TEST_F(Backup, ToolsKeepTheirLocksWhereThisProcessSays) {
+    // The engine of this process read FIREBIRD_LOCK when it started; the tools read it now.
+    const std::string locks = db.Folder() + "/locks";
+    fs::create_directories(locks);
+    const char* was = std::getenv("FIREBIRD_LOCK");
+    const std::string before = was ? was : "";
+    setenv("FIREBIRD_LOCK", locks.c_str(), 1);
+    const TDBBackupInfo made = MakeBackup(db.Path());
+    if (was)
+        setenv("FIREBIRD_LOCK", before.c_str(), 1);
+    else
+        unsetenv("FIREBIRD_LOCK");
+    EXPECT_GE(made.Records, 0);
+    EXPECT_FALSE(fs::is_empty(locks));
 }

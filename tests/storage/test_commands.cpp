@@ -65,7 +65,6 @@ TEST_F(Storage, ReadFillsRecordAndCountsChildren) {
 
     TDirectory r;
     r.Id = folder;
-    r.Modified = true;
     ASSERT_TRUE(TDBDirectoryReadCmd::Run(r));
     EXPECT_EQ(r.Title, std::string("Алгебра"));
     EXPECT_EQ(r.Description, "d\r\ne");
@@ -74,7 +73,6 @@ TEST_F(Storage, ReadFillsRecordAndCountsChildren) {
     EXPECT_TRUE(r.IsFolder);
     EXPECT_EQ(r.ParentId, 0);
     EXPECT_EQ(r.ChildCount, 2);
-    EXPECT_TRUE(r.Modified) << "reading leaves the mark alone";
 
     TDirectory e;
     e.Id = entry;
@@ -106,7 +104,7 @@ TEST_F(Storage, NullColumnsReadAsZeroAndEmpty) {
     EXPECT_EQ(r.OrderPosition, 0);
 }
 
-TEST_F(Storage, SaveInsertsThenUpdatesTheSameRow) {
+TEST_F(Storage, InsertStoresTheWholeRecord) {
     TDirectory r;
     r.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
     r.ParentId = 0;
@@ -115,19 +113,15 @@ TEST_F(Storage, SaveInsertsThenUpdatesTheSameRow) {
     // and others.
     r.Description = EveryCharacter(70000);
     r.Flags = 9;
-    ASSERT_TRUE(TDBDirectorySaveCmd::Run(r));
-    EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM directory"), 1);
-
-    r.Title = "changed";
     r.IsFolder = true;
     r.OrderPosition = 300;
-    ASSERT_TRUE(TDBDirectorySaveCmd::Run(r));
+    ASSERT_TRUE(TDBDirectoryInsertCmd::Run(r));
     EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM directory"), 1);
 
     TDirectory back;
     back.Id = r.Id;
     ASSERT_TRUE(TDBDirectoryReadCmd::Run(back));
-    EXPECT_EQ(back.Title, "changed");
+    EXPECT_EQ(back.Title, r.Title);
     EXPECT_EQ(back.Description, r.Description);
     EXPECT_TRUE(back.IsFolder);
     EXPECT_EQ(back.OrderPosition, 300);
@@ -177,30 +171,55 @@ TEST_F(Storage, DescriptionsOfEveryLengthTravelWhole) {
     }
 }
 
-TEST_F(Storage, SaveRefusesAFailedGeneratorDraw) {
+TEST_F(Storage, InsertRefusesAFailedGeneratorDraw) {
     TDirectory r;
     r.Id = -1;
     r.Title = "lost";
-    EXPECT_FALSE(TDBDirectorySaveCmd::Run(r));
+    EXPECT_FALSE(TDBDirectoryInsertCmd::Run(r));
     EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM directory"), 0);
+}
+
+// A window may still show a folder that someone else made an entry: nothing is stored under it.
+TEST_F(Storage, InsertRefusesAnEntryAsParent) {
+    const int entry = db.AddRecord(0, "entry", false, 0);
+    const int folder = db.AddRecord(0, "folder", true, 100);
+    TDirectory r;
+    r.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
+    r.ParentId = entry;
+    r.Title = "under an entry";
+    EXPECT_FALSE(TDBDirectoryInsertCmd::Run(r));
+    EXPECT_EQ(LastCommandFailure().Kind, TFailureKind::Refused);
+    EXPECT_EQ(
+        db.QueryInt("SELECT COUNT(*) FROM directory WHERE id_parent = " + std::to_string(entry)),
+        0);
+    r.ParentId = folder;
+    ASSERT_TRUE(TDBDirectoryInsertCmd::Run(r)) << LastCommandError();
+    EXPECT_EQ(
+        db.QueryInt("SELECT COUNT(*) FROM directory WHERE id_parent = " + std::to_string(folder)),
+        1);
 }
 
 TEST_F(Storage, TitleColumnHoldsExactlyTheDialogLimit) {
     TDirectory r;
     r.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
     // The column counts characters, whatever their length in bytes.
+    int stored = 0;
     for (const char* character : {"А", "≤", "😀"}) {
+        if (stored > 0) r.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
         r.Title.clear();
         for (int i = 0; i < DirectoryTitleLength; ++i)
             r.Title += character;
-        ASSERT_TRUE(TDBDirectorySaveCmd::Run(r)) << character << ": " << LastCommandError();
-        const std::string stored = r.Title;
-        r.Title.push_back('x');
-        EXPECT_FALSE(TDBDirectorySaveCmd::Run(r)) << character;
+        ASSERT_TRUE(TDBDirectoryInsertCmd::Run(r)) << character << ": " << LastCommandError();
+        ++stored;
+        TDirectory longer = r;
+        longer.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
+        longer.Title.push_back('x');
+        EXPECT_FALSE(TDBDirectoryInsertCmd::Run(longer)) << character;
+        EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM directory"), stored);
         TDirectory back;
         back.Id = r.Id;
         ASSERT_TRUE(TDBDirectoryReadCmd::Run(back));
-        EXPECT_EQ(back.Title, stored) << character;
+        EXPECT_EQ(back.Title, r.Title) << character;
         EXPECT_EQ(codec::CharCount(back.Title), size_t(DirectoryTitleLength));
     }
 }
@@ -238,54 +257,6 @@ TEST_F(Storage, ChainStopsAtACycle) {
     TDirectoryList self;
     ASSERT_TRUE(TDBDirectoryReadChainCmd::Run(self, 4));
     EXPECT_EQ(self.Count(), 1);
-}
-
-TEST_F(Storage, OrderUpdateWritesMarkedRecordsAndClearsMarks) {
-    TDirectoryList list;
-    for (int i = 0; i < 3; ++i) {
-        auto r = std::make_unique<TDirectory>();
-        r->Id = db.AddRecord(0, "r" + std::to_string(i), false, i == 2 ? 250 : i * 100);
-        r->OrderPosition = i == 2 ? 250 : i * 100;
-        list.Add(std::move(r));
-    }
-    list.Renumber();
-    ASSERT_TRUE(TDBDirectoriesOrderUpdateCmd::Run(list));
-    EXPECT_FALSE(list.Items(2)->Modified);
-    EXPECT_EQ(db.QueryInt("SELECT order_position FROM directory WHERE title = 'r2'"), 200);
-
-    // Nothing marked: nothing written, success.
-    db.ExecSQL("UPDATE directory SET order_position = 7 WHERE title = 'r1'");
-    ASSERT_TRUE(TDBDirectoriesOrderUpdateCmd::Run(list));
-    EXPECT_EQ(db.QueryInt("SELECT order_position FROM directory WHERE title = 'r1'"), 7);
-}
-
-TEST_F(Storage, OrderUpdateIsAllOrNothing) {
-    TDirectoryList list;
-    const int id = db.AddRecord(0, "a", false, 0);
-    auto good = std::make_unique<TDirectory>();
-    good->Id = id;
-    good->OrderPosition = 500;
-    good->Modified = true;
-    list.Add(std::move(good));
-    auto locked = std::make_unique<TDirectory>();
-    locked->Id = db.AddRecord(0, "b", false, 0);
-    locked->OrderPosition = 600;
-    locked->Modified = true;
-    list.Add(std::move(locked));
-
-    // Another transaction holds the second row: "nowait" fails at once, and the first
-    // position must not be stored either.
-    fb::Transaction holder(&db.DB());
-    holder.Params() = WriteTransactionParams();
-    fb::Query q(&db.DB(), &holder);
-    q.SetSQL("UPDATE directory SET title = 'held' WHERE title = 'b'");
-    holder.StartTransaction();
-    q.ExecSQL();
-
-    EXPECT_FALSE(TDBDirectoriesOrderUpdateCmd::Run(list));
-    holder.Rollback();
-    EXPECT_EQ(db.QueryInt("SELECT order_position FROM directory WHERE idd = " + std::to_string(id)),
-              0);
 }
 
 TEST_F(Storage, CommandInCallersTransactionLeavesItActive) {
@@ -343,7 +314,7 @@ TEST_F(Storage, FailuresAfterTheConnectionIsGoneStayInsideCommands) {
     TDirectory r;
     r.Id = 1;
     EXPECT_FALSE(TDBDirectoryReadCmd::Run(r));
-    EXPECT_FALSE(TDBDirectorySaveCmd::Run(r));
+    EXPECT_FALSE(TDBDirectoryInsertCmd::Run(r));
     EXPECT_FALSE(HasRows("SELECT 1 FROM rdb$database"));
     EXPECT_EQ(NextGeneratorValue("GEN_DIRECTORY_ID"), -1);
 }
@@ -374,27 +345,18 @@ TEST_F(Storage, LongTextIsStoredWholeOrRefused) {
         r.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
         r.Title = "fits";
         r.Description = text;
-        ASSERT_TRUE(TDBDirectorySaveCmd::Run(r)) << size << ": " << LastCommandError();
+        ASSERT_TRUE(TDBDirectoryInsertCmd::Run(r)) << size << ": " << LastCommandError();
         TDirectory back;
         back.Id = r.Id;
         ASSERT_TRUE(TDBDirectoryReadCmd::Run(back));
         EXPECT_EQ(back.Description.size(), size);
         EXPECT_TRUE(back.Description == text) << size;
 
-        r.Title = text;
-        r.Description = "changed";
-        EXPECT_FALSE(TDBDirectorySaveCmd::Run(r)) << size;
-        EXPECT_EQ(LastCommandError(), DirectoryTitleTooLongMessage()) << size;
-        TDirectory kept;
-        kept.Id = r.Id;
-        ASSERT_TRUE(TDBDirectoryReadCmd::Run(kept));
-        EXPECT_EQ(kept.Title, "fits") << size;
-        EXPECT_EQ(kept.Description.size(), size) << size;
-
         TDirectory fresh;
         fresh.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
         fresh.Title = text;
         EXPECT_FALSE(TDBDirectoryInsertCmd::Run(fresh)) << size;
+        EXPECT_EQ(LastCommandError(), DirectoryTitleTooLongMessage()) << size;
         EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM directory WHERE title <> 'fits'"), 0);
     }
 }
@@ -421,8 +383,7 @@ TEST_F(Storage, TextParameterLongerThanAVarcharIsRefused) {
 }
 
 // A record made just now never takes the place of one already stored under its Id (a generator
-// that lags behind the stored Ids would hand out such an Id); saving an existing record still
-// updates it.
+// that lags behind the stored Ids would hand out such an Id).
 TEST_F(Storage, InsertNeverOverwrites) {
     const int id = db.AddRecord(0, "first", false, 100, "d");
     TDirectory r;
@@ -435,10 +396,6 @@ TEST_F(Storage, InsertNeverOverwrites) {
     ASSERT_TRUE(TDBDirectoryReadCmd::Run(back));
     EXPECT_EQ(back.Title, "first");
     EXPECT_EQ(back.Description, "d");
-
-    ASSERT_TRUE(TDBDirectorySaveCmd::Run(r));
-    ASSERT_TRUE(TDBDirectoryReadCmd::Run(back));
-    EXPECT_EQ(back.Title, "second");
 
     TDirectory fresh;
     fresh.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
@@ -511,14 +468,16 @@ TEST_F(Storage, ARecordWhoseDescriptionIsPendingIsNotSaved) {
     ASSERT_EQ(record->Id, described);
     EXPECT_FALSE(top.Items(1)->DescriptionPending);
 
-    record->Title = "renamed";
-    EXPECT_FALSE(TDBDirectorySaveCmd::Run(*record));
+    TDirectory renamed = *record;
+    renamed.Title = "renamed";
+    EXPECT_FALSE(TDBDirectoryCheckedUpdateCmd::Run(*record, renamed));
     EXPECT_FALSE(LastCommandError().empty());
     EXPECT_EQ(Read(described).Description, "kept text");
     EXPECT_EQ(Read(described).Title, "described");
 
     ASSERT_TRUE(TDBDirectoryDescriptionReadCmd::Run(*record));
-    ASSERT_TRUE(TDBDirectorySaveCmd::Run(*record)) << LastCommandError();
+    renamed.Description = record->Description;
+    ASSERT_TRUE(TDBDirectoryCheckedUpdateCmd::Run(*record, renamed)) << LastCommandError();
     EXPECT_EQ(Read(described).Description, "kept text");
     EXPECT_EQ(Read(described).Title, "renamed");
 

@@ -330,3 +330,103 @@ TEST_F(Editor, AnImportStoredBesideIsFinishedHere) {
     ASSERT_TRUE(editor.Undo().Done);
     EXPECT_EQ(db.Rows("SELECT id_parent, title, kind FROM directory ORDER BY idd"), before);
 }
+
+// A folder made an entry would hide what it holds from every window: the write itself looks, so
+// a record another user adds after the dialog looked still keeps it a folder. The bin's records
+// deleted from it count too (a restore puts them back into it).
+TEST_F(Editor, AFolderThatHoldsRecordsIsNotMadeAnEntry) {
+    struct Case {
+        const char* name;
+        std::function<void(BinFixture&, int folder)> fill;
+        bool staysFolder;
+    };
+    const Case cases[] = {
+        {"empty", [](BinFixture&, int) {}, false},
+        {"a record added by someone else after the look",
+         [](BinFixture& t, int folder) {
+             TestDatabase::Run(*t.db.Connect(),
+                               "INSERT INTO directory (idd, id_parent, order_position, title, "
+                               "kind, flags) VALUES (GEN_ID(gen_directory_id, 1), " +
+                                   std::to_string(folder) + ", 0, 'Theirs', 0, 0)");
+         },
+         true},
+        {"a record of it in the bin",
+         [](BinFixture& t, int folder) {
+             ASSERT_TRUE(TDBDirectoryDeleteCmd::Run(t.db.AddRecord(folder, "Deleted", false, 0)));
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int id = db.AddRecord(0, c.name, true, 0);
+        Show(0);
+        TDirectory opened = *folder.Items().Items(Row(c.name));
+        int held = -1;
+        TCommandFailure failure;
+        ASSERT_TRUE(folder.CountHeld(id, held, failure)) << failure.Text;
+        EXPECT_EQ(held, 0);
+        c.fill(*this, id);
+        TDirectory edited = opened;
+        edited.IsFolder = false;
+        edited.Title += " edited";
+        const TEditOutcome outcome = editor.Edit(opened, edited, [](const TDirectory&) {
+            ADD_FAILURE() << "nobody changed the record itself";
+            return true;
+        });
+        const std::string stored = Rows("SELECT kind, title FROM directory WHERE idd = :p", id)[0];
+        if (c.staysFolder) {
+            EXPECT_FALSE(outcome.Done);
+            EXPECT_EQ(outcome.Save, TSaveResult::HoldsRecords);
+            EXPECT_EQ(outcome.Failure.Text, FolderHoldsRecordsMessage(1));
+            EXPECT_EQ(stored, std::string("1|") + c.name + "|") << "nothing of the edit is written";
+            ASSERT_TRUE(folder.CountHeld(id, held, failure));
+            EXPECT_EQ(held, 1);
+        } else {
+            EXPECT_TRUE(outcome.Done) << outcome.Failure.Text;
+            EXPECT_EQ(stored, std::string("0|") + c.name + " edited|");
+        }
+    }
+}
+
+// Undone, an entry made a folder becomes an entry again only while nothing was put into it.
+TEST_F(Editor, TheUndoOfAFolderMadeOfAnEntryKeepsWhatWasPutIntoIt) {
+    const int id = db.AddRecord(0, "Entry", false, 0);
+    Show(0);
+    const TDirectory opened = *folder.Items().Items(Row("Entry"));
+    TDirectory edited = opened;
+    edited.IsFolder = true;
+    ASSERT_TRUE(editor.Edit(opened, edited, [](const TDirectory&) { return true; }).Done);
+    db.AddRecord(id, "Inside", false, 0);
+    const TEditOutcome undone = editor.Undo();
+    EXPECT_FALSE(undone.Done);
+    EXPECT_EQ(undone.Failure.Text, FolderHoldsRecordsMessage(1));
+    EXPECT_EQ(db.QueryInt("SELECT kind FROM directory WHERE idd = " + std::to_string(id)), 1);
+}
+
+// Another user's import into the folder is still being written when the folder is made an entry:
+// the write waits for nothing and hides nothing: it is refused, and the folder stays one.
+TEST_F(Editor, AFolderReceivingRecordsNotCommittedYetIsNotMadeAnEntry) {
+    const int id = db.AddRecord(0, "Receiving", true, 0);
+    Show(0);
+    const TDirectory opened = *folder.Items().Items(Row("Receiving"));
+    const std::unique_ptr<fb::Attachment> other = db.Connect();
+    fb::Transaction importing(other.get());
+    importing.Params() = WriteTransactionParams();
+    fb::Query insert(other.get(), &importing);
+    insert.SetSQL("INSERT INTO directory (idd, id_parent, order_position, title, kind, flags) "
+                  "VALUES (GEN_ID(gen_directory_id, 1), " +
+                  std::to_string(id) + ", 0, 'Theirs', 0, 0)");
+    importing.StartTransaction();
+    insert.ExecSQL();
+    TDirectory edited = opened;
+    edited.IsFolder = false;
+    const TEditOutcome outcome =
+        editor.Edit(opened, edited, [](const TDirectory&) { return true; });
+    importing.Commit();
+    EXPECT_FALSE(outcome.Done);
+    EXPECT_EQ(outcome.Save, TSaveResult::HoldsRecords);
+    EXPECT_NE(outcome.Failure.Text.find(W("папку с записями нельзя сделать записью")),
+              std::string::npos)
+        << outcome.Failure.Text;
+    EXPECT_EQ(db.QueryInt("SELECT kind FROM directory WHERE idd = " + std::to_string(id)), 1);
+}

@@ -4,6 +4,7 @@
 #include "firebird/Events.h"
 #include "uDB.h"
 #include "uDBDirectory.h"
+#include "uDBDirectoryMove.h"
 #include "uDBEvents.h"
 
 #include <gtest/gtest.h>
@@ -75,11 +76,12 @@ TEST_F(Events, EveryCommittedChangeReachesTheOtherConnection) {
         std::function<bool()> run;
     };
     const Case cases[] = {
-        {"insert", [&] { return TDBDirectorySaveCmd::Run(record); }},
+        {"insert", [&] { return TDBDirectoryInsertCmd::Run(record); }},
         {"update",
          [&] {
+             const TDirectory before = record;
              record.Title = "changed";
-             return TDBDirectorySaveCmd::Run(record);
+             return TDBDirectoryCheckedUpdateCmd::Run(before, record);
          }},
         {"delete",
          [&] {

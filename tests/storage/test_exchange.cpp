@@ -2,9 +2,11 @@
 // and the import's all-or-nothing failures.
 #include "TestDatabase.h"
 #include "codec/Codec.h"
+#include "uDBDirectoryBin.h"
 #include "uDBDirectoryExchange.h"
 #include "uKvCSV.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -112,14 +114,22 @@ TEST_F(Exchange, SectionComesBackUnderAnotherFolderWithNewIds) {
     Lines after;
     std::vector<int> copyIds;
     Subtree(copy, 0, after, &copyIds);
-    EXPECT_EQ(after, before);
+    // The section's own record takes its place in the target: the first of its folders, after
+    // the way back up.
+    Lines expected = before;
+    expected[0].replace(expected[0].find("|300|"), 5, "|100|");
+    EXPECT_EQ(after, expected);
     for (int id : copyIds)
         EXPECT_EQ(std::count(sourceIds.begin(), sourceIds.end(), id), 0) << id;
-    // The source is as it was; only the new rows were added.
+    // The source is as it was; only the new rows were added, and the target renumbered around
+    // the section.
+    EXPECT_EQ(Read(IdOf("Already there")).OrderPosition, 200);
     const Lines now = Snapshot();
     EXPECT_EQ(now.size(), untouched.size() + 7);
-    for (const std::string& row : untouched)
+    for (const std::string& row : untouched) {
+        if (row.find("Already there") != std::string::npos) continue;
         EXPECT_EQ(std::count(now.begin(), now.end(), row), 1) << row;
+    }
 }
 
 TEST_F(Exchange, ExportWalksDepthFirstByOrderPosition) {
@@ -528,5 +538,146 @@ TEST_F(Exchange, AStoppedExportAppendsNothing) {
             << at;
         EXPECT_EQ(lines, Lines{"kept"}) << at;
         EXPECT_EQ(LastCommandError(), DirectoryStoppedMessage()) << at;
+    }
+}
+
+// Each folder's records in the text follow their positions as stored, folders and entries mixed;
+// a section imported and exported again gives the same lines (its own record's line aside,
+// whose position is the place it took).
+TEST_F(Exchange, ExportKeepsTheStoredOrderOfFoldersAndEntries) {
+    const int top = db.AddRecord(0, "Top", true, 0);
+    db.AddRecord(top, "Late folder", true, 300);
+    db.AddRecord(top, "Early entry", false, 100);
+    const int middle = db.AddRecord(top, "Middle folder", true, 200);
+    db.AddRecord(middle, "Inner entry", false, 0);
+    db.AddRecord(middle, "Inner folder", true, 100);
+    db.AddRecord(top, "Last entry", false, 400);
+    Lines lines;
+    ASSERT_TRUE(TDBDirectoryExportCmd::Run(Read(top), 0, lines));
+    const Lines expected = {"Top\t0\t0\t1\t\"\"",
+                            "\tEarly entry\t100\t0\t0\t\"\"",
+                            "\tMiddle folder\t200\t0\t1\t\"\"",
+                            "\t\tInner entry\t0\t0\t0\t\"\"",
+                            "\t\tInner folder\t100\t0\t1\t\"\"",
+                            "\tLate folder\t300\t0\t1\t\"\"",
+                            "\tLast entry\t400\t0\t0\t\"\""};
+    EXPECT_EQ(lines, expected);
+
+    const int target = db.AddRecord(0, "Target", true, 100);
+    Lines text = lines;
+    text.insert(text.begin(), DirectoryExchangeHeader);
+    ASSERT_TRUE(TDBDirectoryImportCmd::Run(text, target));
+    const std::vector<int> copies = Children(target);
+    ASSERT_EQ(copies.size(), 1u);
+    Lines again;
+    ASSERT_TRUE(TDBDirectoryExportCmd::Run(Read(copies[0]), 0, again));
+    Lines expectedAgain = expected;
+    expectedAgain[0] = "Top\t100\t0\t1\t\"\"";
+    EXPECT_EQ(again, expectedAgain);
+}
+
+// A line followed by deeper lines receives them: it is stored as a folder, whatever kind it
+// gives, so that no record is stored under an entry.
+TEST_F(Exchange, ALineWithDeeperLinesIsStoredAsAFolder) {
+    const Lines text = {DirectoryExchangeHeader, "A\t0\t0\t0",   "\tB\t0\t0\t0",
+                        "\t\t\tC\t0\t0\t0",      "\tD\t0\t0\t0", "E\t0\t0\tFALSE"};
+    ASSERT_TRUE(TDBDirectoryImportCmd::Run(text, 0));
+    const struct {
+        const char* title;
+        int kind;
+        const char* parent;
+    } expected[] = {
+        {"A", 1, nullptr}, {"B", 1, "A"}, {"C", 0, "B"}, {"D", 0, "A"}, {"E", 0, nullptr}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.title);
+        EXPECT_EQ(
+            db.QueryInt(std::string("SELECT kind FROM directory WHERE title = '") + e.title + "'"),
+            e.kind);
+        EXPECT_EQ(ParentOf(e.title), e.parent ? IdOf(e.parent) : 0);
+    }
+    EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM directory d WHERE EXISTS (SELECT 1 FROM "
+                          "directory c WHERE c.id_parent = d.idd) AND d.kind <> 1"),
+              0);
+}
+
+// The section's own records go last of their kind in the folder that receives them, whatever
+// position their lines carry, and the folder is renumbered: no two records share a place.
+TEST_F(Exchange, AnImportedSectionGoesLastOfItsKind) {
+    struct Case {
+        const char* name;
+        bool inFolder;
+    };
+    for (const Case c : {Case{"top level", false}, Case{"folder", true}}) {
+        SCOPED_TRACE(c.name);
+        db.ExecSQL("DELETE FROM directory");
+        const int target = c.inFolder ? db.AddRecord(0, "Target", true, 0) : 0;
+        db.AddRecord(target, "Folder 1", true, 0);
+        db.AddRecord(target, "Folder 2", true, 100);
+        db.AddRecord(target, "Entry 1", false, 0);
+        db.AddRecord(target, "Entry 2", false, 100);
+        const Lines text = {DirectoryExchangeHeader, "New folder\t0\t0\t1", "\tInside\t0\t0\t0",
+                            "New entry\t0\t0\t0"};
+        ASSERT_TRUE(TDBDirectoryImportCmd::Run(text, target));
+        const int first = c.inFolder ? 100 : 0;
+        const struct {
+            const char* title;
+            int position;
+        } expected[] = {{"Folder 1", first},
+                        {"Folder 2", first + 100},
+                        {"New folder", first + 200},
+                        {"Entry 1", first + 300},
+                        {"Entry 2", first + 400},
+                        {"New entry", first + 500},
+                        {"Inside", 0}};
+        for (const auto& e : expected)
+            EXPECT_EQ(Read(IdOf(e.title)).OrderPosition, e.position) << e.title;
+    }
+}
+
+// The folder shown when the import began may be gone, in the bin, an entry by now, or being
+// changed by another user: nothing is stored under it then.
+TEST_F(Exchange, AnImportIntoWhatIsNoLongerAFolderStoresNothing) {
+    const Lines text = {DirectoryExchangeHeader, "Section\t0\t0\t1", "\tInside\t0\t0\t0"};
+    struct Case {
+        const char* name;
+        std::function<int(TestDatabase&)> target;
+    };
+    std::unique_ptr<fb::Attachment> other;
+    std::unique_ptr<fb::Transaction> changing;
+    const Case cases[] = {
+        {"an entry", [](TestDatabase& d) { return d.AddRecord(0, "Entry", false, 0); }},
+        {"a folder that is gone", [](TestDatabase&) { return 99999; }},
+        {"a folder in the bin",
+         [](TestDatabase& d) {
+             const int id = d.AddRecord(0, "Binned", true, 0);
+             EXPECT_TRUE(TDBDirectoryDeleteCmd::Run(id));
+             return id;
+         }},
+        {"a folder another user is making an entry",
+         [&](TestDatabase& d) {
+             const int id = d.AddRecord(0, "Changing", true, 0);
+             other = d.Connect();
+             changing = std::make_unique<fb::Transaction>(other.get());
+             changing->Params() = WriteTransactionParams();
+             fb::Query q(other.get(), changing.get());
+             q.SetSQL("UPDATE directory SET kind = 0 WHERE idd = " + std::to_string(id));
+             changing->StartTransaction();
+             q.ExecSQL();
+             return id;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int target = c.target(db);
+        const int before = Count();
+        std::string error;
+        EXPECT_FALSE(TDBDirectoryImportCmd::Run(text, target, nullptr, &error));
+        EXPECT_FALSE(error.empty());
+        if (changing) {
+            changing->Commit();
+            changing.reset();
+        }
+        EXPECT_EQ(Count(), before);
+        EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM directory WHERE title = 'Inside'"), 0);
     }
 }

@@ -2,6 +2,7 @@
 // a refusal of the command, a connection that is gone, missing rights, anything else.
 #include "TestDatabase.h"
 #include "uDBDirectory.h"
+#include "uDBDirectoryMove.h"
 
 #include <gtest/gtest.h>
 
@@ -89,10 +90,13 @@ TEST(Failures, EachFailureHasTheKindItsCodesTell) {
              q.SetSQL("UPDATE directory SET title = 'b' WHERE idd = 1");
              open.StartTransaction();
              q.ExecSQL();
+             TDirectory stored;
+             stored.Id = 1;
              TDirectory record;
-             record.Id = 1;
+             if (!TDBDirectoryReadCmd::Run(stored)) return false;
+             record = stored;
              record.Title = "c";
-             return !TDBDirectorySaveCmd::Run(record);
+             return !TDBDirectoryCheckedUpdateCmd::Run(stored, record);
          },
          TFailureKind::Engine},
         {"the program dropped its connection",

@@ -157,7 +157,8 @@ TEST_F(ListImport, StoredLinesPutTheRecordsBackInTheSamePlace) {
                                                nullptr, &lines));
     const Titles shown = Shown(folder);
     ASSERT_TRUE(TDBDirectoryPurgeSetCmd::Run({IdOf(folder, "x"), IdOf(folder, "y")}));
-    ASSERT_TRUE(TDBDirectoryImportCmd::Run(lines, folder));
+    ASSERT_TRUE(TDBDirectoryImportCmd::Run(lines, folder, nullptr, nullptr, nullptr, {}, nullptr,
+                                           {}, TImportPlacement::AsWritten));
     EXPECT_EQ(Shown(folder), shown);
 }
 

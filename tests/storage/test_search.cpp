@@ -3,6 +3,7 @@
 #include "TestDatabase.h"
 #include "codec/Codec.h"
 #include "uDBDirectory.h"
+#include "uDBDirectoryMove.h"
 #include "uDBDirectorySearch.h"
 
 #include <QStringList>
@@ -224,8 +225,9 @@ TEST_F(SearchStorage, LoadsDescriptionsTheBinAndReflectsASavedRecord) {
     TDirectory saved;
     saved.Id = entry;
     ASSERT_TRUE(TDBDirectoryReadCmd::Run(saved));
+    const TDirectory before = saved;
     saved.Title = W("Контрольная работа");
-    ASSERT_TRUE(TDBDirectorySaveCmd::Run(saved));
+    ASSERT_TRUE(TDBDirectoryCheckedUpdateCmd::Run(before, saved));
     index.Update(saved);
     EXPECT_EQ(index.Search(W("тестир")).Count(), 0);
     EXPECT_EQ(index.Search(W("контрольная")).Count(), 1);

@@ -2,6 +2,7 @@
 // embedded database file: nesting, transactions, failures, the connection going and coming back.
 #include "TestDatabase.h"
 #include "uDBDirectory.h"
+#include "uDBDirectoryMove.h"
 
 #include <gtest/gtest.h>
 
@@ -279,12 +280,11 @@ TEST_F(StatementReuse, ParametersOfChangingKindsAndLengths) {
 
 // A write that failed on a lock held elsewhere runs once the lock is gone.
 TEST_F(StatementReuse, ACommandRunsAgainAfterALockConflict) {
-    TDirectoryList list;
-    auto record = std::make_unique<TDirectory>();
-    record->Id = db.AddRecord(0, "a", false, 0);
-    record->OrderPosition = 500;
-    record->Modified = true;
-    list.Add(std::move(record));
+    TDirectory stored;
+    stored.Id = db.AddRecord(0, "a", false, 0);
+    ASSERT_TRUE(TDBDirectoryReadCmd::Run(stored));
+    TDirectory renamed = stored;
+    renamed.Title = "b";
 
     fb::Transaction holder(&db.DB());
     holder.Params() = WriteTransactionParams();
@@ -292,11 +292,12 @@ TEST_F(StatementReuse, ACommandRunsAgainAfterALockConflict) {
     hold.SetSQL("UPDATE directory SET title = 'held' WHERE title = 'a'");
     holder.StartTransaction();
     hold.ExecSQL();
-    EXPECT_FALSE(TDBDirectoriesOrderUpdateCmd::Run(list));
+    EXPECT_FALSE(TDBDirectoryCheckedUpdateCmd::Run(stored, renamed));
+    EXPECT_EQ(LastCommandFailure().Kind, TFailureKind::Engine);
     holder.Rollback();
 
-    ASSERT_TRUE(TDBDirectoriesOrderUpdateCmd::Run(list));
-    EXPECT_EQ(db.QueryInt("SELECT order_position FROM directory"), 500);
+    ASSERT_TRUE(TDBDirectoryCheckedUpdateCmd::Run(stored, renamed)) << LastCommandError();
+    EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM directory WHERE title = 'b'"), 1);
 }
 
 // Statements go with their connection; after a reopen, commands and a query that outlived the

@@ -24,7 +24,7 @@ TEST(Threads, EachThreadHasItsOwnConnectionAndFailureReason) {
         AssignDatabase(other.get());
         record.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
         record.Title = "from a thread";
-        saved = TDBDirectorySaveCmd::Run(record);
+        saved = TDBDirectoryInsertCmd::Run(record);
         HasRows("SELECT FROM");
         threadReason = LastCommandError();
     });

@@ -6,6 +6,7 @@
 #include "uDBBackup.h"
 #include "uDBDirectory.h"
 #include "uDBDirectoryBin.h"
+#include "uDBDirectoryMove.h"
 #include "uDBDirectoryUnicode.h"
 
 #include <gtest/gtest.h>
@@ -61,7 +62,7 @@ protected:
     void Convert() {
         const std::string before = db->Path();
         db->DB().Close();
-        const std::string copy = PrepareCopy(before);
+        const std::string copy = PrepareCopy(before, TBackupReason::BeforeUnicode);
         {
             fb::Attachment converting;
             converting.Open(copy, "", "");
@@ -93,7 +94,7 @@ TEST_P(Older, KeepsWorkingAndRefusesWhatItCannotHold) {
     const std::vector<std::string> before = Snapshot(db->DB());
     TDirectory refused = record;
     refused.Title = Unicode;
-    EXPECT_FALSE(TDBDirectorySaveCmd::Run(refused));
+    EXPECT_FALSE(TDBDirectoryCheckedUpdateCmd::Run(record, refused));
     EXPECT_EQ(Snapshot(db->DB()), before);
     EXPECT_EQ(codec::NotInWin1251(Unicode), "Ü²≤√πéӘ₂→⁺");
 }
@@ -105,14 +106,17 @@ TEST_P(Older, ConversionKeepsEverythingAndTakesEveryCharacter) {
     EXPECT_FALSE(StoresOnlyWin1251(&db->DB()));
     EXPECT_EQ(db->DB().StoredCharset(), "UTF8");
     EXPECT_EQ(Snapshot(db->DB()), before);
-    // The backup made first is kept among the others, and holds the directory as it was.
-    EXPECT_EQ(ListBackups(db->Path()).size(), backups + 1);
-    TDirectory record;
-    record.Id = entry;
-    ASSERT_TRUE(TDBDirectoryReadCmd::Run(record));
+    // The backup made first is kept among the others, saying why it was made.
+    const std::vector<TDBBackupInfo> after = ListBackups(db->Path());
+    ASSERT_EQ(after.size(), backups + 1);
+    EXPECT_EQ(after.front().Reason, TBackupReason::BeforeUnicode);
+    TDirectory stored;
+    stored.Id = entry;
+    ASSERT_TRUE(TDBDirectoryReadCmd::Run(stored));
+    TDirectory record = stored;
     record.Title = Unicode;
     record.Description = std::string(Unicode) + "\r\n" + LongDescription();
-    ASSERT_TRUE(TDBDirectorySaveCmd::Run(record)) << LastCommandError();
+    ASSERT_TRUE(TDBDirectoryCheckedUpdateCmd::Run(stored, record)) << LastCommandError();
     TDirectory back;
     back.Id = entry;
     ASSERT_TRUE(TDBDirectoryReadCmd::Run(back));
@@ -152,8 +156,9 @@ TEST_P(Older, ConversionStoppedMidwayLeavesTheDirectory) {
     record.Id = entry;
     ASSERT_TRUE(TDBDirectoryReadCmd::Run(record));
     EXPECT_EQ(record.Description, LongDescription());
-    record.Title = "Ёлка № 6";
-    ASSERT_TRUE(TDBDirectorySaveCmd::Run(record)) << LastCommandError();
+    TDirectory renamed = record;
+    renamed.Title = "Ёлка № 6";
+    ASSERT_TRUE(TDBDirectoryCheckedUpdateCmd::Run(record, renamed)) << LastCommandError();
 
     Convert();
     EXPECT_EQ(db->DB().StoredCharset(), "UTF8");
@@ -171,7 +176,7 @@ TEST_P(Older, FailedConversionChangesNothing) {
     db->ExecAsOwner("CREATE VIEW titles AS SELECT title FROM directory");
     const std::vector<std::string> before = Snapshot(db->DB());
     db->DB().Close();
-    const std::string copy = PrepareCopy(db->Path());
+    const std::string copy = PrepareCopy(db->Path(), TBackupReason::BeforeUnicode);
     {
         fb::Attachment converting;
         converting.Open(copy, "", "");
@@ -196,7 +201,7 @@ TEST_P(Older, AFileHeldByAnotherCopyIsRefused) {
     const std::string command =
         std::string("'") + KAVREL_ISQL + "' -q -i '" + script + "' >/dev/null 2>&1 & sleep 1.5";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_THROW(PrepareCopy(db->Path()), fb::Error);
+    EXPECT_THROW(PrepareCopy(db->Path(), TBackupReason::BeforeUnicode), fb::Error);
     EXPECT_FALSE(std::filesystem::exists(db->Path() + ".restoring"));
     // Once the other copy is gone the file opens as before.
     for (int i = 0; i < 100 && !db->DB().Connected(); ++i) {

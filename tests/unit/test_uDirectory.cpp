@@ -13,17 +13,15 @@ std::unique_ptr<TDirectory> Record(const std::string& title, int position) {
 
 } // namespace
 
-TEST(Renumber, TopLevelChangesOnlyWhatDiffers) {
+TEST(Renumber, TopLevelPositionsFollowTheIndex) {
     TDirectoryList list;
     list.Add(Record("a", 0));
     list.Add(Record("b", 100));
     list.Add(Record("c", 250));
-    list.Items(0)->Modified = true; // a stale mark is cleared when the position already fits
     list.Renumber();
+    EXPECT_EQ(list.Items(0)->OrderPosition, 0);
+    EXPECT_EQ(list.Items(1)->OrderPosition, 100);
     EXPECT_EQ(list.Items(2)->OrderPosition, 200);
-    EXPECT_FALSE(list.Items(0)->Modified);
-    EXPECT_FALSE(list.Items(1)->Modified);
-    EXPECT_TRUE(list.Items(2)->Modified);
 }
 
 TEST(Renumber, InsideFolderTheParentEntryKeepsIndexZero) {
@@ -36,22 +34,16 @@ TEST(Renumber, InsideFolderTheParentEntryKeepsIndexZero) {
     list.Add(Record("y", 100));
     list.Renumber();
     EXPECT_EQ(list.Items(0)->OrderPosition, 55);
-    EXPECT_FALSE(list.Items(0)->Modified);
     EXPECT_EQ(list.Items(1)->OrderPosition, 100);
     EXPECT_EQ(list.Items(2)->OrderPosition, 200);
-    EXPECT_TRUE(list.Items(1)->Modified);
-    EXPECT_TRUE(list.Items(2)->Modified);
 }
 
 TEST(Renumber, StoredRecordTitledThreeDotsIsLeftAlone) {
     TDirectoryList list;
     list.Add(Record("a", 0));
-    auto dots = Record("...", 999);
-    dots->Modified = true;
-    list.Add(std::move(dots));
+    list.Add(Record("...", 999));
     list.Renumber();
     EXPECT_EQ(list.Items(1)->OrderPosition, 999);
-    EXPECT_TRUE(list.Items(1)->Modified);
 }
 
 TEST(ChainText, OrderAndSeparators) {
@@ -77,12 +69,10 @@ TEST(TDirectory, CreateFolderAndClear) {
     EXPECT_TRUE(f->IsFolder);
     EXPECT_EQ(f->Title, "");
     f->Title = "t";
-    f->Modified = true;
     f->ChildCount = 3;
     f->Clear();
     EXPECT_EQ(f->Id, 0);
     EXPECT_FALSE(f->IsFolder);
-    EXPECT_FALSE(f->Modified);
     EXPECT_EQ(f->ChildCount, 0);
     EXPECT_EQ(f->Title, "");
 }

@@ -224,6 +224,62 @@ TEST(SearchOrder, FoldersFirstThenByPathTitleAndId) {
     EXPECT_EQ(Found(index, "m"), (std::vector<int>{10, 3, 9, 8, 6, 7, 5, 4}));
 }
 
+// Numbers in titles count by their value, wherever they stand; the rest as before.
+TEST(SearchOrder, NumbersInTitlesByTheirValue) {
+    const struct {
+        const char* name;
+        // Entries of the top level, in the order expected.
+        std::vector<const char*> titles;
+    } cases[] = {
+        {"lessons", {"Урок 1", "Урок 2", "Урок 10", "Урок 100", "Урок 103"}},
+        {"a number at the start",
+         {"2 класс урок", "9 класс урок", "10 класс урок", "11 класс урок"}},
+        {"outline numbers part by part",
+         {"урок 1.2", "урок 1.9", "урок 1.10", "урок 2.1", "урок 10.1"}},
+        {"a second number decides when the first is equal",
+         {"урок 5, тема 3", "урок 5, тема 12", "урок 6, тема 1"}},
+        {"longer than the prefix and than 64 bits",
+         {"урок 99", "урок 123456789", "урок 123456789012345678901", "урок 223456789012345678901"}},
+        {"leading zeros: the value first, fewer zeros first",
+         {"урок 1", "урок 01", "урок 001", "урок 2", "урок 010"}},
+        {"shorter first, letters after numbers as bytes order them",
+         {"урок", "урок 2", "урок 2а", "урок 3", "урок а"}},
+        {"text before the number as before, case ignored",
+         {"Алгебра урок 3", "алгебра урок 20", "Геометрия урок 1"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<TRow> rows;
+        // Stored in the opposite order, so that the Ids order nothing.
+        for (size_t i = 0; i < c.titles.size(); ++i)
+            rows.push_back(
+                {int(c.titles.size() - i), 0, false, c.titles[c.titles.size() - 1 - i], ""});
+        TDirectorySearch index;
+        Load(index, rows);
+        std::vector<int> expected;
+        for (size_t i = 0; i < c.titles.size(); ++i)
+            expected.push_back(int(i) + 1);
+        EXPECT_EQ(Found(index, "урок"), expected) << c.name;
+    }
+}
+
+// Folders count by their numbers too, and with them the paths their records are ordered by.
+TEST(SearchOrder, FolderPathsByTheNumbersInThem) {
+    TDirectorySearch index;
+    Load(index, {
+                    {1, 0, true, "Глава 10", ""},
+                    {2, 0, true, "Глава 9", ""},
+                    {3, 1, false, "задача", ""},
+                    {4, 2, false, "задача", ""},
+                    {5, 2, true, "Глава 9.10", ""},
+                    {6, 2, true, "Глава 9.2", ""},
+                    {7, 5, false, "задача", ""},
+                    {8, 6, false, "задача", ""},
+                });
+    EXPECT_EQ(Found(index, "глава"), (std::vector<int>{2, 1, 6, 5}));
+    // \Глава 9, \Глава 9\Глава 9.2, \Глава 9\Глава 9.10, \Глава 10.
+    EXPECT_EQ(Found(index, "задача"), (std::vector<int>{4, 8, 7, 3}));
+}
+
 // Every character of Windows-1251 and others the index keeps in codes of three and five bytes.
 TEST(SearchTexts, EveryCharacterComesBackAsStored) {
     std::string bytes;

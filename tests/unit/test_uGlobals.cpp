@@ -2,6 +2,7 @@
 #include "ini/IniFile.h"
 #include "uGlobals.h"
 
+#include <QRect>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -267,6 +268,91 @@ TEST_F(Globals, SettingsReadAndWrittenBack) {
                                       "QuickPasteShortcut=Ctrl+Alt+Space\r\n"
                                       "QuickPasteKeys=Ctrl+V\r\nQuickPasteRecent=\r\n"
                                       "QuickPasteNotice=\r\n");
+}
+
+// The window's place, size and folder and its stay-on-top state: read when the file holds them
+// (a place only whole), written back only then or once the window set them.
+TEST_F(Globals, WindowStateIsReadWholeAndWrittenOnlyWhenKept) {
+    const struct {
+        const char* name;
+        const char* stored;
+        bool placed;
+        QRect place;
+        bool folderKept;
+        int folder;
+        bool onTopKept;
+        bool onTop;
+    } cases[] = {
+        {"none", "[Main]\r\n", false, {}, false, 0, false, true},
+        {"all",
+         "[Main]\r\nWindowLeft=-20\r\nWindowTop=0x10\r\nWindowWidth=700\r\n"
+         "WindowHeight=500\r\nLastFolder=42\r\nStayOnTop=0\r\n",
+         true, QRect(-20, 16, 700, 500), true, 42, true, false},
+        {"a place without its height",
+         "[Main]\r\nWindowLeft=1\r\nWindowTop=2\r\nWindowWidth=3\r\n",
+         false,
+         {},
+         false,
+         0,
+         false,
+         true},
+        {"a size of nothing, a folder in letters",
+         "[Main]\r\nWindowLeft=1\r\nWindowTop=2\r\nWindowWidth=0\r\nWindowHeight=3\r\n"
+         "LastFolder=twelve\r\nStayOnTop=1\r\n",
+         false,
+         {},
+         false,
+         0,
+         true,
+         true},
+    };
+    for (const auto& c : cases) {
+        dir.Write("kavrel.ini", c.stored);
+        globals::ResetSettings();
+        globals::StartUp(dir.Path() + "kavrel");
+        EXPECT_EQ(globals::WindowPlaced, c.placed) << c.name;
+        if (c.placed) {
+            EXPECT_EQ(QRect(globals::WindowLeft, globals::WindowTop, globals::WindowWidth,
+                            globals::WindowHeight),
+                      c.place)
+                << c.name;
+        }
+        EXPECT_EQ(globals::LastFolderKept, c.folderKept) << c.name;
+        EXPECT_EQ(globals::LastFolder, c.folder) << c.name;
+        EXPECT_EQ(globals::StayOnTopKept, c.onTopKept) << c.name;
+        EXPECT_EQ(globals::StayOnTop, c.onTop) << c.name;
+        // Written back as read: a key is there after the write only when it was before.
+        globals::ShutDown();
+        const std::string written = dir.Read("kavrel.ini");
+        const std::string stored = c.stored;
+        for (const char* key : {"WindowLeft=", "WindowTop=", "WindowWidth=", "WindowHeight=",
+                                "LastFolder=", "StayOnTop="})
+            EXPECT_EQ(written.find(key) != std::string::npos, stored.find(key) != std::string::npos)
+                << c.name << ": " << key;
+    }
+    // Set by the window: written, and read back the same.
+    dir.Write("kavrel.ini", "[Main]\r\n");
+    globals::ResetSettings();
+    globals::WindowPlaced = true;
+    globals::WindowLeft = 30;
+    globals::WindowTop = 40;
+    globals::WindowWidth = 600;
+    globals::WindowHeight = 450;
+    globals::LastFolderKept = true;
+    globals::LastFolder = 7;
+    globals::StayOnTopKept = true;
+    globals::StayOnTop = false;
+    globals::ShutDown();
+    const std::string written = dir.Read("kavrel.ini");
+    for (const char* line : {"WindowLeft=30\r\n", "WindowTop=40\r\n", "WindowWidth=600\r\n",
+                             "WindowHeight=450\r\n", "LastFolder=7\r\n", "StayOnTop=0\r\n"})
+        EXPECT_NE(written.find(line), std::string::npos) << line << written;
+    globals::ResetSettings();
+    globals::StartUp(dir.Path() + "kavrel");
+    EXPECT_TRUE(globals::WindowPlaced);
+    EXPECT_EQ(globals::WindowHeight, 450);
+    EXPECT_EQ(globals::LastFolder, 7);
+    EXPECT_FALSE(globals::StayOnTop);
 }
 
 TEST_F(Globals, QuickPasteSettingsAnEmptyShortcutTurnsItOff) {

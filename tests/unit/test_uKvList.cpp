@@ -1,5 +1,6 @@
 // Lists copied from documents, read into the records they make.
 #include "codec/Codec.h"
+#include "uDBDirectory.h"
 #include "uDBDirectoryExchange.h"
 #include "uKvList.h"
 
@@ -145,6 +146,91 @@ TEST(KvList, TextsWithNoLineToTakeAreRefusedSayingWhy) {
     TKvList list;
     std::string error;
     EXPECT_TRUE(ReadKvList(std::string(1000, 'x'), list, error));
+}
+
+// The clipboard's text: a word processor's marks that Windows-1251 lacks are marks all the same.
+TEST(KvList, WordProcessorsListMarksAreDropped) {
+    const struct {
+        const char* name;
+        const char* text;
+        std::vector<TMade> made;
+    } cases[] = {
+        {"a nested bulleted list as LibreOffice Writer copies it as plain text",
+         "    • Алгебра\n        ◦ Линейные уравнения\n            ▪ С одной переменной\n"
+         "        ◦ Квадратные\n    • Геометрия",
+         {{"Алгебра", 0, true},
+          {"Линейные уравнения", 1, true},
+          {"С одной переменной", 2, false},
+          {"Квадратные", 1, false},
+          {"Геометрия", 0, false}}},
+        {"marks of every kind, a blank or a tab after them",
+         "◦ а\n▪ б\n▫ в\n‣ г\n○ д\n● е\n■ ж\n□\tз\n➢ и\n✓ к\n✔ л\n➤ м\n❖ н\n◆ о\n► п\n"
+         "→ р\n☐ с\n⬛ т\n\uF0B7\tу\n\U0001F784 ф\n− х\n⁃ ц",
+         {{"а", 0, false}, {"б", 0, false}, {"в", 0, false}, {"г", 0, false}, {"д", 0, false},
+          {"е", 0, false}, {"ж", 0, false}, {"з", 0, false}, {"и", 0, false}, {"к", 0, false},
+          {"л", 0, false}, {"м", 0, false}, {"н", 0, false}, {"о", 0, false}, {"п", 0, false},
+          {"р", 0, false}, {"с", 0, false}, {"т", 0, false}, {"у", 0, false}, {"ф", 0, false},
+          {"х", 0, false}, {"ц", 0, false}}},
+        {"the marks a symbol font leaves in plain text, before a tab",
+         "·\tЦели\r\no\tОбучающие\r\n§\tЗнать\r\n",
+         {{"Цели", 0, false}, {"Обучающие", 0, false}, {"Знать", 0, false}}},
+        {"a mark alone on its line is skipped and ends no nesting",
+         "Раздел\n\t◦\n\t▪ Пункт\n\t\t✓\nДругой",
+         {{"Раздел", 0, true}, {"Пункт", 1, false}, {"Другой", 0, false}}},
+        {"letters and signs that only look like marks stay",
+         "o мама\n§ 5. Правила\noблако",
+         {{"o мама", 0, false}, {"§ 5. Правила", 0, false}, {"oблако", 0, false}}},
+    };
+    for (const auto& c : cases) {
+        TKvList list;
+        QString error;
+        ASSERT_EQ(ReadKvListText(QString::fromUtf8(c.text), list, error), TKvListRead::Read)
+            << c.name << ": " << error.toStdString();
+        EXPECT_EQ(Made(list), c.made) << c.name;
+    }
+}
+
+// Any other character Windows-1251 lacks refuses the list, naming it and the line it is on.
+TEST(KvList, CharactersWindows1251LacksAreNamedWithTheirLine) {
+    const struct {
+        const char* name;
+        const char* text;
+        const char* line;
+        const char* characters;
+    } cases[] = {
+        {"each character once, the first line that holds one", "Первая\n◦ вторая ☺ и ☺\r\nтретья ✗",
+         "Строка 2: ", "сохранить: ☺✗\r\n"},
+        {"a mark with no blank after it is no mark", "Итоги\r→вывод", "Строка 2: ", ": →\r\n"},
+        {"two marks together", "◦◦ двойной", "Строка 1: ", ": ◦\r\n"},
+        {"a mark inside a line is text", "◦ Пункт ✓ выполнен", "Строка 1: ", ": ✓\r\n"},
+        {"letters of another script", "Раздел\r\n\tпункт 中文", "Строка 2: ", ": 中文\r\n"},
+        {"a character beyond the first plane", "\U0001F600 Привет",
+         "Строка 1: ", ": \U0001F600\r\n"},
+    };
+    for (const auto& c : cases) {
+        TKvList list;
+        QString error;
+        // In a directory made before Unicode.
+        EXPECT_EQ(ReadKvListText(QString::fromUtf8(c.text), list, error, true),
+                  TKvListRead::Unstorable)
+            << c.name;
+        const std::string message = error.toStdString();
+        EXPECT_EQ(message.rfind(c.line, 0), 0u) << c.name << ": " << message;
+        EXPECT_NE(message.find(c.characters), std::string::npos) << c.name << ": " << message;
+        EXPECT_NE(message.find("Список не вставлен."), std::string::npos) << c.name;
+        EXPECT_TRUE(message.ends_with("\r\n" + ConvertibleToUnicodeNote())) << c.name;
+        EXPECT_TRUE(list.Items.empty()) << c.name;
+        // A new directory takes them as they are.
+        EXPECT_EQ(ReadKvListText(QString::fromUtf8(c.text), list, error), TKvListRead::Read)
+            << c.name << ": " << error.toStdString();
+        EXPECT_FALSE(list.Items.empty()) << c.name;
+    }
+    // Marks alone are refused as a text with nothing to take.
+    TKvList list;
+    QString error;
+    EXPECT_EQ(ReadKvListText(QString::fromUtf8("◦\n  ▪\n"), list, error), TKvListRead::Refused);
+    EXPECT_TRUE(error.contains(QString::fromUtf8("нет ни одной строки с текстом")))
+        << error.toStdString();
 }
 
 TEST(KvList, NestingDeeperThanTheExchangeTakesIsRefused) {

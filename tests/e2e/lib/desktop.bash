@@ -1,11 +1,27 @@
 # Shared by the end-to-end checks: a display of their own and waiting for a program to end.
 # The caller defines fail(), or takes the frame of a directory check (begin_check).
 
+# A check that cannot run on this machine (no root, a tool missing) says why and ends with the
+# code that CTest reports as skipped (tests/CMakeLists.txt reads it from this line), not passed.
+skip_code=77
+skip() { # why
+  echo "SKIP: $*"
+  exit "$skip_code"
+}
+# Skips the check unless every command named is installed.
+needs() { # command...
+  local command
+  for command in "$@"; do
+    command -v "$command" >/dev/null 2>&1 || skip "$command is not installed"
+  done
+}
+
 # Starts an Xvfb of our own (of the screen size given, 1280x1024 without) and exports DISPLAY;
 # sets xvfb to its pid. Another test may take the same number at the same moment: then our
 # server ends at once, and the display that answers is not ours.
 start_display() { # [WIDTHxHEIGHT]
   local n _
+  needs Xvfb xdpyinfo xdotool
   xvfb=""
   for n in $(seq 50 99 | shuf); do
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
@@ -88,6 +104,7 @@ focus_window() {
 # display started) is started again; without one the check cannot mean anything.
 start_window_manager() {
   local _ attempt
+  needs openbox xprop
   for attempt in 1 2 3; do
     openbox --sm-disable >"$work/openbox.log" 2>&1 &
     wm=$!
@@ -134,6 +151,8 @@ clipboard() {
 # it (lib/atspi.py). Exports DBUS_SESSION_BUS_ADDRESS; end_accessibility_bus stops both.
 start_accessibility_bus() {
   local started
+  needs dbus-daemon
+  [ -x /usr/libexec/at-spi-bus-launcher ] || skip "the accessibility bus (at-spi2-core) is not installed"
   started=$(dbus-daemon --session --fork --print-address=1 --print-pid=1) ||
     fail "no session bus"
   export DBUS_SESSION_BUS_ADDRESS=$(sed -n 1p <<<"$started")

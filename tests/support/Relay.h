@@ -31,6 +31,11 @@ public:
 
     // The delay each way, for the chunks read from now on.
     void SetDelay(std::chrono::milliseconds oneWay) { FDelayMs = int(oneWay.count()); }
+    // Holding, the relay takes what either side sends and forwards none of it, as a network
+    // that went dead under open connections; new connections are still accepted. Released, it
+    // forwards what comes from then on (what it held is lost, so the connections it held are of
+    // no more use to either side).
+    void Hold(bool holding) { FHolding = holding; }
     // Starts counting anew.
     void Reset();
     long RoundTrips() const { return FRoundTrips; }
@@ -76,6 +81,7 @@ private:
     std::atomic<long> FRoundTrips{0};
     std::atomic<long> FConnections{0};
     std::atomic<bool> FStopping{false};
+    std::atomic<bool> FHolding{false};
     mutable std::mutex FLinksMutex;
     std::vector<std::unique_ptr<TLink>> FLinks;
     std::thread FAcceptor;

@@ -156,6 +156,7 @@ void TRelay::Read(TLink& link, bool up) {
         std::vector<char> data(65536);
         const ssize_t n = recv(from, data.data(), data.size(), 0);
         data.resize(n > 0 ? size_t(n) : 0);
+        if (n > 0 && FHolding) continue;
         if (up && n > 0 && link.Answered.exchange(false)) {
             ++FRoundTrips;
             Trace(link.Number, ++link.RoundTrips, data);
