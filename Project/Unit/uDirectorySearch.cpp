@@ -267,7 +267,12 @@ void TDirectorySearch::Append(const TDirectory& record, uint8_t flags) {
                 ++at;
                 continue;
             }
-            const char32_t stored = codec::NextChar(text, at);
+            // Two bytes (Cyrillic, most of Latin's letters) decoded in place: most of the text.
+            const auto second = at + 1 < text.size() ? static_cast<unsigned char>(text[at + 1]) : 0;
+            const bool pair = first >= 0xC2 && first < 0xE0 && (second & 0xC0) == 0x80;
+            const char32_t stored = pair ? ((char32_t(first & 0x1F) << 6) | (second & 0x3F))
+                                         : codec::NextChar(text, at);
+            if (pair) at += 2;
             if (stored < 0x10000) {
                 const uint32_t packed = codec::PackedFold(char16_t(stored));
                 if (const uint32_t bytes = (packed >> 24) & 3; bytes != 0) {
