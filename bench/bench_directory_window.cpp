@@ -159,7 +159,6 @@ public:
         const unsigned kindAt = meta->getOffset(&FStatus, 1);
         const unsigned countAt = meta->getOffset(&FStatus, 2);
         std::vector<TRow> rows;
-        QStringDecoder decoder("windows-1251");
         while (rs->fetchNext(&FStatus, buffer.data()) == IStatus::RESULT_OK) {
             unsigned short length = 0;
             std::memcpy(&length, buffer.data() + titleAt, sizeof length);
@@ -168,7 +167,7 @@ public:
             std::memcpy(&kind, buffer.data() + kindAt, sizeof kind);
             int64_t count = 0;
             std::memcpy(&count, buffer.data() + countAt, sizeof count);
-            QString text = decoder.decode(QByteArrayView(title, length));
+            QString text = QString::fromUtf8(title, length);
             if (kind == 1) text += QStringLiteral(" (%1)").arg(count);
             rows.push_back({std::move(text), kind == 1});
         }
