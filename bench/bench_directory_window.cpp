@@ -7,7 +7,7 @@
 //             paint) is Open less Read.
 //   Start:    attach to the database file, read the top level, show it: until the first paint.
 //   Memory:   heap bytes the window holds per record shown.
-// The baseline shares no code with the program: Firebird's own interfaces, QStringDecoder, a
+// The baseline shares no code with the program: Firebird's own interfaces, QString::fromUtf8, a
 // QListView over a QAbstractListModel of QStrings.
 #include "TestDatabase.h"
 #include "WindowBench.h"
@@ -22,7 +22,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QListView>
-#include <QStringDecoder>
 #include <benchmark/benchmark.h>
 #include <firebird/Interface.h>
 #include <malloc.h>
