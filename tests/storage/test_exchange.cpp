@@ -397,6 +397,28 @@ TEST_F(Exchange, LongTextImportsWholeOrIsRefused) {
     }
 }
 
+// A title's length counts characters, whatever their length in UTF-8: as long as the column, of
+// characters of two, three and four bytes, it imports; one more refuses the import at its line.
+TEST_F(Exchange, TitleLengthCountsCharacters) {
+    for (const char* character : {"ж", "≤", "😀"}) {
+        std::string title;
+        for (int i = 0; i < DirectoryTitleLength; ++i)
+            title += character;
+        std::string error;
+        int imported = 0;
+        ASSERT_TRUE(TDBDirectoryImportCmd::Run({DirectoryExchangeHeader, title + "\t0\t0\t0\t"}, 0,
+                                               nullptr, &error, &imported))
+            << character << ": " << error;
+        EXPECT_EQ(db.Rows("SELECT title FROM directory"), std::vector<std::string>{title + "|"});
+        db.ExecSQL("DELETE FROM directory");
+        EXPECT_FALSE(TDBDirectoryImportCmd::Run(
+            {DirectoryExchangeHeader, "Top\t0\t0\t1", "\t" + title + character + "\t0\t0\t0\t"}, 0,
+            nullptr, &error, &imported));
+        EXPECT_EQ(error, "Строка 3: " + DirectoryTitleTooLongMessage()) << character;
+        EXPECT_EQ(Count(), 0);
+    }
+}
+
 // An import that meets a row already stored under an Id the generator hands out fails as a
 // whole instead of overwriting it; once the generator is brought past the stored Ids the same
 // text imports.
