@@ -49,6 +49,8 @@ void Write(const std::string& path, int records) {
     if (tr.InTransaction()) tr.Commit();
     TestDatabase::Run(db,
                       "ALTER SEQUENCE gen_directory_id RESTART WITH " + std::to_string(records));
+    // A directory in use for a while: its record of changes holds the recent changes only.
+    TestDatabase::Run(db, "DELETE FROM directory_changes");
 }
 
 } // namespace

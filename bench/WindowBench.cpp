@@ -3,8 +3,19 @@
 #include "uGlobals.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 #include <benchmark/benchmark.h>
+
+void ProcessEventsFor(int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    QTimer wake;
+    wake.start(10);
+    while (timer.elapsed() < milliseconds)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
 
 void WaitForPaint(QWidget* widget) {
     struct TPaintSeen : QObject {

@@ -31,7 +31,6 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <ctime>
 #include <fstream>
@@ -54,15 +53,6 @@ double StatusMegabytes(const std::string& key) {
     for (std::string line; std::getline(status, line);)
         if (line.rfind(key + ":", 0) == 0) return std::stod(line.substr(key.size() + 1)) / 1024;
     return 0;
-}
-
-void ProcessEventsFor(int milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    QTimer wake;
-    wake.start(10);
-    while (timer.elapsed() < milliseconds)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // The program as its main starts it, on the local file at `path`.

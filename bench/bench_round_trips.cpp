@@ -7,9 +7,14 @@
 //
 //   Start:          connect, read the top level, listen for news, start the search index's
 //                   read, until the window is painted.
+//   StartSettled:   the same, and the 3 s after the paint (the counts of children, the index's
+//                   read, the listener's start: whatever the start leaves to follow it).
 //   EnterFolder:    Enter on a folder of 4 records at the top level, until painted.
 //   OpenBigFolder:  Enter on a folder of 1,000 records, until painted.
 //   SaveEdit:       the record dialog on a record, a new title, OK, until the row shows it.
+//   SaveEditSettled: the same, and the 3 s after the row shows: the news of the copy's own
+//                   commit and whatever it makes the copy read (round_trips: the window's
+//                   connection; background_round_trips: all the others).
 //   OtherUserChange: another user renames a record of the shown folder; until the row shows it
 //                   (the event comes over the listener's connection of its own, and over
 //                   Firebird's own second connection for events, not relayed). A copy's own
@@ -221,6 +226,20 @@ void Start_Program(benchmark::State& state) {
         [&] { program = std::make_unique<TProgram>(Data().Address()); });
 }
 
+// What follows an action on its own: news, reads it starts beside the window.
+constexpr auto Settle = 3s;
+
+void StartSettled_Program(benchmark::State& state) {
+    Shown().reset();
+    std::unique_ptr<TProgram> program;
+    Measure(
+        state, [&] { program.reset(); },
+        [&] {
+            program = std::make_unique<TProgram>(Data().Address());
+            ProcessEventsUntil([] { return false; }, Settle);
+        });
+}
+
 void EnterFolder(benchmark::State& state, int folder) {
     TProgram& p = *Shown();
     Measure(
@@ -240,7 +259,7 @@ void OpenBigFolder_Program(benchmark::State& state) {
     EnterFolder(state, Data().big);
 }
 
-void SaveEdit_Program(benchmark::State& state) {
+void SaveEdit(benchmark::State& state, std::chrono::milliseconds settle) {
     TProgram& p = *Shown();
     QAction* edit = p.window->findChild<QAction*>("actEdit");
     int n = 0;
@@ -250,9 +269,8 @@ void SaveEdit_Program(benchmark::State& state) {
         [&] {
             if (p.window->Folder().FolderId() != Data().small)
                 p.window->ReloadFolder(Data().small, Data().edited);
-            // The news of the save before (the copy's own commit, read again as any other
-            // change) settles first: it is the next row's figure, not this one's.
-            ProcessEventsUntil([] { return false; }, 300ms);
+            // The news of the save before settles first: it is not this one's figure.
+            ProcessEventsUntil([] { return false; }, settle > 0ms ? settle : 300ms);
             p.window->FocusById(Data().edited);
             title = QStringLiteral("Edited title %1").arg(++n);
             QTimer::singleShot(0, [title] {
@@ -266,8 +284,17 @@ void SaveEdit_Program(benchmark::State& state) {
             p.window->actEditExecute(edit);
             ProcessEventsUntil([&] { return p.RowText(Data().edited) == title; }, 10s);
             WaitForPaint(p.List()->viewport());
+            if (settle > 0ms) ProcessEventsUntil([] { return false; }, settle);
         });
     if (p.RowText(Data().edited) != title) state.SkipWithError("the row does not show the edit");
+}
+
+void SaveEdit_Program(benchmark::State& state) {
+    SaveEdit(state, 0ms);
+}
+
+void SaveEditSettled_Program(benchmark::State& state) {
+    SaveEdit(state, Settle);
 }
 
 void OtherUserChange_Program(benchmark::State& state) {
@@ -278,7 +305,8 @@ void OtherUserChange_Program(benchmark::State& state) {
     Measure(
         state,
         [&] {
-            if (p.window->Folder().FolderId() != Data().small) p.window->ReloadFolder(Data().small, other);
+            if (p.window->Folder().FolderId() != Data().small)
+                p.window->ReloadFolder(Data().small, other);
             // News of earlier changes settle first.
             ProcessEventsUntil([] { return false; }, 300ms);
             title = "Renamed elsewhere " + std::to_string(++n);
@@ -446,12 +474,22 @@ void OtherUserChange_Raw(benchmark::State& state) {
 #define KV_DELAYS Arg(0)->Arg(20)->Arg(50)->UseRealTime()->Unit(benchmark::kMillisecond)
 BENCHMARK(Start_Program)->KV_DELAYS->Iterations(3);
 BENCHMARK(Start_Raw)->KV_DELAYS->Iterations(3);
+BENCHMARK(StartSettled_Program)
+    ->Arg(20)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(EnterFolder_Program)->KV_DELAYS->Iterations(5);
 BENCHMARK(EnterFolder_Raw)->KV_DELAYS->Iterations(5);
 BENCHMARK(OpenBigFolder_Program)->KV_DELAYS->Iterations(3);
 BENCHMARK(OpenBigFolder_Raw)->KV_DELAYS->Iterations(3);
 BENCHMARK(SaveEdit_Program)->KV_DELAYS->Iterations(3);
 BENCHMARK(SaveEdit_Raw)->KV_DELAYS->Iterations(3);
+BENCHMARK(SaveEditSettled_Program)
+    ->Arg(20)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(OtherUserChange_Program)->KV_DELAYS->Iterations(3);
 BENCHMARK(OtherUserChange_Raw)->KV_DELAYS->Iterations(3);
 BENCHMARK(Idle_Program)->Arg(20)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(1);

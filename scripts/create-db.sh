@@ -21,7 +21,10 @@ quoted=${db//\'/\'\'}
 {
   echo "SET NAMES UTF8;"
   echo "CREATE DATABASE '$quoted' DEFAULT CHARACTER SET UTF8;"
-  cat "$scripts/directory.sql"
+  cat "$scripts/directory.sql" "$scripts/changes.sql"
+  echo "COMMIT;"
   printf 'SET TERM ^ ;\n%s\n^\nSET TERM ; ^\nCOMMIT;\n' "$(cat "$scripts/events.sql")"
+  cat "$scripts/changes_grants.sql"
+  echo "COMMIT;"
   if [ -n "$content" ]; then cat "$content"; fi
 } | isql-fb -q -b -e >/dev/null || { rm -f "$db"; echo "create-db: failed for $db" >&2; exit 1; }

@@ -11,7 +11,10 @@
 #   server-db.sh upgrade HOST[/PORT]:PATH [USER...] adds to a directory already on the server
 #                                                   what the team needs (made by an older version
 #                                                   or by hand: the change trigger, without which
-#                                                   others' changes show only after a delay)
+#                                                   others' changes show only after a delay, and
+#                                                   the record of changes, without which every
+#                                                   copy looks through the whole directory for
+#                                                   them)
 #   server-db.sh grant HOST[/PORT]:PATH USER...     grants the role to more users
 #   server-db.sh unicode HOST[/PORT]:PATH [BACKUP]  converts a directory made before Unicode
 #                                                   (text columns WIN1251) to hold every
@@ -22,8 +25,8 @@
 # Runs as the server's administrator (or the owner of the database): Firebird's own ISC_USER
 # (default SYSDBA) and ISC_PASSWORD settings, so that no password shows on a command line.
 # The users must exist on the server. The program needs nothing but the role's rights: reading
-# and writing the directory's tables (the records and the bin's notes) and drawing Ids from its
-# generator. Neither create nor adopt ever overwrites a database that is there.
+# and writing the directory's tables (the records and the bin's notes), drawing Ids from its
+# generator, and reading and pruning the record of changes that its triggers write. Neither create nor adopt ever overwrites a database that is there.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/lock-folder.sh"
@@ -69,10 +72,16 @@ when_missing() { # TABLE_AND_CONDITION STATEMENT
     "$(sql_string "$2")"
 }
 
+# Each statement of a file whose statements end with a semicolon at the end of a line.
+statements() {
+  awk 'BEGIN { RS = ";\n" } /[^[:space:]]/ { sub(/^[[:space:]]*(\/\*([^*]|\*+[^*\/])*\*+\/[[:space:]]*)?/, ""); print; printf "%c", 0 }' "$1"
+}
+
 # What a team needs on the directory's tables, added where missing (an older file lacks some):
-# the folder index, the change trigger, the bin's table, the role; the generator moved up when
-# it lags behind the Ids; then the rights of the role alone. The table may have been opened to
-# everyone for a file that a single user keeps on his own machine: that is taken back.
+# the folder index, the bin's table, the record of changes and the change triggers that write it,
+# the role; the generator moved up when it lags behind the Ids; then the rights of the role
+# alone. The table may have been opened to everyone for a file that a single user keeps on his
+# own machine: that is taken back. Structure goes in before what uses it, each step committed.
 team() {
   echo "SET TERM ^ ;"
   echo "EXECUTE BLOCK AS"
@@ -81,8 +90,6 @@ team() {
   echo "BEGIN"
   when_missing "rdb\$indices WHERE rdb\$index_name = 'IX_DIRECTORY_PARENT_ORDER'" \
     "CREATE INDEX ix_directory_parent_order ON directory (id_parent, order_position)"
-  when_missing "rdb\$triggers WHERE rdb\$trigger_name = 'DIRECTORY_CHANGED'" \
-    "$(cat "$root/deploy/DB/events.sql")"
   when_missing "rdb\$relations WHERE rdb\$relation_name = 'DIRECTORY_BIN'" \
     "$(cat "$root/deploy/DB/bin.sql")"
   when_missing "rdb\$roles WHERE rdb\$role_name = '$role'" "CREATE ROLE $role"
@@ -92,12 +99,37 @@ team() {
   echo "END^"
   echo "SET TERM ; ^"
   echo "COMMIT;"
+  # The record of changes, a statement at a time: the table before its index.
+  local statement name
+  while IFS= read -r -d '' statement; do
+    name=$(sed -n 's/^CREATE \(TABLE\|INDEX\|SEQUENCE\) \([a-z_]*\).*/\2/p' <<<"$statement" | head -1)
+    case $statement in
+      "CREATE INDEX"*) echo "SET TERM ^ ;"; echo "EXECUTE BLOCK AS BEGIN"
+        when_missing "rdb\$indices WHERE rdb\$index_name = '${name^^}'" "$statement" ;;
+      "CREATE SEQUENCE"*) echo "SET TERM ^ ;"; echo "EXECUTE BLOCK AS BEGIN"
+        when_missing "rdb\$generators WHERE rdb\$generator_name = '${name^^}'" "$statement" ;;
+      *) echo "SET TERM ^ ;"; echo "EXECUTE BLOCK AS BEGIN"
+        when_missing "rdb\$relations WHERE rdb\$relation_name = '${name^^}'" "$statement" ;;
+    esac
+    echo "END^"
+    echo "SET TERM ; ^"
+    echo "COMMIT;"
+  done < <(statements "$root/deploy/DB/changes.sql")
+  # The triggers in their present form, whatever form they had.
+  printf 'SET TERM ^ ;\n%s\n^\n%s\n^\nSET TERM ; ^\nCOMMIT;\n' \
+    "$(cat "$root/deploy/DB/events.sql")" "$(cat "$root/deploy/DB/bin_events.sql")"
+  cat "$root/deploy/DB/changes_grants.sql" "$root/deploy/DB/bin_changes_grants.sql"
+  echo "COMMIT;"
   echo "REVOKE ALL ON directory FROM PUBLIC;"
   echo "REVOKE ALL ON directory_bin FROM PUBLIC;"
+  echo "REVOKE ALL ON directory_changes FROM PUBLIC;"
+  echo "REVOKE ALL ON directory_changes_pruned FROM PUBLIC;"
   echo "REVOKE USAGE ON GENERATOR gen_directory_id FROM PUBLIC;"
   echo "GRANT SELECT, INSERT, UPDATE, DELETE ON directory TO ROLE $role;"
   echo "GRANT USAGE ON GENERATOR gen_directory_id TO ROLE $role;"
   echo "GRANT SELECT, INSERT, UPDATE, DELETE ON directory_bin TO ROLE $role;"
+  echo "GRANT SELECT, DELETE ON directory_changes TO ROLE $role;"
+  echo "GRANT SELECT, INSERT, UPDATE ON directory_changes_pruned TO ROLE $role;"
 }
 
 # isql, quiet on the revokes of rights that were never given.

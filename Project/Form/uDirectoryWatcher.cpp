@@ -1,5 +1,6 @@
 #include "uDirectoryWatcher.h"
 
+#include "uDBDirectoryChanges.h"
 #include "uDirectoryFolder.h"
 
 #include <QApplication>
@@ -38,6 +39,13 @@ void TDirectoryWatcher::Listen(TDirectoryFolder& folder) {
         emit Changed();
         Arrived();
     });
+    news.read = [post, this, folder = &folder](std::shared_ptr<const TDirectoryChanges> changes) {
+        post([this, folder, changes] {
+            emit ChangesRead(changes);
+            if (folder->TouchedBy(*changes)) Arrived();
+        })();
+    };
+    news.unlogged = post([this] { emit ChangesUnlogged(); });
     // The rows were read before the news came: what changed meanwhile is read now.
     news.listening = post([this] { Arrived(); });
     news.lost = post([this] { emit NewsLost(); });

@@ -3,6 +3,8 @@
 // only needs to know (the search), and for the rows when no dialog or box is open, since a reload
 // under one would change what it refers to. A database that does not announce its changes (no
 // change trigger) is looked at instead: the shown folder's stamp, read while nothing else goes on.
+// Where the database keeps the record of changes, the news comes with what others changed, and
+// the rows are read again only when it touched them.
 #include <QObject>
 #include <memory>
 #include <string>
@@ -10,6 +12,7 @@
 class QTimer;
 class TDirectoryChangeListener;
 class TDirectoryFolder;
+struct TDirectoryChanges;
 
 class TDirectoryWatcher : public QObject {
     Q_OBJECT
@@ -28,8 +31,12 @@ public:
     static constexpr int LookInterval = 2000;
 
 signals:
-    // Another program committed a change.
+    // Another program committed a change, what is not known.
     void Changed();
+    // Another program committed these changes (ShowChanges follows when they touch the rows).
+    void ChangesRead(std::shared_ptr<const TDirectoryChanges> changes);
+    // The database keeps no record of changes: others' changes are found the slow way.
+    void ChangesUnlogged();
     // ...and the shown rows may be read again now.
     void ShowChanges();
     // The database does not announce changes: they are found by looking, a little later.

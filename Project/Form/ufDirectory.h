@@ -101,6 +101,8 @@ public:
     void RecordWritten(const TDirectory& record);
     // Another program committed a change, what is not known.
     void OthersChanged();
+    // Another program committed these changes: the search takes them in as they were read.
+    void OthersChangesRead(std::shared_ptr<const TDirectoryChanges> changes);
 
     // ---- Team directory: the connection, and other users' changes ----
     // Listens for the changes other programs commit to the directory the window reads,

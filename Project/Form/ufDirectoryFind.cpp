@@ -47,6 +47,11 @@ void TfDirectory::OthersChanged() {
     if (FQuickPaste) FQuickPaste->Invalidate();
 }
 
+void TfDirectory::OthersChangesRead(std::shared_ptr<const TDirectoryChanges> changes) {
+    FSearch->TakeChanges(std::move(changes));
+    if (FQuickPaste) FQuickPaste->Invalidate();
+}
+
 void TfDirectory::RecordWritten(const TDirectory& record) {
     FSearch->Apply({{record}, {}});
     if (FQuickPaste) FQuickPaste->Invalidate();

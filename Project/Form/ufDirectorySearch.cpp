@@ -256,6 +256,7 @@ void TfDirectorySearch::Invalidate() {
     FIndex.reset();
     FChangedWhileLoading.clear();
     FCatchUpAfterLoad = false;
+    FFollowing.clear();
     {
         const std::lock_guard lock(FMutex);
         FPending.reset();
@@ -301,34 +302,78 @@ void TfDirectorySearch::CatchUp() {
     }
     FCatchingUp = true;
     if (FCatcher.joinable()) FCatcher.join();
-    FCatcher = std::jthread([this, generation = FIndexGeneration, since = FIndex->Since(),
-                             database = CommandDatabase](std::stop_token stop) {
-        auto changes =
-            std::make_shared<TDirectorySearchChanges>(ReadDirectorySearchChanges(database, since));
-        if (stop.stop_requested()) return;
-        QMetaObject::invokeMethod(
-            this, [this, generation, changes] { CaughtUp(generation, *changes); },
-            Qt::QueuedConnection);
-    });
+    // What this program's own connection wrote is in the index as written.
+    FCatcher = std::jthread(
+        [this, generation = FIndexGeneration, since = FIndex->Since(), database = CommandDatabase,
+         own = CommandDatabase ? CommandDatabase->ConnectionId() : -1](std::stop_token stop) {
+            auto changes = std::make_shared<TDirectorySearchChanges>(
+                ReadDirectorySearchChanges(database, since, own));
+            if (stop.stop_requested()) return;
+            QMetaObject::invokeMethod(
+                this, [this, generation, changes] { CaughtUp(generation, *changes); },
+                Qt::QueuedConnection);
+        });
 }
 
 void TfDirectorySearch::CaughtUp(uint64_t generation, const TDirectorySearchChanges& changes) {
     FCatchingUp = false;
     const bool again = std::exchange(FCatchUpAgain, false);
     // The index went since (another database, a change not known): its next read takes all in.
-    if (generation != FIndexGeneration || !FIndex) return;
-    if (!changes.Failure.empty()) {
+    if (generation != FIndexGeneration || !FIndex) {
+        if (!FFollowing.empty() && FLoading) FCatchUpAfterLoad = true;
+        FFollowing.clear();
+        return;
+    }
+    if (!changes.Failure.empty() || changes.Lost) {
         Invalidate();
         return;
     }
     Apply(changes.Change);
     FIndex->SetSince(changes.Since);
     // A record removed for good is told by no row: the number of records tells it.
-    if (FIndex->StoredCount() != changes.Count) {
+    if (changes.Count >= 0 && FIndex->StoredCount() != changes.Count) {
         Invalidate();
         return;
     }
+    // The news that came meanwhile were read later: they follow.
+    for (const auto& following : std::exchange(FFollowing, {})) {
+        if (!FIndex) return;
+        if (following->Lost) {
+            Invalidate();
+            return;
+        }
+        Apply(following->Change);
+        FIndex->SetSince(std::max(FIndex->Since(), following->To));
+    }
     if (again) CatchUp();
+}
+
+void TfDirectorySearch::TakeChanges(std::shared_ptr<const TDirectoryChanges> changes) {
+    if (changes->Lost) {
+        Invalidate();
+        return;
+    }
+    if (!FIndex) {
+        // A read under way may have begun before the change: taken in, it is brought up to date.
+        if (FLoading) FCatchUpAfterLoad = true;
+        return;
+    }
+    if (FCatchingUp) {
+        FFollowing.push_back(std::move(changes));
+        return;
+    }
+    if (FIndex->Since() < 0) {
+        Invalidate();
+        return;
+    }
+    // The index was read before these news began: what lies between is read first.
+    if (changes->From > FIndex->Since()) {
+        FFollowing.push_back(std::move(changes));
+        CatchUp();
+        return;
+    }
+    Apply(changes->Change);
+    FIndex->SetSince(std::max(FIndex->Since(), changes->To));
 }
 
 void TfDirectorySearch::Apply(const TDirectorySearchChange& change) {
@@ -395,19 +440,18 @@ void TfDirectorySearch::StartLoad() {
     tmrLoad->stop();
     FLoading = true;
     if (FLoader.joinable()) FLoader.join();
-    FLoader = std::jthread([this, generation = FIndexGeneration,
-                            database = CommandDatabase](std::stop_token stop) {
-        // Why the index could not be read, for the user.
-        std::string failure;
-        const std::shared_ptr<TDirectorySearch> index =
-            ReadDirectorySearch(database, stop, &failure);
-        // The panel is going: nobody takes the index.
-        if (stop.stop_requested()) return;
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, index, failure] { Loaded(generation, index, failure); },
-            Qt::QueuedConnection);
-    });
+    FLoader = std::jthread(
+        [this, generation = FIndexGeneration, database = CommandDatabase](std::stop_token stop) {
+            // Why the index could not be read, for the user.
+            std::string failure;
+            const std::shared_ptr<TDirectorySearch> index =
+                ReadDirectorySearch(database, stop, &failure);
+            // The panel is going: nobody takes the index.
+            if (stop.stop_requested()) return;
+            QMetaObject::invokeMethod(
+                this, [this, generation, index, failure] { Loaded(generation, index, failure); },
+                Qt::QueuedConnection);
+        });
 }
 
 void TfDirectorySearch::Loaded(uint64_t generation, std::shared_ptr<TDirectorySearch> index,

@@ -11,6 +11,7 @@
 // bin or for good), Changed(ids) rereads just those rows and applies them to the index in place
 // (the running search is stopped first, the rows shown are made anew). When it is not known what
 // changed, Invalidate() drops the index and the next search reads it whole.
+#include "uDBDirectoryChanges.h"
 #include "uDirectorySearch.h"
 #include "uDirectorySearchRead.h"
 
@@ -99,6 +100,11 @@ public:
     // index's read wrote are read beside the window, over a connection of their own, and
     // applied. Where that cannot tell a removal, or fails, the index is read anew.
     void CatchUp();
+    // Others' changes as the record of changes told them, records as stored included: applied
+    // without a read when the index holds everything before them. An index read before these
+    // news began (or while they came) first takes in what changed since its read, as CatchUp
+    // does; the news wait for it and follow in order. Lost changes: the index is read anew.
+    void TakeChanges(std::shared_ptr<const TDirectoryChanges> changes);
 
     // The record of the current row, or none.
     std::optional<TSearchResult> Current() const;
@@ -173,6 +179,8 @@ private:
     bool FCatchUpAgain = false;
     bool FCatchUpAfterLoad = false;
     std::jthread FCatcher;
+    // News of others' changes that follow the catching up under way.
+    std::vector<std::shared_ptr<const TDirectoryChanges>> FFollowing;
     // Runs while a read that Prepare asked for waits to begin (FLoading is set already).
     QTimer* tmrLoad;
     // Grows with every keystroke: hits of an older text are not shown.

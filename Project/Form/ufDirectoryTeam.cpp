@@ -49,12 +49,19 @@ void TfDirectory::SetupTeam() {
     // The search learns of another program's change at once; the rows may have to wait.
     connect(FWatcher, &TDirectoryWatcher::Changed, this, &TfDirectory::OthersChanged);
     connect(FWatcher, &TDirectoryWatcher::ShowChanges, this, &TfDirectory::RefreshShownFolder);
+    connect(FWatcher, &TDirectoryWatcher::ChangesRead, this, &TfDirectory::OthersChangesRead);
     // Said once for the connection, and left in the status bar until the next status.
     connect(FWatcher, &TDirectoryWatcher::ChangesSlow, this, [this] {
         Bars.lblFilter->setText(QStringLiteral(
             "Изменения других пользователей видны с задержкой: база данных на сервере не "
             "сообщает о них. Чтобы они были видны сразу, администратору сервера нужно выполнить "
             "scripts/server-db.sh upgrade"));
+    });
+    connect(FWatcher, &TDirectoryWatcher::ChangesUnlogged, this, [this] {
+        Bars.lblFilter->setText(QStringLiteral(
+            "Изменения других пользователей читаются медленно: в базе данных на сервере нет "
+            "журнала изменений. Чтобы они читались быстро, администратору сервера нужно "
+            "выполнить scripts/server-db.sh upgrade"));
     });
     connect(FWatcher, &TDirectoryWatcher::NewsLost, this, [this] {
         Bars.lblFilter->setText(QStringLiteral(

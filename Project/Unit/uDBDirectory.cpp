@@ -1,5 +1,6 @@
 #include "uDBDirectory.h"
 
+#include "uDBDirectoryChanges.h"
 #include "uDBDirectoryTree.h"
 #include "uDBEvents.h"
 
@@ -34,24 +35,45 @@ bool PrepareDirectoryDatabase(fb::Attachment& database, fb::Transaction* read) {
     bool hasIndex = true;
     bool generatorLags = false;
     bool hasTrigger = true;
+    bool hasLog = true;
+    bool embedded = false;
     const auto check = [&](fb::Transaction& transaction) {
-        fb::Query query(&database, &transaction);
-        query.SetSQL("SELECT (SELECT TRIM(c.rdb$character_set_name) FROM rdb$relation_fields r "
-                     "JOIN rdb$fields f ON f.rdb$field_name = r.rdb$field_source JOIN "
-                     "rdb$character_sets c ON c.rdb$character_set_id = f.rdb$character_set_id "
-                     "WHERE r.rdb$relation_name = 'DIRECTORY' AND r.rdb$field_name = 'TITLE') "
-                     "AS text_charset, (SELECT COUNT(*) FROM rdb$indices WHERE rdb$index_name = "
-                     "'IX_DIRECTORY_PARENT_ORDER') AS has_index, (SELECT COUNT(*) FROM "
-                     "rdb$triggers WHERE rdb$trigger_name = :trigger) AS has_trigger, (SELECT "
-                     "COUNT(*) FROM directory WHERE idd > GEN_ID(gen_directory_id, 0)) AS above "
-                     "FROM rdb$database");
-        query.Param("TRIGGER").AsString(DirectoryChangeTrigger);
-        query.Open();
-        database.SetStoredCharset(query.Field("TEXT_CHARSET").AsString());
-        hasIndex = query.Field("HAS_INDEX").AsInteger() > 0;
-        hasTrigger = query.Field("HAS_TRIGGER").AsInteger() > 0;
-        generatorLags = query.Field("ABOVE").AsInteger() > 0;
-        query.Close();
+        // The connection's number comes along: the record of changes tells this connection's
+        // own changes by it; and the oldest active transaction, from which the change news of
+        // this connection's reads are read. One round trip: a server far away answers each.
+        const std::string trigger = std::string("'") + DirectoryChangeTrigger + "'";
+        const std::string indexCount = "(SELECT COUNT(*) FROM rdb$indices WHERE rdb$index_name = "
+                                       "'IX_DIRECTORY_PARENT_ORDER') AS has_index";
+        const std::string triggerCount = "(SELECT COUNT(*) FROM rdb$triggers WHERE "
+                                         "rdb$trigger_name = " +
+                                         trigger + ") AS has_trigger";
+        const std::string logCount = "(SELECT COUNT(*) FROM rdb$dependencies WHERE "
+                                     "rdb$dependent_name = " +
+                                     trigger +
+                                     " AND rdb$depended_on_name = 'DIRECTORY_CHANGES') AS has_log";
+        const std::string aboveCount = "(SELECT COUNT(*) FROM directory WHERE "
+                                       "idd > GEN_ID(gen_directory_id, 0)) AS above";
+        const std::string oldest = "(SELECT MON$OLDEST_ACTIVE FROM mon$database) AS oldest";
+        // The character set of the text columns: WIN1251 in a file made before Unicode.
+        const std::string charset =
+            "(SELECT TRIM(c.rdb$character_set_name) FROM rdb$relation_fields r JOIN rdb$fields f "
+            "ON f.rdb$field_name = r.rdb$field_source JOIN rdb$character_sets c ON "
+            "c.rdb$character_set_id = f.rdb$character_set_id WHERE r.rdb$relation_name = "
+            "'DIRECTORY' AND r.rdb$field_name = 'TITLE') AS text_charset";
+        const std::vector<std::string> row = transaction.SelectRow(
+            "SELECT " + indexCount + ", " + triggerCount + ", " + logCount + ", " + aboveCount +
+                ", CURRENT_CONNECTION AS connection, " + oldest +
+                ", RDB$GET_CONTEXT('SYSTEM', 'NETWORK_PROTOCOL') AS protocol, " + charset +
+                " FROM rdb$database",
+            8);
+        hasIndex = std::stoll(row.at(0)) > 0;
+        hasTrigger = std::stoll(row.at(1)) > 0;
+        hasLog = std::stoll(row.at(2)) > 0;
+        generatorLags = std::stoll(row.at(3)) > 0;
+        database.SetConnectionId(std::stoll(row.at(4)));
+        database.SetOldestActiveAtOpen(std::stoll(row.at(5)));
+        embedded = row.at(6).empty();
+        database.SetStoredCharset(row.at(7));
     };
     if (read) {
         try {
@@ -64,7 +86,10 @@ bool PrepareDirectoryDatabase(fb::Attachment& database, fb::Transaction* read) {
     } else if (!InOwnTransaction(&database, ReadTransactionParams(), check)) {
         return false;
     }
-    if (hasIndex && !generatorLags && hasTrigger) return true;
+    // A file the embedded engine opens has no other copy beside this one to read the record of
+    // changes: what it holds goes, so that a teacher's own file does not keep every edit of hers.
+    if (embedded && hasLog && !PruneDirectoryChangesWhole(database)) return false;
+    if (hasIndex && !generatorLags && hasTrigger && hasLog) return true;
     // Changes go in transactions of their own, with no other open beside them.
     if (read) {
         try {
@@ -83,9 +108,10 @@ bool PrepareDirectoryDatabase(fb::Attachment& database, fb::Transaction* read) {
                          "order_position)");
             query.ExecSQL();
         });
-    // Other copies learn of changes through the trigger; a user who may not add it to an older
-    // file still works, only without news of the others' changes.
-    if (!hasTrigger) AddDirectoryEvents(database);
+    // Other copies learn of changes through the trigger, and what changed from the record of
+    // changes it writes; a user who may not add them to an older file still works, only without
+    // news of the others' changes, or reading them the slow way.
+    if (!hasLog) AddDirectoryChangeLog(database);
     if (!generatorLags) return true;
     // Moves the generator only when it lags: a draw is never given back, so an Id it already
     // gave stays used.

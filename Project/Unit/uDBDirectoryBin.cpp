@@ -2,6 +2,7 @@
 
 #include "codec/Codec.h"
 #include "uDBDirectory.h"
+#include "uDBDirectoryChanges.h"
 #include "uDBScripts.h"
 
 #include <unordered_set>
@@ -30,16 +31,26 @@ void DeleteNotes(fb::Transaction& transaction, const std::vector<int>& ids) {
 
 // Makes the bin's table when the database lacks it, in a transaction of its own: the structure
 // must be committed before any statement can use it. Whoever made it, every user of the
-// directory may use it, as the directory table itself.
+// directory may use it, as the directory table itself. Where the database keeps the record of
+// changes, the bin's trigger follows once the table is there; without it the directory's own
+// trigger still names the bin for every record that enters or leaves it.
 bool TryMakeBinTable() {
-    return InOwnTransaction(CommandDatabase, WriteTransactionParams(), [](fb::Transaction& tr) {
-        if (TDirectoryTree(tr).BinTableExists()) return;
-        fb::Query q(CommandDatabase, &tr);
-        q.SetSQL(DirectoryBinDDL);
-        q.ExecSQL();
-        q.SetSQL("GRANT SELECT, INSERT, UPDATE, DELETE ON directory_bin TO PUBLIC");
-        q.ExecSQL();
-    });
+    bool made = false;
+    const bool there =
+        InOwnTransaction(CommandDatabase, WriteTransactionParams(), [&](fb::Transaction& tr) {
+            if (TDirectoryTree(tr).BinTableExists()) return;
+            fb::Query q(CommandDatabase, &tr);
+            q.SetSQL(DirectoryBinDDL);
+            q.ExecSQL();
+            q.SetSQL("GRANT SELECT, INSERT, UPDATE, DELETE ON directory_bin TO PUBLIC");
+            q.ExecSQL();
+            made = true;
+        });
+    if (made && HasDirectoryChangeLog(*CommandDatabase))
+        InOwnTransaction(CommandDatabase, WriteTransactionParams(), [](fb::Transaction& tr) {
+            AddDirectoryBinChangeTrigger(*CommandDatabase, tr);
+        });
+    return there;
 }
 
 bool EnsureBinTable() {

@@ -1,7 +1,6 @@
 #include "uDBEvents.h"
 
 #include "uDB.h"
-#include "uDBScripts.h"
 
 bool HasDirectoryEvents(fb::Attachment& database) {
     bool found = false;
@@ -14,12 +13,4 @@ bool HasDirectoryEvents(fb::Attachment& database) {
         query.Close();
     });
     return found;
-}
-
-bool AddDirectoryEvents(fb::Attachment& database) {
-    return InOwnTransaction(&database, WriteTransactionParams(), [&](fb::Transaction& transaction) {
-        fb::Query query(&database, &transaction);
-        query.SetSQL(DirectoryEventsDDL);
-        query.ExecSQL();
-    });
 }

@@ -11,7 +11,4 @@ inline constexpr const char* DirectoryChangeTrigger = "DIRECTORY_CHANGED";
 // Whether the database has the change trigger; false also when that cannot be read
 // (LastCommandFailure tells why).
 bool HasDirectoryEvents(fb::Attachment& database);
-// Creates the trigger on a file made before it existed, in a transaction of its own. False when
-// it could not be made (a user without rights on the table's structure), with the reason in
-// LastCommandError().
-bool AddDirectoryEvents(fb::Attachment& database);
+// (A file made before it gets it with the record of changes: AddDirectoryChangeLog.)

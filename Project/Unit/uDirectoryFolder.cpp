@@ -3,6 +3,7 @@
 #include "codec/Codec.h"
 #include "firebird/Events.h"
 #include "uDBDirectory.h"
+#include "uDBDirectoryChanges.h"
 #include "uDBEvents.h"
 
 #include <atomic>
@@ -24,7 +25,8 @@ void TDirectoryChangeListener::SetCheckInterval(std::chrono::milliseconds interv
 
 TDirectoryChangeListener::TDirectoryChangeListener(const fb::Attachment& database,
                                                    TDirectoryNews news)
-    : FConnection(std::make_unique<fb::Attachment>()) {
+    : FConnection(std::make_unique<fb::Attachment>()), FOwn(database.ConnectionId()),
+      FSince(database.OldestActiveAtOpen()) {
     FConnection->TakeSettingsOf(database);
     FStart = std::thread([this, news = std::move(news)] { Run(news); });
 }
@@ -35,8 +37,11 @@ TDirectoryChangeListener::~TDirectoryChangeListener() {
         FStopping = true;
     }
     FStop.notify_all();
+    FPosted.notify_all();
     FStart.join();
     FListener.reset();
+    if (FReading.joinable()) FReading.join();
+    FReader.reset();
     FConnection.reset();
 }
 
@@ -48,6 +53,7 @@ bool TDirectoryChangeListener::Pause(std::chrono::milliseconds interval) {
 bool TDirectoryChangeListener::Alive() {
     if (!FListener->Listening()) return false;
     try {
+        const std::lock_guard connection(FConnectionMutex);
         FConnection->Ping();
         return true;
     } catch (const std::exception&) {
@@ -55,11 +61,20 @@ bool TDirectoryChangeListener::Alive() {
     }
 }
 
+void TDirectoryChangeListener::Post() {
+    {
+        const std::lock_guard lock(FMutex);
+        FNews = true;
+    }
+    FPosted.notify_all();
+}
+
 void TDirectoryChangeListener::Run(const TDirectoryNews& news) {
     const std::chrono::milliseconds interval = CheckInterval();
     // A failure or a loss since the news last came: the next coming is `resumed`.
     bool interrupted = false;
     bool lostTold = false;
+    bool first = true;
     for (;;) {
         if (!FListener) {
             const TStart started = Start(news, interrupted);
@@ -67,7 +82,17 @@ void TDirectoryChangeListener::Run(const TDirectoryNews& news) {
             const std::lock_guard lock(FMutex);
             if (FStopping) return;
             if (started == TStart::Listening) {
-                if (!interrupted && news.listening) news.listening();
+                // What the caller's reads may have missed: read from their point (or, after a
+                // loss, from the last one), or shown anew.
+                if (FReader && (FSince >= 0 || interrupted))
+                    FNews = true;
+                else if (!interrupted && news.listening)
+                    news.listening();
+                if (FNews) FPosted.notify_all();
+                if (first && !FReader && news.unlogged) news.unlogged();
+                if (FReader && !FReading.joinable())
+                    FReading = std::thread([this, news] { ReadChanges(news); });
+                first = false;
                 interrupted = false;
                 lostTold = false;
             } else {
@@ -84,6 +109,7 @@ void TDirectoryChangeListener::Run(const TDirectoryNews& news) {
                 gone = std::move(FListener);
             }
             gone.reset();
+            const std::lock_guard connection(FConnectionMutex);
             FConnection->Drop();
             interrupted = true;
         }
@@ -92,6 +118,7 @@ void TDirectoryChangeListener::Run(const TDirectoryNews& news) {
 
 TDirectoryChangeListener::TStart TDirectoryChangeListener::Start(const TDirectoryNews& news,
                                                                  bool again) {
+    const std::lock_guard connection(FConnectionMutex);
     try {
         FConnection->Reopen();
     } catch (const std::exception&) {
@@ -105,6 +132,8 @@ TDirectoryChangeListener::TStart TDirectoryChangeListener::Start(const TDirector
         if (const std::lock_guard lock(FMutex); !FStopping) news.unannounced();
         return TStart::Unannounced;
     }
+    // Once read, the record of changes is read on: a reader keeps its point across a loss.
+    const bool logged = news.read && (FReader || HasDirectoryChangeLog(*FConnection));
     // Told before the first change can be: the window's connection comes back before anything
     // is read through it.
     if (again && news.resumed) {
@@ -116,14 +145,66 @@ TDirectoryChangeListener::TStart TDirectoryChangeListener::Start(const TDirector
     try {
         listener = std::make_unique<fb::EventListener>(
             *FConnection, std::vector<std::string>{DirectoryChangedEvent},
-            [changed = news.changed](const std::vector<std::string>&) { changed(); });
+            [this, changed = news.changed, logged](const std::vector<std::string>&) {
+                if (logged)
+                    Post();
+                else
+                    changed();
+            });
     } catch (const std::exception&) {
         FConnection->Drop();
         return TStart::Failed;
     }
+    // The point is taken once the news is asked for, or before the caller's first reads when it
+    // is known: whatever commits from then on is told and read from it.
+    std::unique_ptr<TDirectoryChangeReader> reader;
+    if (logged && !FReader) {
+        reader = std::make_unique<TDirectoryChangeReader>(*FConnection, FOwn);
+        if (FSince >= 0) {
+            reader->StartAt(FSince);
+        } else {
+            try {
+                reader->Start();
+            } catch (const std::exception&) {
+                // No point to start from: the first news has everything read anew.
+                reader->StartAt(-1);
+            }
+        }
+    }
     const std::lock_guard lock(FMutex);
     FListener = std::move(listener);
+    if (reader) FReader = std::move(reader);
     return TStart::Listening;
+}
+
+void TDirectoryChangeListener::ReadChanges(const TDirectoryNews& news) {
+    for (;;) {
+        {
+            std::unique_lock lock(FMutex);
+            FPosted.wait(lock, [this] { return FNews || FStopping; });
+            if (FStopping) return;
+            FNews = false;
+        }
+        std::shared_ptr<const TDirectoryChanges> changes;
+        {
+            const std::lock_guard connection(FConnectionMutex);
+            // A connection gone meanwhile is opened again by the listener, which then has this
+            // read again.
+            if (!FConnection->Connected()) continue;
+            try {
+                changes = std::make_shared<TDirectoryChanges>(FReader->Read());
+                FReader->PruneIfDue();
+            } catch (const std::exception&) {
+                // What changed is not known: the caller looks as it does without the record.
+            }
+        }
+        const std::lock_guard lock(FMutex);
+        if (FStopping) return;
+        if (!changes)
+            news.changed();
+        else if (!changes->Empty())
+            news.read(changes);
+    }
 }
 
 std::string CountSuffix(const TDirectory& record, TRowKind kind) {
@@ -354,6 +435,29 @@ int TDirectoryFolder::NearestExistingFolder(const std::vector<int>& above) {
 
 bool TDirectoryFolder::ShownStamp(std::string& stamp) {
     return TDBDirectoryFolderStampCmd::Run(FFolderId, stamp, FReadTransaction);
+}
+
+bool TDirectoryFolder::TouchedBy(const TDirectoryChanges& changes) const {
+    if (changes.Lost) return true;
+    const auto holds = [](const TDirectoryList& list, int id) {
+        for (int i = 0; i < list.Count(); ++i)
+            if (list.Items(i)->Id == id) return true;
+        return false;
+    };
+    const auto shownFolder = [&](int id) { return id > 0 && holds(FItems, id); };
+    for (const TDirectoryChangeRow& row : changes.Rows) {
+        const int parents[] = {row.OldParent, row.NewParent};
+        for (const int parent : parents) {
+            if (parent == TDirectoryChangeRow::NoFolder) continue;
+            if (parent == FFolderId) return true;
+            // The bin's row at the top level counts what the bin holds.
+            if (parent == DirectoryBinId && FFolderId == 0) return true;
+            // A folder of the rows gained or lost a record: its count.
+            if (row.OldParent != row.NewParent && shownFolder(parent)) return true;
+        }
+        if (holds(FChain, row.Id)) return true;
+    }
+    return false;
 }
 
 std::unique_ptr<TDirectoryChangeListener> TDirectoryFolder::Listen(TDirectoryNews news) {

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -20,19 +21,28 @@
 namespace fb {
 class EventListener;
 }
+class TDirectoryChangeReader;
+struct TDirectoryChanges;
 
 // Another connection committed a change to the directory (the change trigger's news). The news
 // comes over a connection of its own, opened beside the caller: the connection the window reads
 // through never waits for it. Each callback runs on a thread of the listener's (it must only hand
-// the news over to its own): `changed` for each change; `listening` once, when the news comes,
-// since a change committed before then was not told; `unannounced` instead, once, when the
-// database has no change trigger. The connection is looked at every CheckInterval: one the
-// server no longer knows (it restarted, or the network went) is opened again by itself, as often
-// as it takes; `lost` once when that fails (or the first opening does), `resumed` each time the
-// news comes again after that or after a loss (what changed meanwhile was not told).
+// the news over to its own): `changed` for each change whose contents are not known; `read`
+// instead, where the database keeps the record of changes, with what others changed, read over
+// the same connection (the changes the caller's own connection made are left out: nothing comes
+// for them); `listening` once, when the news comes, since a change committed before then was not
+// told (where the record of changes is read from the caller's OldestActiveAtOpen, its first read
+// tells those instead), and `unlogged` when the database keeps no record of changes;
+// `unannounced` instead, once, when the database has no change trigger. The connection is looked
+// at every CheckInterval: one the server no longer knows (it restarted, or the network went) is
+// opened again by itself, as often as it takes; `lost` once when that fails (or the first opening
+// does), `resumed` each time the news comes again after that or after a loss (what changed
+// meanwhile was not told, or is read from the record of changes right after).
 struct TDirectoryNews {
     std::function<void()> changed;
+    std::function<void(std::shared_ptr<const TDirectoryChanges>)> read;
     std::function<void()> listening;
+    std::function<void()> unlogged;
     std::function<void()> unannounced;
     std::function<void()> lost;
     std::function<void()> resumed;
@@ -59,13 +69,27 @@ private:
     bool Alive();
     // Waits the interval; false when stopping.
     bool Pause(std::chrono::milliseconds interval);
+    // Reads what each news brings, one read for any number of news that came meanwhile.
+    void ReadChanges(const TDirectoryNews& news);
+    // Has the next read start at once.
+    void Post();
 
     std::unique_ptr<fb::Attachment> FConnection;
+    // The connection of the caller's, whose changes are its own, and what its first reads saw.
+    int64_t FOwn;
+    int64_t FSince;
     std::mutex FMutex;
     std::condition_variable FStop;
+    std::condition_variable FPosted;
     bool FStopping = false;
+    bool FNews = false;
     std::unique_ptr<fb::EventListener> FListener;
+    std::unique_ptr<TDirectoryChangeReader> FReader;
+    // Held while the connection is used for more than the news: the reads beside the opening
+    // again after a loss.
+    std::mutex FConnectionMutex;
     std::thread FStart;
+    std::thread FReading;
 };
 
 // What a row of the shown folder stands for.
@@ -152,6 +176,10 @@ public:
     // A short text that changes whenever what the shown folder's rows show changes; false when it
     // cannot be read.
     bool ShownStamp(std::string& stamp);
+    // Whether what the rows show may differ after the changes: a record of the folder, the count
+    // of one of its folders, the folder or one above it (its chain), or the bin (its row at the
+    // top level, its list) changed. Lost changes touch everything.
+    bool TouchedBy(const TDirectoryChanges& changes) const;
     // Told of every change another connection commits to the directory, as the listener tells.
     std::unique_ptr<TDirectoryChangeListener> Listen(TDirectoryNews news);
 

@@ -309,12 +309,85 @@ void TDirectorySearch::Append(const TDirectory& record, uint8_t flags) {
 }
 
 void TDirectorySearch::Rebuild() {
+    if (RebuildInPlace()) return;
     ++FVersion;
     DropDuplicates();
     // Replacing a record leaves its old text behind; past a quarter of the buffer it is worth
     // one copy of the rest.
     if (FDeadText > FText.size() / 4) Compact();
     Derive();
+}
+
+bool TDirectorySearch::RebuildInPlace() {
+    // Entries written anew in the folder they were in, or gone: the tree, the folders' paths and
+    // every other record's place stay, so the change costs what it holds (a save, another
+    // user's edit), not the directory's size. Anything else is worked out whole.
+    if (!FLoaded || FLoading || FIndexed == 0) return false;
+    struct TEdit {
+        uint32_t Old;
+        uint32_t New;
+        size_t ById;
+    };
+    std::vector<TEdit> edits;
+    size_t dead = FDeadText;
+    for (uint32_t s = FIndexed; s < FSlots.size(); ++s) {
+        const TSlot& slot = FSlots[s];
+        const int64_t old = SlotOf(slot.Id);
+        if ((slot.Flags & FolderFlag) || old < 0) return false;
+        const TSlot& before = FSlots[size_t(old)];
+        if ((before.Flags & FolderFlag) ||
+            (!(slot.Flags & DeadFlag) && before.ParentId != slot.ParentId))
+            return false;
+        const auto at = std::lower_bound(FById.begin(), FById.end(), slot.Id,
+                                         [&](uint32_t a, int id) { return FSlots[a].Id < id; });
+        const auto byId = size_t(at - FById.begin());
+        for (const TEdit& edit : edits)
+            if (edit.ById == byId) return false;
+        edits.push_back({uint32_t(old), s, byId});
+        dead += EndOf(uint32_t(old)) - before.Text;
+        if (slot.Flags & DeadFlag) dead += EndOf(s) - slot.Text;
+    }
+    if (dead > FText.size() / 4) return false;
+    // From the last Id down: removing one from FById leaves the places of the others.
+    std::sort(edits.begin(), edits.end(),
+              [](const TEdit& a, const TEdit& b) { return a.ById > b.ById; });
+    for (const TEdit& edit : edits) {
+        TSlot& old = FSlots[edit.Old];
+        TSlot& slot = FSlots[edit.New];
+        const bool reachable = old.Flags & ReachableFlag;
+        FDeadText += EndOf(edit.Old) - old.Text;
+        old.Flags = uint8_t((old.Flags | DeadFlag) & ~ReachableFlag);
+        size_t place = 0;
+        if (reachable) {
+            place = size_t(std::find(FOrder.begin(), FOrder.end(), edit.Old) - FOrder.begin());
+            FOrder.erase(FOrder.begin() + ptrdiff_t(place));
+        }
+        if (slot.Flags & DeadFlag) {
+            FDeadText += EndOf(edit.New) - slot.Text;
+            FById.erase(FById.begin() + ptrdiff_t(edit.ById));
+            continue;
+        }
+        FById[edit.ById] = edit.New;
+        if (!reachable) continue;
+        slot.Flags |= ReachableFlag;
+        // The entries of one folder follow each other in display order, by title.
+        const auto together = [&](uint32_t s) {
+            return !(FSlots[s].Flags & FolderFlag) && FSlots[s].ParentId == slot.ParentId;
+        };
+        size_t from = place;
+        size_t to = place;
+        while (from > 0 && together(FOrder[from - 1]))
+            --from;
+        while (to < FOrder.size() && together(FOrder[to]))
+            ++to;
+        const auto at =
+            std::lower_bound(FOrder.begin() + ptrdiff_t(from), FOrder.begin() + ptrdiff_t(to),
+                             edit.New, [&](uint32_t a, uint32_t b) { return TitleLess(a, b); });
+        FOrder.insert(at, edit.New);
+    }
+    FIndexed = uint32_t(FSlots.size());
+    ++FVersion;
+    return true;
 }
 
 void TDirectorySearch::DropDuplicates() {

@@ -156,6 +156,9 @@ private:
     // After a batch: one live slot per Id, dead slots dropped when they make up much of the
     // buffer, then the tree, the paths and the display order.
     void Rebuild();
+    // The same for entries changed in their folder or gone, without working the rest out
+    // again; false (nothing done) for any other change.
+    bool RebuildInPlace();
     void DropDuplicates();
     void Compact();
     void Derive();

@@ -1,7 +1,10 @@
 #include "uDirectorySearchRead.h"
 
 #include "uDB.h"
+#include "uDBDirectoryChanges.h"
 #include "uDBDirectorySearch.h"
+
+#include <malloc.h>
 
 std::shared_ptr<TDirectorySearch> ReadDirectorySearch(const fb::Attachment* like,
                                                       std::stop_token stop, std::string* failure) {
@@ -10,15 +13,28 @@ std::shared_ptr<TDirectorySearch> ReadDirectorySearch(const fb::Attachment* like
     OnOwnConnection(
         like, [&] { return TDBDirectorySearchLoadCmd::Run(*index, nullptr, stop); }, failed);
     if (failure) *failure = failed.Text;
+    // What the read took beside the index (rows, the connection) was freed on this thread; the
+    // allocator would keep it for the thread, which reads nothing more.
+    malloc_trim(0);
     return index;
 }
 
-TDirectorySearchChanges ReadDirectorySearchChanges(const fb::Attachment* like, int64_t since) {
+TDirectorySearchChanges ReadDirectorySearchChanges(const fb::Attachment* like, int64_t since,
+                                                   int64_t own) {
     TDirectorySearchChanges changes;
     TCommandFailure failed;
     OnOwnConnection(
         like,
         [&] {
+            if (HasDirectoryChangeLog(*CommandDatabase)) {
+                TDirectoryChanges read =
+                    TDirectoryChangeReader(*CommandDatabase, own).ReadSince(since);
+                changes.Change = std::move(read.Change);
+                changes.Since = read.To;
+                changes.Count = -1;
+                changes.Lost = read.Lost;
+                return true;
+            }
             return TDBDirectorySearchChangesCmd::Run(since, changes.Change, changes.Since,
                                                      changes.Count);
         },

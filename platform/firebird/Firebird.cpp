@@ -444,6 +444,8 @@ void Attachment::Close() {
     if (!FHandle)
         return;
     if (!FTransactions.empty()) throw Error("Database has an active transaction");
+    FConnectionId = -1;
+    FOldestActiveAtOpen = -1;
     // Statements belong to the connection: free them while it is still there.
     for (Query* q : FQueries) {
         q->ReleaseCursor();
@@ -597,6 +599,76 @@ void Transaction::Ended() {
 void Transaction::CloseCursors() {
     for (Query* q : FQueries)
         q->ReleaseCursor();
+}
+
+int64_t Transaction::OldestSnapshot() {
+    if (!FHandle) throw Error("Transaction is not active");
+    const unsigned char items[] = {isc_info_tra_oldest_snapshot, isc_info_end};
+    unsigned char answer[32] = {};
+    Call(FActiveOn, [&](ThrowStatusWrapper* st) {
+        FHandle->getInfo(st, sizeof items, items, sizeof answer, answer);
+        return 0;
+    });
+    // The item, a two-byte length, then the number, least significant byte first.
+    if (answer[0] != isc_info_tra_oldest_snapshot) throw Error("The engine did not tell");
+    const unsigned length = unsigned(answer[1]) | unsigned(answer[2]) << 8;
+    if (length == 0 || length > 8) throw Error("The engine did not tell");
+    int64_t number = 0;
+    for (unsigned i = 0; i < length; ++i)
+        number |= int64_t(answer[3 + i]) << (8 * i);
+    return number;
+}
+
+std::vector<std::string> Transaction::SelectRow(const std::string& sql, unsigned columns) {
+    if (!FHandle) throw Error("Transaction is not active");
+    // The embedded engine raises and catches exceptions of its own inside such a run, which the
+    // exception log would take for the program's; a local file costs no round trips anyway.
+    if (!FActiveOn->IsRemote()) {
+        Query query(FActiveOn, this);
+        query.SetSQL(sql);
+        query.Open();
+        std::vector<std::string> row;
+        for (unsigned i = 0; i < columns; ++i)
+            row.push_back(query.Field(query.FieldName(int(i))).AsString());
+        query.Close();
+        return row;
+    }
+    // Room for a number or a name of the system tables.
+    constexpr unsigned Room = 64;
+    return Call(FActiveOn, [&](ThrowStatusWrapper* st) {
+        IMetadataBuilder* builder = Master()->getMetadataBuilder(st, columns);
+        IMessageMetadata* out = nullptr;
+        try {
+            for (unsigned i = 0; i < columns; ++i) {
+                builder->setType(st, i, SQL_VARYING | 1);
+                builder->setLength(st, i, Room);
+                builder->setCharSet(st, i, 0);
+            }
+            out = builder->getMetadata(st);
+            builder->release();
+            builder = nullptr;
+            std::vector<unsigned char> buffer(out->getMessageLength(st), 0);
+            FActiveOn->Handle()->execute(st, FHandle, 0, sql.c_str(), SQL_DIALECT_V6, nullptr,
+                                         nullptr, out, buffer.data());
+            std::vector<std::string> row;
+            for (unsigned i = 0; i < columns; ++i) {
+                short null = 0;
+                std::memcpy(&null, buffer.data() + out->getNullOffset(st, i), sizeof null);
+                uint16_t length = 0;
+                const unsigned char* field = buffer.data() + out->getOffset(st, i);
+                std::memcpy(&length, field, sizeof length);
+                row.emplace_back(null ? std::string()
+                                      : std::string(reinterpret_cast<const char*>(field + 2),
+                                                    std::min<unsigned>(length, Room)));
+            }
+            out->release();
+            return row;
+        } catch (...) {
+            if (builder) builder->release();
+            if (out) out->release();
+            throw;
+        }
+    });
 }
 
 void Transaction::Commit() {

@@ -159,6 +159,16 @@ public:
     // it after opening; empty while nobody looked. TakeSettingsOf takes it over.
     const std::string& StoredCharset() const { return FStoredCharset; }
     void SetStoredCharset(const std::string& charset) { FStoredCharset = charset; }
+    // The server's number of this connection (CURRENT_CONNECTION), once a statement that read it
+    // told it here; -1 before that and once the connection is closed.
+    int64_t ConnectionId() const { return FConnectionId; }
+    void SetConnectionId(int64_t id) { FConnectionId = id; }
+    // The oldest transaction active (MON$OLDEST_ACTIVE) when a statement read it before this
+    // connection read anything else, told here by that statement; -1 before that and once the
+    // connection is closed. Whatever transactions below it did was committed before the
+    // connection's first reads.
+    int64_t OldestActiveAtOpen() const { return FOldestActiveAtOpen; }
+    void SetOldestActiveAtOpen(int64_t number) { FOldestActiveAtOpen = number; }
 
 private:
     friend class Query;
@@ -171,6 +181,8 @@ private:
     void FreeKeptStatements();
 
     Firebird::IAttachment* FHandle = nullptr;
+    int64_t FConnectionId = -1;
+    int64_t FOldestActiveAtOpen = -1;
     bool FRemote = false;
     // What the latest successful Open was given, for OpenLike. Kept in memory only.
     std::string FPath;
@@ -204,6 +216,14 @@ public:
     void Rollback();
     bool InTransaction() const { return FHandle != nullptr; }
     Firebird::ITransaction* Handle() const;
+    // Of the active transaction, as the engine tells (one round trip): the oldest transaction that
+    // another one active at this one's start may still not see committed. Every transaction
+    // below it had ended by this one's start.
+    int64_t OldestSnapshot();
+    // Runs a statement that gives exactly one row, on a server prepared, run and answered in one
+    // round trip (no statement is kept): its `columns` fields as text, NULL as empty text. For
+    // statements a connection runs once, with no parameters; the fields need names of their own.
+    std::vector<std::string> SelectRow(const std::string& sql, unsigned columns);
 
 private:
     friend class Query;

@@ -4,6 +4,7 @@
 #include "DirectoryWindowFixture.h"
 #include "QtTestMain.h"
 #include "RecordDialogControls.h"
+#include "uDBDirectoryChanges.h"
 #include "ufDirectorySearch.h"
 
 #include <QAbstractItemModelTester>
@@ -285,6 +286,40 @@ private slots:
         QTRY_COMPARE(Titles(), QStringList{});
         QTRY_VERIFY(!Panel()->Busy());
         QCOMPARE(Count()->text(), QStringLiteral("Найдено: 0"));
+    }
+
+    // Others' changes as the record of changes tells them go into the index as read, in the
+    // order they came, whether the news began before the index was read or after.
+    void othersChangesReadFromTheRecordAreTakenInInOrder_data() {
+        QTest::addColumn<bool>("newsBeforeIndex");
+        QTest::newRow("news follow the index") << true;
+        QTest::newRow("index read before the news") << false;
+    }
+    void othersChangesReadFromTheRecordAreTakenInInOrder() {
+        QFETCH(bool, newsBeforeIndex);
+        std::unique_ptr<fb::Attachment> other = f.db->Connect();
+        std::unique_ptr<fb::Attachment> reading = f.db->Connect();
+        TDirectoryChangeReader reader(*reading, -1);
+        if (newsBeforeIndex) reader.Start();
+        f.Key(Qt::Key_F, Qt::ControlModifier);
+        Search(QStringLiteral("интеграл"));
+        QCOMPARE(Titles(), QStringList{});
+        if (!newsBeforeIndex) reader.Start();
+        TestDatabase::Run(*other, "INSERT INTO directory (idd, id_parent, order_position, title) "
+                                  "VALUES (GEN_ID(gen_directory_id, 1), " +
+                                      std::to_string(analysis) + ", 300, '" + W("Интеграл") + "')");
+        auto added = std::make_shared<TDirectoryChanges>(reader.Read());
+        QCOMPARE(added->Change.Rows.size(), size_t(1));
+        TestDatabase::Run(*other, "UPDATE directory SET title = '" + W("Интеграл Римана") +
+                                      "' WHERE idd = " + std::to_string(added->Rows[0].Id));
+        auto renamed = std::make_shared<TDirectoryChanges>(reader.Read());
+        Panel()->TakeChanges(added);
+        Panel()->TakeChanges(renamed);
+        QTRY_COMPARE(Titles(), QStringList{"Интеграл Римана"});
+        QTRY_VERIFY(!Panel()->Busy());
+        Field()->clear();
+        Search(QStringLiteral("римана"));
+        QCOMPARE(Titles(), QStringList{"Интеграл Римана"});
     }
 
     // The program reads the index at start; a change then has it read again at once.

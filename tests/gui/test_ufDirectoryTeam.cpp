@@ -5,6 +5,10 @@
 #include "QtTestMain.h"
 #include "RecordDialogControls.h"
 
+#include "uDBDirectory.h"
+#include "uDBDirectoryChanges.h"
+#include "uDirectoryWatcher.h"
+
 #include <QDialog>
 #include <QTimer>
 
@@ -88,6 +92,84 @@ private slots:
                           "VALUES (GEN_ID(gen_directory_id, 1), " +
                               std::to_string(folder) + ", 100, 'X', 0)");
         QTRY_VERIFY_WITH_TIMEOUT(f.Rows().contains(QStringLiteral("Папка (1)")), 5000);
+        QVERIFY(f.boxes.isEmpty());
+    }
+
+    // Others' changes come read from the record of changes; the shown rows are read again only
+    // for those that show in them, and the window's own commits bring nothing.
+    void othersChangesReadTheRowsOnlyWhenTheyShowInThem() {
+        const int shown = f.db->AddRecord(0, W("Видно"), false, 0);
+        const int folder = f.db->AddRecord(0, W("Папка"), true, 100);
+        const int inside = f.db->AddRecord(folder, W("Внутри"), false, 0);
+        // The program's start tells the connection its number.
+        QVERIFY(PrepareDirectoryDatabase(f.db->DB()));
+        OpenListening();
+        auto* watcher = f.w->findChild<TDirectoryWatcher*>();
+        QVERIFY(watcher);
+        std::vector<std::shared_ptr<const TDirectoryChanges>> read;
+        int shows = 0;
+        connect(watcher, &TDirectoryWatcher::ChangesRead, this,
+                [&](std::shared_ptr<const TDirectoryChanges> changes) { read.push_back(changes); });
+        connect(watcher, &TDirectoryWatcher::ShowChanges, this, [&] { ++shows; });
+        // The news are read from a point taken before the window's first reads: nothing is read
+        // again for the listener's start beside the window.
+        const int startShows = 0;
+
+        // The window's own commit, then another user's in a folder not shown.
+        TestDatabase::Run(f.db->DB(), "UPDATE directory SET title = '" + W("Своё") +
+                                          "' WHERE idd = " + std::to_string(shown));
+        TestDatabase::Run(*other, "UPDATE directory SET title = '" + W("Чужое") +
+                                      "' WHERE idd = " + std::to_string(inside));
+        QTRY_VERIFY_WITH_TIMEOUT(!read.empty(), NewsTimeout);
+        QTest::qWait(300);
+        QCOMPARE(read.size(), size_t(1));
+        QCOMPARE(read[0]->Rows.size(), size_t(1));
+        QCOMPARE(read[0]->Rows[0].Id, inside);
+        QCOMPARE(read[0]->Change.Rows.at(0).Title, W("Чужое"));
+        QCOMPARE(shows, startShows);
+
+        // One that shows in the rows: the folder's count.
+        TestDatabase::Run(*other,
+                          "INSERT INTO directory (idd, id_parent, order_position, title, kind) "
+                          "VALUES (GEN_ID(gen_directory_id, 1), " +
+                              std::to_string(folder) + ", 100, 'X', 0)");
+        QTRY_VERIFY_WITH_TIMEOUT(f.Rows().contains(QStringLiteral("Папка (2)")), NewsTimeout);
+        QCOMPARE(read.size(), size_t(2));
+        QCOMPARE(shows, startShows + 1);
+        QVERIFY(f.boxes.isEmpty());
+    }
+
+    // A change committed after the window read its rows and before the news began is read from
+    // the record of changes all the same.
+    void aChangeBeforeTheNewsBeganIsShown() {
+        const int id = f.db->AddRecord(0, W("Старое"), false, 0);
+        QVERIFY(PrepareDirectoryDatabase(f.db->DB()));
+        f.Open();
+        other = f.db->Connect();
+        TestDatabase::Run(*other, "UPDATE directory SET title = '" + W("Новое") +
+                                      "' WHERE idd = " + std::to_string(id));
+        QTest::qWait(200);
+        QCOMPARE(f.Rows(), QStringList{"Старое"});
+        f.w->ListenForChanges();
+        QTRY_COMPARE_WITH_TIMEOUT(f.Rows(), QStringList{"Новое"}, NewsTimeout);
+    }
+
+    // A server directory whose change trigger writes no record of changes (made by an older
+    // version): others' changes still show at once, and the status bar says once what makes
+    // them cheap to read.
+    void changesWithoutTheRecordShowAndTheStatusSaysWhy() {
+        const int id = f.db->AddRecord(0, W("Старое"), false, 0);
+        f.db->ExecAsOwner("CREATE OR ALTER TRIGGER directory_changed FOR directory ACTIVE AFTER "
+                          "INSERT OR UPDATE OR DELETE POSITION 0 AS BEGIN POST_EVENT "
+                          "'DIRECTORY_CHANGED'; END");
+        OpenListening();
+        QTRY_VERIFY2(
+            f.w->Bars.lblFilter->text().contains(QStringLiteral("журнала изменений")) &&
+                f.w->Bars.lblFilter->text().contains(QStringLiteral("server-db.sh upgrade")),
+            qPrintable(f.w->Bars.lblFilter->text()));
+        TestDatabase::Run(*other, "UPDATE directory SET title = '" + W("Новое") +
+                                      "' WHERE idd = " + std::to_string(id));
+        QTRY_VERIFY_WITH_TIMEOUT(f.Rows().contains(QStringLiteral("Новое")), NewsTimeout);
         QVERIFY(f.boxes.isEmpty());
     }
 

@@ -3,6 +3,7 @@
 #include "TestDatabase.h"
 #include "uDBDirectory.h"
 #include "uDBDirectoryBin.h"
+#include "uDBDirectoryChanges.h"
 
 #include <gtest/gtest.h>
 
@@ -139,8 +140,11 @@ TEST_F(Adopt, EveryRecordAndIdComesOverWithWhatTheTeamNeeds) {
                   std::vector<std::string>{"1|"});
         EXPECT_EQ(TestDatabase::Rows(server, "SELECT COUNT(*) FROM rdb$user_privileges WHERE "
                                              "rdb$user = 'PUBLIC' AND rdb$relation_name IN "
-                                             "('DIRECTORY', 'DIRECTORY_BIN', 'GEN_DIRECTORY_ID')"),
+                                             "('DIRECTORY', 'DIRECTORY_BIN', 'GEN_DIRECTORY_ID', "
+                                             "'DIRECTORY_CHANGES', 'DIRECTORY_CHANGES_PRUNED')"),
                   std::vector<std::string>{"0|"});
+        // Every copy reads the others' changes from the record of changes.
+        EXPECT_TRUE(HasDirectoryChangeLog(server));
         // The generator never hands out an Id the teacher's records already have.
         EXPECT_EQ(TestDatabase::Rows(server, "SELECT IIF(GEN_ID(gen_directory_id, 0) >= 100000, "
                                              "1, 0) FROM rdb$database"),
@@ -158,6 +162,14 @@ TEST_F(Adopt, EveryRecordAndIdComesOverWithWhatTheTeamNeeds) {
         EXPECT_TRUE(TDBDirectoryInsertCmd::Run(added)) << LastCommandError();
         EXPECT_TRUE(TDBDirectoryDeleteCmd::Run(added.Id)) << LastCommandError();
         AssignDatabase(before);
+        EXPECT_EQ(
+            TestDatabase::Rows(server, "SELECT idd, COALESCE(old_parent, -2), new_parent FROM "
+                                       "directory_changes WHERE idd = " +
+                                           std::to_string(added.Id) + " ORDER BY 2, 3"),
+            (std::vector<std::string>{std::to_string(added.Id) + "|-2|7|",
+                                      std::to_string(added.Id) + "|-1|-1|",
+                                      std::to_string(added.Id) + "|7|-1|"}))
+            << "the record and its bin's note, written through the role";
 
         // Without the role the user gets nothing of it.
         fb::Attachment withoutRole;

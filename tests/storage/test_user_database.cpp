@@ -45,7 +45,8 @@ protected:
         fs::create_directories(root / "usr/bin");
         fs::copy_file(KAVREL_SOURCE "/scripts/create-db.sh", db / "create-db");
         fs::copy_file(KAVREL_SOURCE "/scripts/lock-folder.sh", db / "lock-folder.sh");
-        for (const char* script : {"directory.sql", "events.sql", "bin.sql", "demo.sql"})
+        for (const char* script : {"directory.sql", "changes.sql", "events.sql",
+                                   "changes_grants.sql", "bin.sql", "demo.sql"})
             fs::copy_file(fs::path(KAVREL_SOURCE "/deploy/DB") / script, db / script);
         const char* data = std::getenv("XDG_DATA_HOME");
         if (data) savedData = data;

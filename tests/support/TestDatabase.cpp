@@ -133,10 +133,6 @@ bool TestDatabase::CreateOlder(const std::string& path, TestDdl ddl) {
                                                         : "/directory-before-unicode.sql");
     std::string script = "SET NAMES UTF8;\nCREATE DATABASE '" + path +
                          "' DEFAULT CHARACTER SET WIN1251;\n" + ReadText(ddlFile) + "\n";
-    if (ddl == TestDdl::BeforeUnicode)
-        script += "SET TERM ^ ;\n" +
-                  ReadText(std::string(KAVREL_SOURCE) + "/deploy/DB/events.sql") +
-                  "\n^\nSET TERM ; ^\nCOMMIT;\n";
     const std::string file = path + ".sql";
     std::ofstream(file, std::ios::binary) << script;
     const std::string command =

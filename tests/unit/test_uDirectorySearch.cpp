@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <thread>
 
 namespace {
@@ -389,4 +390,78 @@ TEST_F(Search, StoppedSearchFindsNothingAndSearchesRunSideBySide) {
     }
     EXPECT_EQ(a, (std::vector<int>{1, 4, 3}));
     EXPECT_EQ(b, a);
+}
+
+namespace {
+
+// Every found record of every word, in display order, with its path: what a user can tell.
+std::vector<std::string> Everything(const TDirectorySearch& index) {
+    std::vector<std::string> seen;
+    for (const char* word : {"а", "е", "и", "о", "у", "x", "e", "t"}) {
+        const TSearchHits hits = index.Search(std::string(word));
+        for (int i = 0; i < hits.Count(); ++i) {
+            const TSearchResult result = index.Result(hits, i);
+            seen.push_back(std::to_string(result.Id) + " " + result.Path + " " + result.Title);
+        }
+        seen.push_back("|");
+    }
+    return seen;
+}
+
+} // namespace
+
+// Changes taken in one by one give the index that reading everything anew gives: entries
+// rewritten in their folder (put before, between and after the others), removed, several at
+// once, and the changes that move the tree about.
+TEST(SearchChanges, TakenInGiveWhatAFreshReadGives) {
+    std::vector<TRow> rows = Fixture;
+    for (int i = 0; i < 6; ++i) {
+        static const char* const titles[] = {"Уравнение б", "Уравнение г", "Уравнение е",
+                                             "Уравнение ж", "Уравнение и", "Уравнение к"};
+        rows.push_back({40 + i, 2, false, titles[i], ""});
+    }
+    struct Case {
+        const char* change;
+        std::vector<TRow> rows;
+        std::vector<int> gone;
+    };
+    const std::vector<Case> cases = {
+        {"an entry retitled to come first", {{43, 2, false, "Уравнение а", ""}}, {}},
+        {"to come last", {{41, 2, false, "Уравнение я", ""}}, {}},
+        {"between two others", {{40, 2, false, "Уравнение з", "и описание"}}, {}},
+        {"at the top level", {{4, 0, false, "Ёлка", "новое"}}, {}},
+        {"out of reach", {{7, 6, false, "Уравнение в корзине, другое", ""}}, {}},
+        {"two at once", {{42, 2, false, "Уравнение ю", ""}, {44, 2, false, "Уравнение в", ""}}, {}},
+        {"one removed", {}, {45}},
+        {"one removed and one retitled", {{40, 2, false, "Уравнение ё", ""}}, {41}},
+        {"moved to another folder", {{42, 1, false, "Уравнение ю", ""}}, {}},
+        {"a folder retitled", {{2, 1, true, "Алгебра и начала", ""}}, {}},
+        {"a new entry", {{50, 2, false, "Уравнение новое", ""}}, {}},
+        {"an entry that becomes a folder", {{44, 2, true, "Уравнение в", ""}}, {}},
+    };
+    TDirectorySearch taken;
+    Load(taken, rows);
+    std::map<int, TRow> now;
+    for (const TRow& row : rows)
+        now.insert_or_assign(row.Id, row);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        TDirectorySearchChange change;
+        for (const TRow& row : c.rows) {
+            change.Rows.push_back(Record(row));
+            now.insert_or_assign(row.Id, row);
+        }
+        change.Gone = c.gone;
+        for (const int id : c.gone)
+            now.erase(id);
+        taken.Apply(change);
+        TDirectorySearch fresh;
+        std::vector<TRow> stored;
+        for (const auto& [id, row] : now)
+            stored.push_back(row);
+        Load(fresh, stored);
+        EXPECT_EQ(Everything(taken), Everything(fresh));
+        EXPECT_EQ(taken.Count(), fresh.Count());
+        EXPECT_EQ(taken.StoredCount(), fresh.StoredCount());
+    }
 }
