@@ -70,8 +70,12 @@ Setup& Database() {
     return *setup;
 }
 
+void Check(benchmark::State& state, const TDBResult& ok) {
+    if (!ok) state.SkipWithError(ok.Failure.Text.c_str());
+}
+
 void Check(benchmark::State& state, bool ok) {
-    if (!ok) state.SkipWithError(LastCommandError().c_str());
+    if (!ok) state.SkipWithError("not what was expected");
 }
 
 void DeleteSection(benchmark::State& state) {

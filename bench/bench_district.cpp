@@ -11,6 +11,8 @@
 //   IndexSearch/T:    the index's part of a keystroke alone: the search, no rows made.
 //   Memory/N:         resident memory 20 s after start, and its peak (VmHWM). Run it alone
 //                     (--benchmark_filter=Memory) for the peak to be the program's.
+//   MemoryBothOpen/N: the same with a search in the search panel and one in the quick paste,
+//                     both open: they search the session's one index (its bytes: index_mb).
 //   EndWhileLoading/M: the window closed M ms after start, as the end on SIGTERM closes it,
 //                     until everything of it is gone (the index read stopped included).
 // The first run writes the directories (a few minutes for the big one); later runs reuse them.
@@ -20,10 +22,12 @@
 #include "uDB.h"
 #include "uDBDirectorySearch.h"
 #include "uGlobals.h"
+#include "uQuickPaste.h"
 #include "udmDB.h"
 #include "udmRes.h"
 #include "ufDirectory.h"
 #include "ufDirectorySearch.h"
+#include "ufQuickPaste.h"
 #include "vtv/VirtualStringTree.h"
 
 #include <QAbstractItemView>
@@ -31,6 +35,8 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <ctime>
 #include <fstream>
@@ -122,7 +128,8 @@ void IndexLoad(benchmark::State& state) {
         AssignDatabase(&db);
         const size_t before = mallinfo2().uordblks + mallinfo2().hblkhd;
         TDirectorySearch index;
-        if (!TDBDirectorySearchLoadCmd::Run(index)) state.SkipWithError(LastCommandError().c_str());
+        if (const TDBResult read = TDBDirectorySearchLoadCmd::Run(index); !read)
+            state.SkipWithError(read.Failure.Text.c_str());
         heap = double(mallinfo2().uordblks + mallinfo2().hblkhd - before) / index.Count();
         perRecord = double(index.MemoryBytes()) / index.Count();
         AssignDatabase(nullptr);
@@ -170,7 +177,7 @@ void IndexSearch(benchmark::State& state) {
         db.Open(DistrictDirectory(Big), "", "", "UTF8");
         AssignDatabase(&db);
         index = std::make_unique<TDirectorySearch>();
-        TDBDirectorySearchLoadCmd::Run(*index);
+        (void)TDBDirectorySearchLoadCmd::Run(*index);
         AssignDatabase(nullptr);
     }
     const std::string text = std::string(TypedTexts[state.range(0)]);
@@ -193,6 +200,32 @@ void Memory(benchmark::State& state) {
     }
 }
 
+void MemoryBothOpen(benchmark::State& state) {
+    const std::string path = DistrictDirectory(int(state.range(0)));
+    for (auto _ : state) {
+        TProgram program(path);
+        program.WaitUntilIdle();
+        program.window->BeginSearch();
+        program.Type(QStringLiteral("развитие"));
+        program.WaitUntilIdle();
+        TQuickPaste paste(program.window.get(), program.window->Session());
+        paste.Open();
+        for (const QChar ch : QStringLiteral("учащ")) {
+            QKeyEvent press(QEvent::KeyPress, ch.toUpper().unicode(), Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(paste.Window()->Field(), &press);
+        }
+        while (paste.Window()->Shown() < 0)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        ProcessEventsFor(20000);
+        state.counters["rss_mb"] = StatusMegabytes("VmRSS");
+        state.counters["peak_mb"] = StatusMegabytes("VmHWM");
+        const std::shared_ptr<const TDirectorySearch> index = program.window->Session().Index();
+        state.counters["index_mb"] = index ? double(index->MemoryBytes()) / (1024 * 1024) : 0;
+        state.counters["panel_found"] = program.panel->Found();
+        state.counters["paste_shown"] = paste.Window()->Shown();
+    }
+}
+
 void EndWhileLoading(benchmark::State& state) {
     const std::string path = DistrictDirectory(Big);
     for (auto _ : state) {
@@ -209,6 +242,7 @@ void EndWhileLoading(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(Memory)->Arg(Big)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(MemoryBothOpen)->Arg(Big)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Start)->Arg(Small)->Arg(Big)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(IndexLoad)->Arg(Small)->Arg(Big)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Keystroke)

@@ -118,15 +118,15 @@ public:
         : FRound(round), FRecord(record) {
         OpenAsTeacher(FWindow, address);
         // As the program's start does: the connection's number and its first point.
-        if (!PrepareDirectoryDatabase(FWindow))
-            throw std::runtime_error("the directory is not ready: " + LastCommandError());
+        if (const TDBResult prepared = PrepareDirectoryDatabase(FWindow); !prepared)
+            throw std::runtime_error("the directory is not ready: " + prepared.Failure.Text);
         if (withIndex) {
             FIndex = std::make_unique<TDirectorySearch>();
             fb::Attachment* const before = CommandDatabase;
             AssignDatabase(&FWindow);
-            const bool read = TDBDirectorySearchLoadCmd::Run(*FIndex);
+            const TDBResult read = TDBDirectorySearchLoadCmd::Run(*FIndex);
             AssignDatabase(before);
-            if (!read) throw std::runtime_error("the index is not read: " + LastCommandError());
+            if (!read) throw std::runtime_error("the index is not read: " + read.Failure.Text);
         }
         TDirectoryNews news;
         // The benchmark's copies take the news on the listener's thread: each copy has its own.
@@ -148,13 +148,9 @@ private:
         TDirectorySearchChange change;
         int64_t since = -1;
         int count = 0;
-        TCommandFailure failure;
-        OnOwnConnection(
-            &FWindow,
-            [&] {
-                return TDBDirectorySearchChangesCmd::Run(FIndex->Since(), change, since, count);
-            },
-            failure);
+        (void)OnOwnConnection(&FWindow, [&] {
+            return TDBDirectorySearchChangesCmd::Run(FIndex->Since(), change, since, count);
+        });
         FIndex->SetSince(since);
         Take(change);
     }

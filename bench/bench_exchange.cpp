@@ -8,7 +8,8 @@
 // import run to its end, and stopped by "Отмена" and by SIGTERM at its last report of progress
 // (with the most to take back), and the export to the clipboard. Each tells how long the
 // window's event loop was blocked at worst (the longest gap between the ticks of a 5 ms timer)
-// and, when stopped, how long from the request to the end of the command.
+// and, when stopped, how long from the request to the end of the command. Last, the import, its
+// undo and its redo with the search index read, as at every start, until the index has them.
 #include "RawFirebird.h"
 #include "TestDatabase.h"
 #include "WindowBench.h"
@@ -30,6 +31,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <map>
 
 namespace {
@@ -100,9 +102,9 @@ int SectionSize(const Section& s) {
 std::string ExportText(int top, size_t& records) {
     TDirectory record;
     record.Id = top;
-    TDBDirectoryReadCmd::Run(record);
+    (void)TDBDirectoryReadCmd::Run(record);
     std::vector<std::string> lines;
-    TDBDirectoryExportCmd::Run(record, 0, lines);
+    (void)TDBDirectoryExportCmd::Run(record, 0, lines);
     records = lines.size();
     lines.insert(lines.begin(), DirectoryExchangeHeader);
     return JoinLines(lines);
@@ -336,6 +338,54 @@ void ImportInWindow(benchmark::State& state) {
     if (how != ToTheEnd) state.counters["stop_to_end_ms"] = stopping;
 }
 
+// The import of 500,000 records, its undo and its redo, with the search index read as at every
+// start: the longest block of the window's event loop from the command until the index has taken
+// the change in (worst_*_ms), and how long that took (*_ms).
+void ImportUndoRedoWithIndex(benchmark::State& state) {
+    TBigWindow& big = BigWindow();
+    TDirectorySession& session = big.window->Session();
+    const auto settle = [&session] {
+        while (session.IndexBusy() || !session.Index())
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    big.window->ReloadFolder(0, 0);
+    big.window->PrepareSearch();
+    QTimer wake;
+    wake.start(10);
+    settle();
+    QGuiApplication::clipboard()->setText(big.text);
+    std::map<std::string, double> worst;
+    std::map<std::string, double> took;
+    for (auto _ : state) {
+        const int before = big.db.QueryInt("SELECT COUNT(*) FROM directory");
+        const int held = session.Index()->StoredCount();
+        const auto step = [&](const std::string& name, const std::function<void()>& command) {
+            TLoopWatch watch;
+            const auto start = TClock::now();
+            command();
+            settle();
+            worst[name] = std::max(worst[name], watch.WorstMs());
+            took[name] = std::chrono::duration<double, std::milli>(TClock::now() - start).count();
+        };
+        step("import", [&] { big.window->actImportClipboardExecute(); });
+        if (session.Index()->StoredCount() != held + BigSection)
+            state.SkipWithError("the index lacks the import");
+        step("undo", [&] { big.window->actUndoExecute(); });
+        if (big.db.QueryInt("SELECT COUNT(*) FROM directory") != before)
+            state.SkipWithError("the undo left records");
+        step("redo", [&] { big.window->actRedoExecute(); });
+        if (big.db.QueryInt("SELECT COUNT(*) FROM directory") != before + BigSection)
+            state.SkipWithError("the redo did not store the section");
+        if (session.Index()->Count() < BigSection) state.SkipWithError("the index lacks the redo");
+        // Back to the directory as it was, for the next run.
+        step("undo_again", [&] { big.window->actUndoExecute(); });
+    }
+    for (const auto& [name, ms] : worst)
+        state.counters["worst_" + name + "_ms"] = ms;
+    for (const auto& [name, ms] : took)
+        state.counters[name + "_ms"] = ms;
+}
+
 void ExportInWindow(benchmark::State& state) {
     TBigWindow& big = BigWindow();
     double worst = 0;
@@ -371,6 +421,7 @@ BENCHMARK(ImportInWindow)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(ExportInWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ImportUndoRedoWithIndex)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
     return RunWindowBenchmarks(argc, argv);

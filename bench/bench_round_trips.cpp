@@ -360,7 +360,8 @@ void IndexRead_Program(benchmark::State& state) {
             own.OpenLike(p.dm.DB);
             AssignDatabase(&own);
             TDirectorySearch index;
-            if (!TDBDirectorySearchLoadCmd::Run(index)) Failure() = LastCommandError();
+            if (const TDBResult read = TDBDirectorySearchLoadCmd::Run(index); !read)
+                Failure() = read.Failure.Text;
             AssignDatabase(&p.dm.DB);
             count = index.Count();
         },

@@ -117,7 +117,7 @@ public:
         AssignDatabase(&FDB);
         while (Clock::now() < end) {
             const unsigned dice = FRandom() % 100;
-            bool ok = false;
+            TDBResult ok;
             try {
                 if (dice < 40)
                     ok = OpenFolder(Pick(FSeed.Folders));
@@ -136,10 +136,10 @@ public:
                 else
                     ok = Restore();
             } catch (const std::exception& error) {
-                SetLastCommandError(error.what());
+                ok = TDBResult::Failed(FailureOf(error));
             }
             ++FResult.Operations;
-            if (!ok) Failed(LastCommandError());
+            if (!ok) Failed(ok.Failure.Text);
         }
         if (FRead.InTransaction()) FRead.Commit();
         AssignDatabase(nullptr);
@@ -177,17 +177,18 @@ private:
         for (int id : ids) {
             auto record = std::make_unique<TDirectory>();
             record->Id = id;
-            if (!TDBDirectoryReadCmd::Run(*record, &FRead)) throw fb::Error(LastCommandError());
+            if (const TDBResult read = TDBDirectoryReadCmd::Run(*record, &FRead); !read)
+                throw fb::Error(read.Failure.Text);
             list.Add(std::move(record));
         }
     }
 
-    bool OpenFolder(int folder) {
+    TDBResult OpenFolder(int folder) {
         const Clock::time_point start = Clock::now();
         TDirectoryList list;
         ReadFolder(folder, list);
         TDirectoryList chain;
-        const bool ok = TDBDirectoryReadChainCmd::Run(chain, folder);
+        TDBResult ok = TDBDirectoryReadChainCmd::Run(chain, folder);
         FResult.OpenMs.push_back(
             std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         return ok;
@@ -197,60 +198,61 @@ private:
         return "Client " + std::to_string(FNumber) + " change " + std::to_string(++FChanges);
     }
 
-    bool Create() {
+    TDBResult Create() {
         TDirectory record;
         record.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
-        if (record.Id < 1) return false;
+        if (record.Id < 1) return TDBResult::Failed({"no Id drawn", TFailureKind::Engine});
         record.ParentId = Pick(FSeed.Folders);
         record.IsFolder = FRandom() % 5 == 0;
         record.OrderPosition = 100000;
         record.Title = NewTitle();
-        if (!TDBDirectoryInsertCmd::Run(record)) return false;
+        if (TDBResult inserted = TDBDirectoryInsertCmd::Run(record); !inserted) return inserted;
         FResult.Created.push_back(record.Id);
         FResult.Saved[record.Id].insert(record.Title);
-        return true;
+        return TDBResult::Ok();
     }
 
-    bool Edit() {
+    TDBResult Edit() {
         TDirectory record;
         record.Id = Pick(FSeed.Records);
-        if (!TDBDirectoryReadCmd::Run(record)) return false;
+        if (TDBResult read = TDBDirectoryReadCmd::Run(record); !read) return read;
         const TDirectory before = record;
         record.Title = NewTitle();
         record.Description = "Edited";
-        if (!TDBDirectoryCheckedUpdateCmd::Run(before, record)) return false;
+        if (TDBResult saved = TDBDirectoryCheckedUpdateCmd::Run(before, record); !saved)
+            return saved;
         FResult.Saved[record.Id].insert(record.Title);
-        return true;
+        return TDBResult::Ok();
     }
 
     // The window's move down: a record goes right after the next one, and the folder is
     // renumbered.
-    bool Move() {
+    TDBResult Move() {
         TDirectoryList list;
         const int folder = Pick(FSeed.Folders);
         ReadFolder(folder, list);
-        if (list.Count() < 2) return true;
+        if (list.Count() < 2) return TDBResult::Ok();
         const int from = int(FRandom() % unsigned(list.Count() - 1));
         return TDBDirectoryMoveCmd::Run(list.Items(from)->Id, folder, list.Items(from + 1)->Id);
     }
 
-    bool MoveToFolder() {
+    TDBResult MoveToFolder() {
         const int target = FRandom() % 10 == 0 ? 0 : Pick(FSeed.Folders);
         return TDBDirectoryMoveCmd::Run(Pick(FSeed.Records), target, DirectoryPlaceLast);
     }
 
-    bool Restore() {
+    TDBResult Restore() {
         std::vector<TDirectoryBinItem> items;
-        if (!TDBDirectoryBinReadCmd::Run(items)) return false;
-        if (items.empty()) return true;
+        if (TDBResult read = TDBDirectoryBinReadCmd::Run(items); !read) return read;
+        if (items.empty()) return TDBResult::Ok();
         TDirectoryRestore result;
         return TDBDirectoryRestoreCmd::Run(items[FRandom() % items.size()].Record.Id, result);
     }
 
-    bool Export() {
+    TDBResult Export() {
         TDirectory section;
         section.Id = Pick(FSeed.Folders);
-        if (!TDBDirectoryReadCmd::Run(section)) return false;
+        if (TDBResult read = TDBDirectoryReadCmd::Run(section); !read) return read;
         std::vector<std::string> lines{DirectoryExchangeHeader};
         return TDBDirectoryExportCmd::Run(section, 0, lines);
     }

@@ -88,8 +88,8 @@ bool Send(const QString& name, x11::TWindow target) {
 
 } // namespace
 
-TQuickPaste::TQuickPaste(QWidget* owner)
-    : FOwner(owner), FWindow(std::make_unique<TfQuickPaste>()),
+TQuickPaste::TQuickPaste(QWidget* owner, TDirectorySession& session)
+    : FOwner(owner), FWindow(std::make_unique<TfQuickPaste>(session)),
       FRecent(ReadIds(globals::QuickPasteRecent)), FDatabase(globals::Database) {
     if (!x11::ParseKeys(globals::QuickPasteKeys, FPasteKeys))
         x11::ParseKeys(globals::DefaultQuickPasteKeys, FPasteKeys);
@@ -175,17 +175,12 @@ std::string TQuickPaste::TakeShortcut(QString& sentence) {
            globals::QuickPasteShortcut;
 }
 
-void TQuickPaste::Invalidate() {
-    FWindow->Invalidate();
-}
-
 void TQuickPaste::Open(x11::TWindow target, unsigned long time) {
     // The records used lately belong to the database they were used on.
     if (globals::Database != FDatabase) {
         FDatabase = globals::Database;
         FRecent.clear();
         globals::QuickPasteRecent.clear();
-        FWindow->Invalidate();
     }
     const bool shown = FWindow->isVisible();
     // Asked again while it shows: the keyboard still goes back to where it first came from.

@@ -8,8 +8,7 @@
 // One object per program, beside the directory window, for the program's whole run:
 //   - Start() once the window shows: takes the combination and listens for `--quick-paste`;
 //     where the combination cannot be had, tells the user once what to do instead.
-//   - Invalidate() after every change of the directory (the window's own and others'), so that
-//     the next search reads it anew.
+//   - It searches the session's index, which the session keeps current (uDirectorySession.h).
 //   - Pasted: what went to the clipboard, for the window's status line.
 // `kavrel --quick-paste` hands its request to the running copy through a local socket of the
 // user's own (Request), starting the program first when none runs.
@@ -24,17 +23,17 @@
 
 class QLocalServer;
 class QWidget;
+class TDirectorySession;
 class TfQuickPaste;
 
 class TQuickPaste : public QObject {
     Q_OBJECT
 public:
     // `owner`: the directory window, over which the user is told what cannot be done.
-    explicit TQuickPaste(QWidget* owner);
+    TQuickPaste(QWidget* owner, TDirectorySession& session);
     ~TQuickPaste() override;
 
     void Start();
-    void Invalidate();
     // Opens the quick paste window to paste into the window `target` (0: none known; the text
     // then waits on the clipboard), asked for at the X server time `time` (0: now).
     void Open(x11::TWindow target = 0, unsigned long time = 0);

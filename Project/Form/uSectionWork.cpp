@@ -1,6 +1,7 @@
 #include "uSectionWork.h"
 
 #include "gui/WaitCursor.h"
+#include "uAsyncTask.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -11,9 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <atomic>
 #include <mutex>
-#include <thread>
 
 namespace {
 
@@ -75,28 +74,33 @@ void sectionwork::SetProgressHook(TProgressHook hook) {
 }
 
 TSectionWorkEnd RunSectionWork(QWidget* window, const QString& doing, const TSectionJob& job) {
-    // The job's thread posts to the loop and the progress window: declared before it, they go
-    // only once it has ended.
+    // The task posts to the loop and the progress window: declared before it, they go only
+    // once it has ended.
     QEventLoop loop;
     TProgressWindow progress(window, doing);
     TSectionWorkEnd end;
-    std::atomic<bool> ended = false;
+    bool ended = false;
     const fb::Attachment* const like = CommandDatabase;
-    std::jthread worker([&](std::stop_token stop) {
-        const TDirectoryProgress report = [&](int records) {
-            QMetaObject::invokeMethod(
-                &progress, [&progress, records] { progress.Progressed(records); },
-                Qt::QueuedConnection);
-            const std::lock_guard lock(hookLock);
-            if (progressHook) progressHook(records, stop);
-        };
-        end.Done = OnOwnConnection(
-            like, [&] { return job(stop, report); }, end.Failure);
-        end.Stopped = !end.Done && stop.stop_requested();
-        ended = true;
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    progress.OnCancel = [&] { worker.request_stop(); };
+    TAsyncTask task;
+    task.Run<TSectionWorkEnd>(
+        &loop,
+        [like, &job](std::stop_token stop, const TAsyncTask::TProgress& report) {
+            const TDirectoryProgress hooked = [&](int records) {
+                report(records);
+                const std::lock_guard lock(hookLock);
+                if (progressHook) progressHook(records, stop);
+            };
+            const TDBResult result = OnOwnConnection(like, [&] { return job(stop, hooked); });
+            return TSectionWorkEnd{result.Done, !result.Done && stop.stop_requested(),
+                                   result.Failure};
+        },
+        [&](TSectionWorkEnd result) {
+            end = std::move(result);
+            ended = true;
+            loop.quit();
+        },
+        [&progress](int records) { progress.Progressed(records); });
+    progress.OnCancel = [&task] { task.RequestStop(); };
 
     // A loop that returns with neither the job ended nor the delay over was told to end (the
     // program ends): every later one would return at once.
@@ -117,7 +121,7 @@ TSectionWorkEnd RunSectionWork(QWidget* window, const QString& doing, const TSec
         loop.exec();
     }
     // Ended, or the program ends: whatever the job still does is taken back first.
-    worker.request_stop();
-    worker.join();
+    if (!ended) task.RequestStop();
+    task.Finish();
     return end;
 }

@@ -14,9 +14,10 @@
 
 class QWidget;
 
-// The job: true when it did its work; false, with LastCommandFailure telling why, when it failed
-// or stopped because `stop` was requested. It reports its count of records through `progress`.
-using TSectionJob = std::function<bool(std::stop_token stop, const TDirectoryProgress& progress)>;
+// The job: done, or its failure (also when it stopped because `stop` was requested). It reports
+// its count of records through `progress`.
+using TSectionJob =
+    std::function<TDBResult(std::stop_token stop, const TDirectoryProgress& progress)>;
 
 struct TSectionWorkEnd {
     bool Done = false;

@@ -146,9 +146,9 @@ bool TdmDB::OpenDirectory(fb::Attachment& db, const std::string& database, const
                     "\r\n" + EngineText(e.what());
         return false;
     }
-    if (!PrepareDirectoryDatabase(db, read)) {
-        const std::string reason = LastCommandError();
-        error = LastCommandFailure().Kind == TFailureKind::NoPermission
+    if (const TDBResult prepared = PrepareDirectoryDatabase(db, read); !prepared) {
+        const std::string& reason = prepared.Failure.Text;
+        error = prepared.Failure.Kind == TFailureKind::NoPermission
                     ? failed + "\r\n" + where +
                           QStringLiteral("\r\nУ пользователя нет прав на работу со справочником "
                                          "в этой базе данных.\r\n") +

@@ -11,6 +11,7 @@
 #include "uGlobals.h"
 #include "uKvControlFunctions.h"
 #include "uQuickPaste.h"
+#include "uSectionWork.h"
 #include "uSpTBXUtils.h"
 #include "uVTVUtils.h"
 #include "udmRes.h"
@@ -42,7 +43,8 @@ QString ShowText(const std::string& text) {
 } // namespace
 
 TfDirectory::TfDirectory(std::unique_ptr<TDirectoryFolder> folder, QWidget* parent)
-    : TfSimpleForm(parent), ui(std::make_unique<Ui::TfDirectory>()), FFolder(std::move(folder)),
+    : TfSimpleForm(parent), ui(std::make_unique<Ui::TfDirectory>()), FSession(std::move(folder)),
+      FFolder(&FSession.Folder()), FEditor(FSession.Editor()),
       FWatcher(new TDirectoryWatcher(this)) {
     ui->setupUi(this);
     fDirectory = this;
@@ -52,15 +54,16 @@ TfDirectory::TfDirectory(std::unique_ptr<TDirectoryFolder> folder, QWidget* pare
     tmrStart->setInterval(50);
     connect(tmrStart, &QTimer::timeout, this, &TfDirectory::tmrStartTimer);
     connect(tmrCopy, &QTimer::timeout, this, &TfDirectory::tmrCopyTimer);
-    // Every write the editor makes: the search rereads just the records it wrote...
-    FEditor.OnChanged = [this](const std::vector<int>& ids) {
-        if (ids.empty())
-            DirectoryChanged();
-        else
-            RecordsChanged(ids);
+    // Long changes run beside the window, with their progress and Отмена.
+    FEditor.RunLong = [this](const char* doing, const TDirectoryEditor::TLongWork& work,
+                             bool& stopped) {
+        const QString what = QString::fromUtf8(doing);
+        ShowProgress(what);
+        const TSectionWorkEnd end = RunSectionWork(this, what, work);
+        UpdateStatus();
+        stopped = end.Stopped;
+        return end.Done ? TDBResult::Ok() : TDBResult::Failed(end.Failure);
     };
-    // ...and just what a saved edit wrote, as it wrote it.
-    FEditor.OnWritten = [this](const TDirectory& record) { RecordWritten(record); };
     SetupActions();
     Bars = TDirectoryBars::Build(this, *ui, actFind);
     Bars.mnuExchange->addAction(actPasteList);
@@ -271,7 +274,7 @@ void TfDirectory::FormCreate() {
     };
     ui->vst->EnableDragDrop();
     ui->vst->setColumnWidth(0, 545);
-    FSearch = new TfDirectorySearch(this);
+    FSearch = new TfDirectorySearch(FSession, this);
     FSearch->hide();
     ui->layMain->insertWidget(ui->layMain->indexOf(ui->vst), FSearch, 1);
     connect(FSearch, &TfDirectorySearch::Jump, this, &TfDirectory::JumpToRecord);
@@ -414,7 +417,7 @@ bool TfDirectory::TryReloadFolder(int folderId, int focusId, TCommandFailure& fa
     return false;
 }
 
-void TfDirectory::ShowOutcome(const TEditOutcome& outcome, const QString& sentence) {
+void TfDirectory::ShowOutcome(const TChangeOutcome& outcome, const QString& sentence) {
     ReloadFolder(outcome.FolderId, outcome.FocusId);
     if (!outcome.Done) ReportFailure(sentence, outcome.Failure);
 }

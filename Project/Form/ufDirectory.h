@@ -6,6 +6,7 @@
 #include "uDirectoryBars.h"
 #include "uDirectoryEditor.h"
 #include "uDirectoryFolder.h"
+#include "uDirectorySession.h"
 #include "ufSimpleForm.h"
 
 #include <QElapsedTimer>
@@ -43,6 +44,7 @@ public:
 
     TDirectoryFolder& Folder() { return *FFolder; }
     TDirectoryEditor& Editor() { return FEditor; }
+    TDirectorySession& Session() { return FSession; }
 
     // ---- Browsing ----
     // Loads and shows the top level; false when it cannot be read (the user has been told why).
@@ -93,16 +95,6 @@ public:
     bool Searching() const;
     // Leaves search mode and shows the record in its folder.
     void JumpToRecord(int folderId, int id);
-    // The directory changed, by this window or by another program: the next search sees it.
-    void DirectoryChanged();
-    // The window changed these records (and what lies below them): the search rereads them.
-    void RecordsChanged(const std::vector<int>& ids);
-    // A saved edit wrote the record as it is now.
-    void RecordWritten(const TDirectory& record);
-    // Another program committed a change, what is not known.
-    void OthersChanged();
-    // Another program committed these changes: the search takes them in as they were read.
-    void OthersChangesRead(std::shared_ptr<const TDirectoryChanges> changes);
 
     // ---- Team directory: the connection, and other users' changes ----
     // Listens for the changes other programs commit to the directory the window reads,
@@ -196,7 +188,7 @@ protected:
 private:
     // Shows the outcome of a change: the folder and record it names, then its failure below
     // `sentence` when it failed.
-    void ShowOutcome(const TEditOutcome& outcome, const QString& sentence);
+    void ShowOutcome(const TChangeOutcome& outcome, const QString& sentence);
     // Shows a saved edit in its row as written; false when the row cannot show it so (it is not
     // shown, or its kind and with it its place changed): the folder is then to be read again.
     bool ShowWritten(const TDirectory& written);
@@ -291,8 +283,10 @@ private:
 
     // The designed controls (the record list, the bars, the actions), by their design names.
     std::unique_ptr<Ui::TfDirectory> ui;
-    std::unique_ptr<TDirectoryFolder> FFolder;
-    TDirectoryEditor FEditor;
+    // The open directory: the shown folder, the editor, the search index and the changes.
+    TDirectorySession FSession;
+    TDirectoryFolder* const FFolder;
+    TDirectoryEditor& FEditor;
     TDirectoryWatcher* FWatcher;
     TBackupScheduler* FBackups = nullptr;
     std::unique_ptr<TQuickPaste> FQuickPaste;

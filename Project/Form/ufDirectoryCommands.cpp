@@ -112,7 +112,7 @@ void TfDirectory::actEditExecute(QAction* sender) {
         return;
     }
     // Only the texts are written, and not over someone else's change unasked.
-    const TEditOutcome outcome = FEditor.Edit(opened, edited, [this](const TDirectory& theirs) {
+    const TSaveOutcome outcome = FEditor.Edit(opened, edited, [this](const TDirectory& theirs) {
         msg::Box box;
         box.caption = QStringLiteral("Confirm");
         box.icon = msg::Icon::Confirmation;
@@ -170,7 +170,7 @@ std::unique_ptr<TDirectory> TfDirectory::NewRecord(bool folder) {
 }
 
 void TfDirectory::StoreNewRecord(const TDirectory& created) {
-    const TEditOutcome outcome = FEditor.Create(created, PlaceAfterFocused(true));
+    const TChangeOutcome outcome = FEditor.Create(created, PlaceAfterFocused(true));
     ShowOutcome(outcome, QStringLiteral("Не удалось сохранить запись в базе данных.\r\n"
                                         "Запись не создана."));
 }
@@ -181,7 +181,7 @@ void TfDirectory::DoMoveDirectory(QAction* sender) {
     TVirtualNode* node = ui->vst->FocusedNode();
     const int index = FFolder->Items().IndexOf(record);
     const int direction = sender->data().toInt();
-    const TEditOutcome outcome = FEditor.Reorder(*FFolder, index, direction);
+    const TChangeOutcome outcome = FEditor.Reorder(*FFolder, index, direction);
     if (outcome.Done) {
         // The model's rows moved already: the list's row follows them.
         TVirtualNode* neighbour =
@@ -233,8 +233,13 @@ bool TfDirectory::ExportSection(const TSectionDelivery& deliver, std::string& ti
     const TSectionWorkEnd end =
         RunSectionWork(this, doing, [&](std::stop_token stop, const TDirectoryProgress& progress) {
             std::vector<std::string> lines = {DirectoryExchangeHeader};
-            read = TDBDirectoryExportCmd::Run(record, 0, lines, nullptr, progress, stop);
-            return read && deliver(DirectoryExchangeBytes(JoinLines(lines)));
+            TDBResult exported =
+                TDBDirectoryExportCmd::Run(record, 0, lines, nullptr, progress, stop);
+            read = exported.Done;
+            // A delivery that fails tells its own reason.
+            if (read && !deliver(DirectoryExchangeBytes(JoinLines(lines))))
+                return TDBResult::Failed({});
+            return exported;
         });
     UpdateStatus();
     // A section stopped or not read whole is not handed on as if it were.
@@ -358,29 +363,24 @@ void TfDirectory::ImportSection(const TSectionText& read) {
     const TSectionWorkEnd end =
         RunSectionWork(this, doing, [&](std::stop_token stop, const TDirectoryProgress& progress) {
             std::string text;
-            if (!read(text, stored.Error)) {
-                SetLastCommandError(stored.Error);
-                return false;
-            }
+            if (!read(text, stored.Error)) return TDBResult::Failed(Refusal(stored.Error));
             // Refused before anything is stored: an older directory would refuse them midway.
             if (const std::string bad = onlyWin1251 ? codec::NotInWin1251(text) : std::string();
                 !bad.empty()) {
                 stored.Error = UnstorableCharactersMessage(bad);
-                SetLastCommandError(stored.Error);
-                return false;
+                return TDBResult::Failed(Refusal(stored.Error));
             }
             lines = SplitLines(text);
             text = std::string();
             stored = TDirectoryEditor::StoreImport(lines, folderId, progress, stop);
-            return stored.Done;
+            return stored.Stored;
         });
     // Also when the job never ran (no connection of its own): its reason is the job's.
     if (!end.Done) {
-        stored.Done = false;
+        stored.Stored = TDBResult::Failed(end.Failure);
         stored.Stopped = end.Stopped;
-        stored.Failure = end.Failure;
     }
-    const TEditOutcome outcome =
+    const TImportOutcome outcome =
         FEditor.FinishImport(std::move(stored), std::move(lines), folderId);
     UpdateStatus();
     if (outcome.Stopped) {
@@ -415,7 +415,11 @@ void TfDirectory::actPasteListExecute() {
     }
     if (!msg::Confirm(this, ShowText(KvListConfirmMessage(list)))) return;
     const int folderId = FFolder->FolderId();
-    const TEditOutcome outcome = FEditor.ImportList(list, folderId, PlaceAfterFocused(true));
+    const TImportOutcome outcome = FEditor.ImportList(list, folderId, PlaceAfterFocused(true));
+    if (outcome.Stopped) {
+        ShowStatusMessage(QStringLiteral("Вставка отменена, справочник не изменен."));
+        return;
+    }
     ReloadFolder(folderId, outcome.FocusId);
     if (!outcome.Done) ReportFailure(ShowText(outcome.ImportError), outcome.Failure);
 }
@@ -444,7 +448,11 @@ void TfDirectory::actDeleteExecute() {
                                                "будет нельзя.")
                                     .arg(quoted)))
             return;
-        ShowOutcome(FEditor.Purge(id, NeighbourId()), QStringLiteral("Не удалось удалить запись."));
+        const TLongOutcome outcome = FEditor.Purge(id, NeighbourId());
+        if (outcome.Stopped)
+            ShowStatusMessage(QStringLiteral("Удаление отменено, справочник не изменен."));
+        else
+            ShowOutcome(outcome, QStringLiteral("Не удалось удалить запись."));
         return;
     }
     QString question = QStringLiteral("Удалить запись %1?").arg(quoted);
@@ -471,7 +479,11 @@ void TfDirectory::actRestoreExecute() {
     const TDirectory* record = FocusedDirectory();
     if (!record) return;
     const std::string title = record->Title;
-    const TEditOutcome outcome = FEditor.Restore(record->Id, title, NeighbourId());
+    const TRestoreOutcome outcome = FEditor.Restore(record->Id, title, NeighbourId());
+    if (outcome.Stopped) {
+        ShowStatusMessage(QStringLiteral("Восстановление отменено, справочник не изменен."));
+        return;
+    }
     ShowOutcome(outcome, QStringLiteral("Не удалось восстановить запись."));
     if (!outcome.Done) return;
     if (outcome.FormerFolderLost)
@@ -493,8 +505,11 @@ void TfDirectory::actEmptyBinExecute() {
         return;
     const int neighbourId = NeighbourId();
     AfterBackup(TBackupReason::BeforeEmptyingBin, [this, neighbourId] {
-        ShowOutcome(FEditor.EmptyBin(FFolder->FolderId(), neighbourId),
-                    QStringLiteral("Не удалось очистить корзину."));
+        const TLongOutcome outcome = FEditor.EmptyBin(FFolder->FolderId(), neighbourId);
+        if (outcome.Stopped)
+            ShowStatusMessage(QStringLiteral("Очистка корзины отменена, справочник не изменен."));
+        else
+            ShowOutcome(outcome, QStringLiteral("Не удалось очистить корзину."));
     });
 }
 
@@ -584,8 +599,8 @@ void TfDirectory::vstDragDrop(const QMimeData& data, TVirtualNode* source, TVirt
     const int shown = FFolder->FolderId();
     // A record moved into another folder leaves the list: the row it was dropped on keeps the
     // focus.
-    TEditOutcome outcome = FEditor.Move(from->Id, parentId, afterId, from->Title, shown,
-                                        parentId == shown ? from->Id : to->Id);
+    TChangeOutcome outcome = FEditor.Move(from->Id, parentId, afterId, from->Title, shown,
+                                          parentId == shown ? from->Id : to->Id);
     if (!outcome.Done) {
         const TDirectory* focused = FocusedDirectory();
         outcome.FocusId = focused ? focused->Id : 0;
@@ -624,7 +639,12 @@ void TfDirectory::actRedoExecute() {
 }
 
 void TfDirectory::UndoStep(bool redo) {
-    const TEditOutcome outcome = redo ? FEditor.Redo() : FEditor.Undo();
+    const TLongOutcome outcome = redo ? FEditor.Redo() : FEditor.Undo();
+    if (outcome.Stopped) {
+        ShowStatusMessage(redo ? QStringLiteral("Повтор прерван, справочник не изменен.")
+                               : QStringLiteral("Отмена прервана, справочник не изменен."));
+        return;
+    }
     if (outcome.Done) {
         ReloadFolder(outcome.FolderId, outcome.FocusId);
         ShowStatusMessage((redo ? QStringLiteral("Повторено: ") : QStringLiteral("Отменено: ")) +

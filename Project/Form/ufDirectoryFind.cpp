@@ -1,6 +1,5 @@
 // The directory window's ways to find a wording anywhere in the directory: search mode, which
-// takes the place of the list, and the quick paste; and keeping both their indexes current with
-// what changes.
+// takes the place of the list, and the quick paste, both over the session's one index.
 #include "codec/Codec.h"
 #include "uQuickPaste.h"
 #include "ufDirectory.h"
@@ -37,33 +36,8 @@ void TfDirectory::JumpToRecord(int folderId, int id) {
     ReloadFolder(folderId, id);
 }
 
-void TfDirectory::DirectoryChanged() {
-    FSearch->Invalidate();
-    if (FQuickPaste) FQuickPaste->Invalidate();
-}
-
-void TfDirectory::OthersChanged() {
-    FSearch->CatchUp();
-    if (FQuickPaste) FQuickPaste->Invalidate();
-}
-
-void TfDirectory::OthersChangesRead(std::shared_ptr<const TDirectoryChanges> changes) {
-    FSearch->TakeChanges(std::move(changes));
-    if (FQuickPaste) FQuickPaste->Invalidate();
-}
-
-void TfDirectory::RecordWritten(const TDirectory& record) {
-    FSearch->Apply({{record}, {}});
-    if (FQuickPaste) FQuickPaste->Invalidate();
-}
-
-void TfDirectory::RecordsChanged(const std::vector<int>& ids) {
-    FSearch->Changed(ids);
-    if (FQuickPaste) FQuickPaste->Invalidate();
-}
-
 void TfDirectory::StartQuickPaste() {
-    FQuickPaste = std::make_unique<TQuickPaste>(this);
+    FQuickPaste = std::make_unique<TQuickPaste>(this, FSession);
     connect(FQuickPaste.get(), &TQuickPaste::Pasted, this, [this](const std::string& text) {
         ShowStatusMessage(QStringLiteral("Скопировано: ") + codec::ToQt(text));
     });

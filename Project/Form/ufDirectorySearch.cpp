@@ -1,9 +1,7 @@
 #include "ufDirectorySearch.h"
 
 #include "codec/Codec.h"
-#include "uDB.h"
-#include "uDBDirectorySearch.h"
-#include "uDirectorySearchRead.h"
+#include "uDirectorySession.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -13,9 +11,7 @@
 #include <QPainter>
 #include <QTableView>
 #include <QTextLayout>
-#include <QTimer>
 #include <QVBoxLayout>
-#include <chrono>
 #include <utility>
 
 namespace {
@@ -25,8 +21,6 @@ const QColor MarkColor(255, 225, 110);
 // A description line is shown from a little before its first match when the match lies further
 // in than this, so that the match is not cut off at the row's edge.
 constexpr int LineLead = 24;
-// How long after the window asked for it the index is read (unless a search asks sooner).
-constexpr std::chrono::milliseconds LoadDelay(250);
 
 QString WaitingText() {
     return QStringLiteral("Подождите: справочник читается для поиска...");
@@ -77,16 +71,22 @@ void TSearchResultsModel::Clear() {
     SetHits(nullptr, {});
 }
 
+void TSearchResultsModel::Detach() {
+    FIndex.reset();
+}
+
 const TSearchResult& TSearchResultsModel::Result(int row) const {
     auto made = FMade.find(row);
     if (made != FMade.end()) return made->second;
+    static const TSearchResult none;
+    if (!FIndex) return none;
     // Only the rows on screen are asked for; the few kept are enough for a repaint.
     if (FMade.size() > 512) FMade.clear();
     return FMade.emplace(row, FIndex->Result(FHits, row)).first->second;
 }
 
 int TSearchResultsModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() || !FIndex ? 0 : FHits.Count();
+    return parent.isValid() || (!FIndex && FMade.empty()) ? 0 : FHits.Count();
 }
 
 QVariant TSearchResultsModel::data(const QModelIndex& index, int role) const {
@@ -158,7 +158,8 @@ int TSearchResultDelegate::RowHeight(const QFont& font) {
 
 // ---- The panel ----
 
-TfDirectorySearch::TfDirectorySearch(QWidget* parent) : QWidget(parent) {
+TfDirectorySearch::TfDirectorySearch(TDirectorySession& session, QWidget* parent)
+    : QWidget(parent), FSession(session) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
@@ -191,14 +192,11 @@ TfDirectorySearch::TfDirectorySearch(QWidget* parent) : QWidget(parent) {
     // The field keeps the keyboard: typing goes on while the rows are chosen with the arrows.
     lvResults->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(lvResults);
-    connect(edtSearch, &QLineEdit::textChanged, this, &TfDirectorySearch::TextChanged);
+    connect(edtSearch, &QLineEdit::textChanged, this, &TfDirectorySearch::Search);
     connect(lvResults, &QTableView::doubleClicked, this, &TfDirectorySearch::JumpTo);
     UpdateRowHeight();
-    tmrLoad = new QTimer(this);
-    tmrLoad->setSingleShot(true);
-    tmrLoad->setInterval(LoadDelay);
-    connect(tmrLoad, &QTimer::timeout, this, &TfDirectorySearch::StartLoad);
-    FWorker = std::jthread([this](std::stop_token stop) { WorkerLoop(stop); });
+    connect(&FSession, &TDirectorySession::IndexLeaving, this, &TfDirectorySearch::IndexLeaving);
+    connect(&FSession, &TDirectorySession::IndexChanged, this, &TfDirectorySearch::IndexChanged);
 }
 
 QAbstractItemView* TfDirectorySearch::Results() const {
@@ -215,194 +213,30 @@ void TfDirectorySearch::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-TfDirectorySearch::~TfDirectorySearch() {
-    {
-        const std::lock_guard lock(FMutex);
-        FPending.reset();
-        FRunning.request_stop();
-    }
-    FWorker.request_stop();
-    FWorker.join();
-    // A read under way stops within a few hundred rows; its result is not delivered to a panel
-    // that is gone.
-    if (FCatcher.joinable()) {
-        FCatcher.request_stop();
-        FCatcher.join();
-    }
-    if (FLoader.joinable()) {
-        FLoader.request_stop();
-        FLoader.join();
-    }
-}
+TfDirectorySearch::~TfDirectorySearch() = default;
 
 void TfDirectorySearch::Prepare() {
-    FInUse = true;
-    if (FIndex || FLoading) return;
-    // The read would compete with the window's first paint for the processor and the engine: it
-    // begins a moment later, or at once when a search wants it.
-    FLoading = true;
-    tmrLoad->start();
+    FSession.PrepareIndex(false);
 }
 
 void TfDirectorySearch::Begin() {
-    FInUse = true;
     edtSearch->setFocus();
     edtSearch->selectAll();
-    if (!FIndex || FResultsStale) Search();
+    if (!FSession.Index() || FResultsStale) Search();
 }
 
-void TfDirectorySearch::Invalidate() {
-    ++FIndexGeneration;
-    FIndex.reset();
-    FChangedWhileLoading.clear();
-    FCatchUpAfterLoad = false;
-    FFollowing.clear();
-    {
-        const std::lock_guard lock(FMutex);
-        FPending.reset();
-        FRunning.request_stop();
-    }
-    FModel.Clear();
-    FFound = 0;
-    if (isVisible())
-        Search();
-    else if (FInUse && !FLoading)
-        StartLoad();
+void TfDirectorySearch::IndexLeaving() {
+    // The rows shown stay as they were made until the index is back.
+    FSearching.Cancel();
+    FModel.Detach();
 }
 
-void TfDirectorySearch::Changed(const std::vector<int>& ids) {
-    if (ids.empty()) return;
-    if (!FIndex) {
-        // A read under way may have passed these rows already.
-        if (FLoading)
-            FChangedWhileLoading.insert(FChangedWhileLoading.end(), ids.begin(), ids.end());
-        return;
-    }
-    TDirectorySearchChange change;
-    if (!TDBDirectorySearchReadCmd::Run(ids, change)) {
-        Invalidate();
-        return;
-    }
-    Apply(change);
-}
-
-void TfDirectorySearch::CatchUp() {
-    if (!FIndex) {
-        // A read under way may have begun before the change: taken in, it is brought up to date.
-        if (FLoading) FCatchUpAfterLoad = true;
-        return;
-    }
-    if (FIndex->Since() < 0) {
-        Invalidate();
-        return;
-    }
-    if (FCatchingUp) {
-        FCatchUpAgain = true;
-        return;
-    }
-    FCatchingUp = true;
-    if (FCatcher.joinable()) FCatcher.join();
-    // What this program's own connection wrote is in the index as written.
-    FCatcher = std::jthread(
-        [this, generation = FIndexGeneration, since = FIndex->Since(), database = CommandDatabase,
-         own = CommandDatabase ? CommandDatabase->ConnectionId() : -1](std::stop_token stop) {
-            auto changes = std::make_shared<TDirectorySearchChanges>(
-                ReadDirectorySearchChanges(database, since, own));
-            if (stop.stop_requested()) return;
-            QMetaObject::invokeMethod(
-                this, [this, generation, changes] { CaughtUp(generation, *changes); },
-                Qt::QueuedConnection);
-        });
-}
-
-void TfDirectorySearch::CaughtUp(uint64_t generation, const TDirectorySearchChanges& changes) {
-    FCatchingUp = false;
-    const bool again = std::exchange(FCatchUpAgain, false);
-    // The index went since (another database, a change not known): its next read takes all in.
-    if (generation != FIndexGeneration || !FIndex) {
-        if (!FFollowing.empty() && FLoading) FCatchUpAfterLoad = true;
-        FFollowing.clear();
-        return;
-    }
-    if (!changes.Failure.empty() || changes.Lost) {
-        Invalidate();
-        return;
-    }
-    Apply(changes.Change);
-    FIndex->SetSince(changes.Since);
-    // A record removed for good is told by no row: the number of records tells it.
-    if (changes.Count >= 0 && FIndex->StoredCount() != changes.Count) {
-        Invalidate();
-        return;
-    }
-    // The news that came meanwhile were read later: they follow.
-    for (const auto& following : std::exchange(FFollowing, {})) {
-        if (!FIndex) return;
-        if (following->Lost) {
-            Invalidate();
-            return;
-        }
-        Apply(following->Change);
-        FIndex->SetSince(std::max(FIndex->Since(), following->To));
-    }
-    if (again) CatchUp();
-}
-
-void TfDirectorySearch::TakeChanges(std::shared_ptr<const TDirectoryChanges> changes) {
-    if (changes->Lost) {
-        Invalidate();
-        return;
-    }
-    if (!FIndex) {
-        // A read under way may have begun before the change: taken in, it is brought up to date.
-        if (FLoading) FCatchUpAfterLoad = true;
-        return;
-    }
-    if (FCatchingUp) {
-        FFollowing.push_back(std::move(changes));
-        return;
-    }
-    if (FIndex->Since() < 0) {
-        Invalidate();
-        return;
-    }
-    // The index was read before these news began: what lies between is read first.
-    if (changes->From > FIndex->Since()) {
-        FFollowing.push_back(std::move(changes));
-        CatchUp();
-        return;
-    }
-    Apply(changes->Change);
-    FIndex->SetSince(std::max(FIndex->Since(), changes->To));
-}
-
-void TfDirectorySearch::Apply(const TDirectorySearchChange& change) {
-    if (!FIndex) {
-        // A read under way may have passed these rows already; what it missed is reread.
-        if (FLoading) {
-            for (const TDirectory& record : change.Rows)
-                FChangedWhileLoading.push_back(record.Id);
-            FChangedWhileLoading.insert(FChangedWhileLoading.end(), change.Gone.begin(),
-                                        change.Gone.end());
-        }
-        return;
-    }
-    StopSearching();
-    // The rows shown come from the index about to change.
-    FModel.Clear();
-    FIndex->Apply(change);
+void TfDirectorySearch::IndexChanged() {
     // Out of sight, the results are made again when the panel shows.
     if (isVisible())
         Search();
     else
         FResultsStale = true;
-}
-
-void TfDirectorySearch::StopSearching() {
-    std::unique_lock lock(FMutex);
-    FPending.reset();
-    FRunning.request_stop();
-    FIdle.wait(lock, [this] { return !FSearching; });
 }
 
 std::optional<TSearchResult> TfDirectorySearch::Current() const {
@@ -412,111 +246,48 @@ std::optional<TSearchResult> TfDirectorySearch::Current() const {
 }
 
 bool TfDirectorySearch::Busy() const {
-    return FLoading || FFound < 0;
-}
-
-void TfDirectorySearch::TextChanged() {
-    Search();
+    return FSession.IndexBusy() || FFound < 0;
 }
 
 void TfDirectorySearch::Search() {
-    ++FGeneration;
-    FFound = -1;
     FResultsStale = false;
-    if (!FIndex) {
+    const std::shared_ptr<const TDirectorySearch> index = FSession.Index();
+    if (!index) {
+        FSearching.Cancel();
+        FModel.Clear();
+        if (!FSession.IndexBusy() && !FSession.IndexFailure().empty() && FFound < 0) {
+            // Nothing to search, and the user is told why: the next keystroke tries again.
+            lblWaiting->setText(QStringLiteral("Не удалось прочитать справочник для поиска.\n") +
+                                codec::ToQt(FSession.IndexFailure()));
+            lblWaiting->show();
+            FFound = 0;
+            emit FoundChanged(0);
+            return;
+        }
+        FFound = -1;
         lblWaiting->setText(WaitingText());
         lblWaiting->show();
-        if (!FLoading || tmrLoad->isActive()) StartLoad();
+        FSession.PrepareIndex(true);
         return;
     }
+    FFound = -1;
     lblWaiting->hide();
-    const std::lock_guard lock(FMutex);
-    FPending = TRequest{FIndex, codec::FromQt(edtSearch->text()), FGeneration};
-    FRunning.request_stop();
-    FWake.notify_one();
-}
-
-void TfDirectorySearch::StartLoad() {
-    tmrLoad->stop();
-    FLoading = true;
-    if (FLoader.joinable()) FLoader.join();
-    FLoader = std::jthread(
-        [this, generation = FIndexGeneration, database = CommandDatabase](std::stop_token stop) {
-            // Why the index could not be read, for the user.
-            std::string failure;
-            const std::shared_ptr<TDirectorySearch> index =
-                ReadDirectorySearch(database, stop, &failure);
-            // The panel is going: nobody takes the index.
-            if (stop.stop_requested()) return;
-            QMetaObject::invokeMethod(
-                this, [this, generation, index, failure] { Loaded(generation, index, failure); },
-                Qt::QueuedConnection);
+    // The search of an older text is stopped; its hits never come.
+    FSearching.Run<TSearchHits>(
+        this,
+        [index, text = codec::FromQt(edtSearch->text())](std::stop_token stop,
+                                                         const TAsyncTask::TProgress&) {
+            return index->Search(text, stop);
+        },
+        [this, searched = index.get()](TSearchHits hits) {
+            // Hits of an index changed since are stale even for the same text.
+            const std::shared_ptr<const TDirectorySearch> now = FSession.Index();
+            if (hits.Cancelled() || now.get() != searched || !now->IsCurrent(hits)) return;
+            FFound = hits.Count();
+            FModel.SetHits(now, std::move(hits));
+            if (FFound > 0) lvResults->setCurrentIndex(FModel.index(0));
+            emit FoundChanged(FFound);
         });
-}
-
-void TfDirectorySearch::Loaded(uint64_t generation, std::shared_ptr<TDirectorySearch> index,
-                               const std::string& failure) {
-    FLoading = false;
-    // Read before the latest change not known: it may miss that change.
-    if (generation != FIndexGeneration) {
-        if (FInUse) StartLoad();
-        return;
-    }
-    lblWaiting->hide();
-    if (!index->Loaded()) {
-        // Nothing to search, and the user is told why: the next keystroke tries again.
-        lblWaiting->setText(
-            QStringLiteral("Не удалось прочитать справочник для поиска.\n") +
-            codec::ToQt(failure.empty() ? std::string("Причина неизвестна.") : failure));
-        lblWaiting->show();
-        FChangedWhileLoading.clear();
-        FModel.Clear();
-        FFound = 0;
-        emit FoundChanged(0);
-        return;
-    }
-    FIndex = std::move(index);
-    const std::vector<int> changed = std::move(FChangedWhileLoading);
-    FChangedWhileLoading.clear();
-    if (!changed.empty()) {
-        Changed(changed);
-        if (!FIndex) return;
-    }
-    if (std::exchange(FCatchUpAfterLoad, false)) CatchUp();
-    Search();
-}
-
-void TfDirectorySearch::WorkerLoop(std::stop_token stop) {
-    std::unique_lock lock(FMutex);
-    while (FWake.wait(lock, stop, [this] { return FPending.has_value(); })) {
-        TRequest request = std::move(*FPending);
-        FPending.reset();
-        FRunning = std::stop_source();
-        const std::stop_token obsolete = FRunning.get_token();
-        FSearching = true;
-        lock.unlock();
-        TSearchHits hits = request.index->Search(request.text, obsolete);
-        if (!hits.Cancelled())
-            QMetaObject::invokeMethod(
-                this,
-                [this, generation = request.generation, index = std::move(request.index),
-                 hits = std::move(hits)] { Searched(generation, index, hits); },
-                Qt::QueuedConnection);
-        request.index.reset();
-        lock.lock();
-        FSearching = false;
-        FIdle.notify_all();
-    }
-}
-
-void TfDirectorySearch::Searched(uint64_t generation, std::shared_ptr<const TDirectorySearch> index,
-                                 TSearchHits hits) {
-    // Hits of an index changed since (Changed) are stale even for the same text.
-    if (generation != FGeneration || index != FIndex || !index->IsCurrent(hits)) return;
-    FFound = hits.Count();
-    FModel.SetHits(std::move(index), std::move(hits));
-    if (FFound > 0) lvResults->setCurrentIndex(FModel.index(0));
-    emit FoundChanged(FFound);
 }
 
 void TfDirectorySearch::JumpTo(const QModelIndex& index) {

@@ -47,9 +47,10 @@ void TfDirectory::SetupTeam() {
     Bind(actConvertToUnicode, &TfDirectory::actConvertToUnicodeExecute);
     Bars.mnuHelp->addAction(actConvertToUnicode);
     // The search learns of another program's change at once; the rows may have to wait.
-    connect(FWatcher, &TDirectoryWatcher::Changed, this, &TfDirectory::OthersChanged);
+    connect(FWatcher, &TDirectoryWatcher::Changed, &FSession, &TDirectorySession::OthersChanged);
     connect(FWatcher, &TDirectoryWatcher::ShowChanges, this, &TfDirectory::RefreshShownFolder);
-    connect(FWatcher, &TDirectoryWatcher::ChangesRead, this, &TfDirectory::OthersChangesRead);
+    connect(FWatcher, &TDirectoryWatcher::ChangesRead, &FSession,
+            qOverload<const std::shared_ptr<const TDirectoryChanges>&>(&TDirectorySession::TakeIn));
     // Said once for the connection, and left in the status bar until the next status.
     connect(FWatcher, &TDirectoryWatcher::ChangesSlow, this, [this] {
         Bars.lblFilter->setText(QStringLiteral(
@@ -140,7 +141,7 @@ void TfDirectory::actDatabaseConnectionExecute() {
         // Another directory altogether: nothing done in the one before can be undone or moved
         // here, and the search's index is read anew.
         FEditor.DatabaseChanged();
-        DirectoryChanged();
+        FSession.DirectoryChanged();
         UpdateCaption();
         KeepBackups();
         if (dmDB->HasOtherUsers()) ListenForChanges();
@@ -182,7 +183,7 @@ bool TfDirectory::ReconnectDatabase() {
     }
     if (dmDB->HasOtherUsers()) ListenForChanges();
     // Whatever others changed while the server was away.
-    DirectoryChanged();
+    FSession.DirectoryChanged();
     // The rows still show what was read before: the refresh keeps the user's place in them, or
     // finds the nearest folder still there.
     RefreshShownFolder();
@@ -196,7 +197,7 @@ void TfDirectory::ServerBack() {
     QString error;
     if (dmDB && !dmDB->Reconnect(error)) return;
     Bars.lblFilter->setText(QStringLiteral("Связь с сервером базы данных восстановлена."));
-    DirectoryChanged();
+    FSession.DirectoryChanged();
 }
 
 // ---- Backups of the local file ----
@@ -243,7 +244,7 @@ void TfDirectory::actConvertToUnicodeExecute() {
     }
     // The file was put back or replaced: nothing of the connection before can be undone.
     FEditor.DatabaseChanged();
-    DirectoryChanged();
+    FSession.DirectoryChanged();
     ReloadFolder(0, 0);
     if (!converted) {
         msg::Error(this, error);
@@ -260,6 +261,6 @@ void TfDirectory::actBackupsExecute() {
     if (!dialog.FRestored) return;
     // Another directory took the place of the one shown: nothing of it can be undone or moved.
     FEditor.DatabaseChanged();
-    DirectoryChanged();
+    FSession.DirectoryChanged();
     ReloadFolder(0, 0);
 }

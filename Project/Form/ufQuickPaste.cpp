@@ -1,8 +1,7 @@
 #include "ufQuickPaste.h"
 
 #include "codec/Codec.h"
-#include "uDB.h"
-#include "uDirectorySearchRead.h"
+#include "uDirectorySession.h"
 #include "uGlobals.h"
 
 #include <QApplication>
@@ -23,8 +22,9 @@ constexpr int NoteMilliseconds = 2500;
 
 } // namespace
 
-TfQuickPaste::TfQuickPaste(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+TfQuickPaste::TfQuickPaste(TDirectorySession& session, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      FSession(session) {
     setObjectName(QStringLiteral("fQuickPaste"));
     setWindowTitle(QStringLiteral("Быстрая вставка"));
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -67,6 +67,10 @@ TfQuickPaste::TfQuickPaste(QWidget* parent)
             [this](const QModelIndex& row) { Choose(row, false); });
     resize(QFontMetrics(font).averageCharWidth() * 64, QFontMetrics(font).height() * 22);
     ShowHint();
+    connect(&FSession, &TDirectorySession::IndexLeaving, this, &TfQuickPaste::IndexLeaving);
+    connect(&FSession, &TDirectorySession::IndexChanged, this, [this] {
+        if (isVisible()) Search();
+    });
 }
 
 TfQuickPaste::~TfQuickPaste() = default;
@@ -91,16 +95,13 @@ void TfQuickPaste::Popup(const QPoint& near) {
 }
 
 void TfQuickPaste::Prepare() {
-    FInUse = true;
-    if (!FIndex && !FReading) StartRead();
+    FSession.PrepareIndex(true);
 }
 
-void TfQuickPaste::Invalidate() {
-    ++FIndexGeneration;
-    FIndex.reset();
-    FModel.Clear();
-    if (FInUse && !FReading) StartRead();
-    if (isVisible()) Search();
+void TfQuickPaste::IndexLeaving() {
+    // The rows shown stay as they were made until the index is back.
+    FSearcher.Cancel();
+    FModel.Detach();
 }
 
 void TfQuickPaste::SetRecent(std::vector<int> ids) {
@@ -119,63 +120,37 @@ void TfQuickPaste::ShowHint() {
 }
 
 void TfQuickPaste::Search() {
-    ++FGeneration;
     const std::string text = codec::FromQt(edtQuery->text());
-    if (!FIndex) {
-        FShown = -1;
+    const std::shared_ptr<const TDirectorySearch> index = FSession.Index();
+    FSearcher.Cancel();
+    if (!index) {
         FModel.Clear();
+        if (!FSession.IndexBusy() && !FSession.IndexFailure().empty()) {
+            // The next opening tries again.
+            FShown = 0;
+            lblNote->setText(QStringLiteral("Не удалось прочитать справочник."));
+            return;
+        }
+        FShown = -1;
         lblNote->setText(QStringLiteral("Справочник читается…"));
-        if (!FReading) StartRead();
+        FSession.PrepareIndex(true);
         return;
     }
     if (!HasSearchWords(text)) {
-        Show(FIndex, FIndex->Listed(FRecent));
+        Show(index, index->Listed(FRecent));
         return;
     }
     FShown = -1;
-    // Assigning stops the search still running for an older text and waits for it.
-    FSearcher = std::jthread([this, index = FIndex, text,
-                              generation = FGeneration](std::stop_token stop) {
-        TSearchHits hits = index->Search(text, stop);
-        if (hits.Cancelled()) return;
-        QMetaObject::invokeMethod(
-            this,
-            [this, generation, index, hits = std::move(hits)] { Found(generation, index, hits); },
-            Qt::QueuedConnection);
-    });
-}
-
-void TfQuickPaste::StartRead() {
-    FReading = true;
-    FInUse = true;
-    FReader = std::jthread([this, generation = FIndexGeneration, database = CommandDatabase] {
-        std::shared_ptr<const TDirectorySearch> index = ReadDirectorySearch(database);
-        QMetaObject::invokeMethod(
-            this, [this, generation, index] { Read(generation, index); }, Qt::QueuedConnection);
-    });
-}
-
-void TfQuickPaste::Read(uint64_t generation, std::shared_ptr<const TDirectorySearch> index) {
-    FReading = false;
-    // Read before the latest change: it may miss that change.
-    if (generation != FIndexGeneration) {
-        StartRead();
-        return;
-    }
-    if (!index->Loaded()) {
-        // The next opening tries again.
-        FShown = 0;
-        lblNote->setText(QStringLiteral("Не удалось прочитать справочник."));
-        return;
-    }
-    FIndex = std::move(index);
-    if (isVisible()) Search();
-}
-
-void TfQuickPaste::Found(uint64_t generation, std::shared_ptr<const TDirectorySearch> index,
-                         TSearchHits hits) {
-    if (generation != FGeneration || index != FIndex) return;
-    Show(std::move(index), std::move(hits));
+    FSearcher.Run<TSearchHits>(
+        this,
+        [index, text](std::stop_token stop, const TAsyncTask::TProgress&) {
+            return index->Search(text, stop);
+        },
+        [this, searched = index.get()](TSearchHits hits) {
+            const std::shared_ptr<const TDirectorySearch> now = FSession.Index();
+            if (hits.Cancelled() || now.get() != searched) return;
+            Show(now, std::move(hits));
+        });
 }
 
 void TfQuickPaste::Show(std::shared_ptr<const TDirectorySearch> index, TSearchHits hits) {
@@ -189,9 +164,10 @@ void TfQuickPaste::Show(std::shared_ptr<const TDirectorySearch> index, TSearchHi
 }
 
 void TfQuickPaste::Choose(const QModelIndex& row, bool description) {
-    if (!row.isValid() || !FIndex) return;
+    const std::shared_ptr<const TDirectorySearch> index = FSession.Index();
+    if (!row.isValid() || !index) return;
     const TSearchResult& record = FModel.Result(row.row());
-    const std::string text = description ? FIndex->Description(record.Id) : record.Title;
+    const std::string text = description ? index->Description(record.Id) : record.Title;
     if (text.empty()) {
         lblNote->setText(QStringLiteral("У этой записи нет описания."));
         return;

@@ -3,36 +3,33 @@
 // the desktop, above every window, and hands the chosen record's title or description to its
 // owner (uQuickPaste.h), which pastes it into the program the user came from.
 //
-// It finds records as the directory window's search does (the same index and rules: every word,
-// case and Ё ignored) and shows them as that search shows them. The index is read on a thread of
-// its own over a connection of its own and every search runs on a thread of its own, stopped by
-// the next keystroke: the directory window never waits for either.
+// It finds records as the directory window's search does (the session's one index and the same
+// rules: every word, case and Ё ignored) and shows them as that search shows them. Every search
+// runs beside the window, stopped by the next keystroke: the directory window never waits.
 #include "ufDirectorySearch.h"
 
 #include <QWidget>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 class QLabel;
 class QLineEdit;
 class QListView;
 class QTimer;
+class TDirectorySession;
 
 class TfQuickPaste : public QWidget {
     Q_OBJECT
 public:
-    explicit TfQuickPaste(QWidget* parent = nullptr);
+    explicit TfQuickPaste(TDirectorySession& session, QWidget* parent = nullptr);
     ~TfQuickPaste() override;
 
     // Shows the window near the point (kept on the screen that holds it), above every window,
     // with the keyboard in an empty search field and the records used lately below it.
     void Popup(const QPoint& near);
-    // Starts reading the index in the background; from then on it is kept ready.
+    // The index is read in the background; from then on it is kept ready.
     void Prepare();
-    // The directory changed: the index is read anew (at once while the window shows).
-    void Invalidate();
     // The records used lately, newest first: shown while the field is empty.
     void SetRecent(std::vector<int> ids);
     // Tells the user something below the results: the window closes after a while or at the
@@ -60,10 +57,7 @@ protected:
 
 private:
     void Search();
-    void StartRead();
-    void Read(uint64_t generation, std::shared_ptr<const TDirectorySearch> index);
-    void Found(uint64_t generation, std::shared_ptr<const TDirectorySearch> index,
-               TSearchHits hits);
+    void IndexLeaving();
     void Show(std::shared_ptr<const TDirectorySearch> index, TSearchHits hits);
     void Choose(const QModelIndex& row, bool description);
     void ShowHint();
@@ -79,15 +73,7 @@ private:
     // The window had the keyboard since it was last shown: losing it then closes it.
     bool FWasActive = false;
 
-    std::shared_ptr<const TDirectorySearch> FIndex;
-    // Grows with every change of the directory: an index read before the latest is not taken.
-    uint64_t FIndexGeneration = 0;
-    bool FReading = false;
-    bool FInUse = false;
-    // Grows with every keystroke: hits of an older text are not shown.
-    uint64_t FGeneration = 0;
-    // Last, so that they end before anything they report to: a search is stopped and waited
-    // for when the next one starts and when the window goes.
-    std::jthread FReader;
-    std::jthread FSearcher;
+    TDirectorySession& FSession;
+    // Last: the search under way ends before anything it reports to.
+    TAsyncTask FSearcher;
 };

@@ -28,7 +28,6 @@ const std::vector<std::string>& WaitingWriteTransactionParams() {
 }
 
 namespace {
-thread_local TCommandFailure LastFailure;
 
 // How many times InWaitingTransaction runs its body while conflicts remain.
 constexpr int ConflictAttempts = 5;
@@ -76,66 +75,66 @@ TFailureKind KindOf(const std::exception& error) {
 }
 } // namespace
 
-bool InOwnTransaction(fb::Attachment* database, const std::vector<std::string>& params,
-                      const std::function<void(fb::Transaction&)>& body) {
+TCommandFailure FailureOf(const std::exception& error) {
+    return {FailureText(error), KindOf(error), IsConflict(error)};
+}
+
+TCommandFailure Refusal(const std::string& reason) {
+    return {reason, TFailureKind::Refused};
+}
+
+TDBResult InOwnTransaction(fb::Attachment* database, const std::vector<std::string>& params,
+                           const std::function<void(fb::Transaction&)>& body) {
     fb::Transaction transaction(database);
     transaction.Params() = params;
     try {
         transaction.StartTransaction();
         body(transaction);
         transaction.Commit();
-        return true;
+        return TDBResult::Ok();
     } catch (const std::exception& error) {
-        SetLastCommandFailure(error);
         SafeRollback(transaction);
-        return false;
+        return TDBResult::Failed(FailureOf(error));
     }
 }
 
-bool InWaitingTransaction(const std::function<bool(fb::Transaction&)>& body) {
+TDBResult InWaitingTransaction(const std::function<TDBResult(fb::Transaction&)>& body) {
     for (int attempt = 1;; ++attempt) {
         fb::Transaction transaction(CommandDatabase);
         transaction.Params() = WaitingWriteTransactionParams();
-        bool done = false;
+        TDBResult result;
         try {
             transaction.StartTransaction();
-            done = body(transaction);
-            if (done) transaction.Commit();
+            result = body(transaction);
+            if (result) transaction.Commit();
         } catch (const std::exception& error) {
-            SetLastCommandFailure(error);
-            done = false;
+            result = TDBResult::Failed(FailureOf(error));
         }
         SafeRollback(transaction);
-        if (done) return true;
-        if (!LastFailure.Conflict || attempt == ConflictAttempts) return false;
+        if (result || !result.Failure.Conflict || attempt == ConflictAttempts) return result;
     }
 }
 
-bool OnOwnConnection(const fb::Attachment* like, const std::function<bool()>& body,
-                     TCommandFailure& failure) {
-    if (!like) {
-        failure = {std::string("Нет соединения с базой данных."), TFailureKind::ConnectionLost};
-        return false;
-    }
+TDBResult OnOwnConnection(const fb::Attachment* like, const std::function<TDBResult()>& body) {
+    if (!like)
+        return TDBResult::Failed(
+            {std::string("Нет соединения с базой данных."), TFailureKind::ConnectionLost});
     fb::Attachment own;
     try {
         own.OpenLike(*like);
     } catch (const std::exception& error) {
-        SetLastCommandFailure(error);
-        failure = LastFailure;
-        return false;
+        return TDBResult::Failed(FailureOf(error));
     }
     fb::Attachment* const before = CommandDatabase;
     AssignDatabase(&own);
-    bool done = false;
+    TDBResult result;
     try {
-        done = body();
+        result = body();
     } catch (const std::exception& error) {
-        SetLastCommandFailure(error);
+        result = TDBResult::Failed(FailureOf(error));
     }
-    failure = done ? TCommandFailure() : LastFailure;
     AssignDatabase(before);
-    return done;
+    return result;
 }
 
 bool HasRows(const std::string& sql, fb::Transaction* transaction) {
@@ -148,42 +147,28 @@ bool HasRows(const std::string& sql, fb::Transaction* transaction) {
         query.Close();
     };
     if (!transaction)
-        return InOwnTransaction(CommandDatabase, ReadTransactionParams(), body) && found;
+        return InOwnTransaction(CommandDatabase, ReadTransactionParams(), body).Done && found;
     try {
         body(*transaction);
         return found;
-    } catch (const std::exception& error) {
-        SetLastCommandFailure(error);
+    } catch (const std::exception&) {
         return false;
     }
 }
 
-int NextGeneratorValue(const std::string& generator) {
-    int id = -1;
-    const bool drawn = InOwnTransaction(
+TDBResult DrawGeneratorValue(const std::string& generator, int& value) {
+    return InOwnTransaction(
         CommandDatabase, ReadTransactionParams(), [&](fb::Transaction& transaction) {
             fb::Query query(CommandDatabase, &transaction);
             query.SetSQL("SELECT GEN_ID(" + generator + ", 1) AS id FROM rdb$database");
             query.Open();
-            id = query.Field("ID").AsInteger();
+            value = query.Field("ID").AsInteger();
         });
-    return drawn ? id : -1;
 }
 
-const TCommandFailure& LastCommandFailure() {
-    return LastFailure;
-}
-
-const std::string& LastCommandError() {
-    return LastFailure.Text;
-}
-
-void SetLastCommandError(const std::string& reason) {
-    LastFailure = {reason, TFailureKind::Refused};
-}
-
-void SetLastCommandFailure(const std::exception& error) {
-    LastFailure = {FailureText(error), KindOf(error), IsConflict(error)};
+int NextGeneratorValue(const std::string& generator) {
+    int id = -1;
+    return DrawGeneratorValue(generator, id) ? id : -1;
 }
 
 fb::FieldValue QueryField(const fb::Query& query, const std::string& name) {
@@ -192,7 +177,6 @@ fb::FieldValue QueryField(const fb::Query& query, const std::string& name) {
 
 TDBCmd::TDBCmd(fb::Transaction* transaction)
     : FTransaction(transaction), FOwnsTransaction(transaction == nullptr) {
-    LastFailure = {};
     if (FOwnsTransaction) {
         FOwnTransaction = std::make_unique<fb::Transaction>(CommandDatabase);
         FTransaction = FOwnTransaction.get();
@@ -241,9 +225,21 @@ bool TDBCmd::Fail() {
     return false;
 }
 
-bool TDBCmd::Refuse(const char* reasonUtf8) {
-    SetLastCommandError(std::string(reasonUtf8));
+bool TDBCmd::Fail(TCommandFailure failure) {
+    FFailure = std::move(failure);
     return Fail();
+}
+
+bool TDBCmd::Refuse(const char* reasonUtf8) {
+    return Fail(Refusal(std::string(reasonUtf8)));
+}
+
+TDBResult TDBCmd::Result(bool done) const {
+    if (done) return TDBResult::Ok();
+    // A command that gave up without a word is still a failure the user can be told of.
+    if (FFailure.Kind == TFailureKind::None)
+        return TDBResult::Failed({"command failed", TFailureKind::Engine});
+    return TDBResult::Failed(FFailure);
 }
 
 TDBReadCmd::TDBReadCmd(fb::Transaction* transaction) : TDBCmd(transaction) {

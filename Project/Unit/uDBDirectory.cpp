@@ -30,7 +30,7 @@ std::string UnstorableCharactersMessage(const std::string& characters) {
            ConvertibleToUnicodeNote();
 }
 
-bool PrepareDirectoryDatabase(fb::Attachment& database, fb::Transaction* read) {
+TDBResult PrepareDirectoryDatabase(fb::Attachment& database, fb::Transaction* read) {
     // What is to be done is read in one statement: a server far away answers each one.
     bool hasIndex = true;
     bool generatorLags = false;
@@ -80,39 +80,40 @@ bool PrepareDirectoryDatabase(fb::Attachment& database, fb::Transaction* read) {
             if (!read->InTransaction()) read->StartTransaction();
             check(*read);
         } catch (const std::exception& error) {
-            SetLastCommandFailure(error);
-            return false;
+            return TDBResult::Failed(FailureOf(error));
         }
-    } else if (!InOwnTransaction(&database, ReadTransactionParams(), check)) {
-        return false;
+    } else if (TDBResult checked = InOwnTransaction(&database, ReadTransactionParams(), check);
+               !checked) {
+        return checked;
     }
     // A file the embedded engine opens has no other copy beside this one to read the record of
     // changes: what it holds goes, so that a teacher's own file does not keep every edit of hers.
-    if (embedded && hasLog && !PruneDirectoryChangesWhole(database)) return false;
-    if (hasIndex && !generatorLags && hasTrigger && hasLog) return true;
+    if (embedded && hasLog)
+        if (TDBResult pruned = PruneDirectoryChangesWhole(database); !pruned) return pruned;
+    if (hasIndex && !generatorLags && hasTrigger && hasLog) return TDBResult::Ok();
     // Changes go in transactions of their own, with no other open beside them.
     if (read) {
         try {
             read->Commit();
         } catch (const std::exception& error) {
-            SetLastCommandFailure(error);
-            return false;
+            return TDBResult::Failed(FailureOf(error));
         }
     }
     // Only speed hangs on the index: a user who may not change the table (the file's owner
     // may) still works with the directory, and the owner's next start creates it.
     if (!hasIndex)
-        InOwnTransaction(&database, WriteTransactionParams(), [&](fb::Transaction& transaction) {
-            fb::Query query(&database, &transaction);
-            query.SetSQL("CREATE INDEX ix_directory_parent_order ON directory (id_parent, "
-                         "order_position)");
-            query.ExecSQL();
-        });
+        (void)InOwnTransaction(
+            &database, WriteTransactionParams(), [&](fb::Transaction& transaction) {
+                fb::Query query(&database, &transaction);
+                query.SetSQL("CREATE INDEX ix_directory_parent_order ON directory (id_parent, "
+                             "order_position)");
+                query.ExecSQL();
+            });
     // Other copies learn of changes through the trigger, and what changed from the record of
     // changes it writes; a user who may not add them to an older file still works, only without
     // news of the others' changes, or reading them the slow way.
-    if (!hasLog) AddDirectoryChangeLog(database);
-    if (!generatorLags) return true;
+    if (!hasLog) (void)AddDirectoryChangeLog(database);
+    if (!generatorLags) return TDBResult::Ok();
     // Moves the generator only when it lags: a draw is never given back, so an Id it already
     // gave stays used.
     return InOwnTransaction(&database, WriteTransactionParams(), [&](fb::Transaction& transaction) {
@@ -126,23 +127,24 @@ bool PrepareDirectoryDatabase(fb::Attachment& database, fb::Transaction* read) {
     });
 }
 
-int NewDirectoryId() {
-    return NextGeneratorValue("GEN_DIRECTORY_ID");
+TDBResult NewDirectoryId(int& id) {
+    return DrawGeneratorValue("GEN_DIRECTORY_ID", id);
 }
 
 // ---- Read ----
 
-bool TDBDirectoryReadCmd::Run(TDirectory& directory, fb::Transaction* transaction) {
+TDBResult TDBDirectoryReadCmd::Run(TDirectory& directory, fb::Transaction* transaction) {
     bool found = false;
     return Run(directory, found, transaction);
 }
 
-bool TDBDirectoryReadCmd::Run(TDirectory& directory, bool& found, fb::Transaction* transaction) {
+TDBResult TDBDirectoryReadCmd::Run(TDirectory& directory, bool& found,
+                                   fb::Transaction* transaction) {
     TDBDirectoryReadCmd cmd(transaction);
     cmd.FDirectory = &directory;
     const bool result = cmd.Execute();
     found = result && cmd.FFound;
-    return result;
+    return cmd.Result(result);
 }
 
 bool TDBDirectoryReadCmd::Execute() {
@@ -157,13 +159,13 @@ bool TDBDirectoryReadCmd::Execute() {
 
 // ---- Folder ----
 
-bool TDBDirectoryFolderReadCmd::Run(TDirectoryList& list, int folderId,
-                                    fb::Transaction* transaction, bool counts) {
+TDBResult TDBDirectoryFolderReadCmd::Run(TDirectoryList& list, int folderId,
+                                         fb::Transaction* transaction, bool counts) {
     TDBDirectoryFolderReadCmd cmd(transaction);
     cmd.FList = &list;
     cmd.FId = folderId;
     cmd.FCounts = counts;
-    return cmd.Execute();
+    return cmd.Result(cmd.Execute());
 }
 
 bool TDBDirectoryFolderReadCmd::Execute() {
@@ -188,12 +190,12 @@ bool TDBDirectoryFolderReadCmd::Execute() {
 
 // ---- Child counts ----
 
-bool TDBDirectoryChildCountsCmd::Run(int folderId, std::unordered_map<int, int>& counts,
-                                     fb::Transaction* transaction) {
+TDBResult TDBDirectoryChildCountsCmd::Run(int folderId, std::unordered_map<int, int>& counts,
+                                          fb::Transaction* transaction) {
     TDBDirectoryChildCountsCmd cmd(transaction);
     cmd.FId = folderId;
     cmd.FCounts = &counts;
-    return cmd.Execute();
+    return cmd.Result(cmd.Execute());
 }
 
 bool TDBDirectoryChildCountsCmd::Execute() {
@@ -212,10 +214,10 @@ bool TDBDirectoryChildCountsCmd::Execute() {
 
 // ---- Description ----
 
-bool TDBDirectoryDescriptionReadCmd::Run(TDirectory& directory, fb::Transaction* transaction) {
+TDBResult TDBDirectoryDescriptionReadCmd::Run(TDirectory& directory, fb::Transaction* transaction) {
     TDBDirectoryDescriptionReadCmd cmd(transaction);
     cmd.FDirectory = &directory;
-    return cmd.Execute();
+    return cmd.Result(cmd.Execute());
 }
 
 bool TDBDirectoryDescriptionReadCmd::Execute() {
@@ -231,11 +233,11 @@ bool TDBDirectoryDescriptionReadCmd::Execute() {
 
 // ---- Parent ----
 
-bool TDBDirectoryParentIdCmd::Run(int id, int& parentId, fb::Transaction* transaction) {
+TDBResult TDBDirectoryParentIdCmd::Run(int id, int& parentId, fb::Transaction* transaction) {
     TDBDirectoryParentIdCmd cmd(transaction);
     cmd.FId = id;
     cmd.FParentId = &parentId;
-    return cmd.Execute();
+    return cmd.Result(cmd.Execute());
 }
 
 bool TDBDirectoryParentIdCmd::Execute() {
@@ -249,22 +251,20 @@ bool TDBDirectoryParentIdCmd::Execute() {
 
 // ---- Insert ----
 
-bool TDBDirectoryInsertCmd::Run(const TDirectory& directory, fb::Transaction* transaction) {
+TDBResult TDBDirectoryInsertCmd::Run(const TDirectory& directory, fb::Transaction* transaction) {
     TDBDirectoryInsertCmd cmd(transaction);
     cmd.FDirectory = &directory;
-    return cmd.Execute();
+    return cmd.Result(cmd.Execute());
 }
 
 bool TDBDirectoryInsertCmd::Execute() {
     return Guard([&] {
         // No row has an Id below 1: -1 is what a failed generator draw gives.
         if (FDirectory->Id <= 0) {
-            SetLastCommandError("no Id for the record");
-            return Fail();
+            return Fail(Refusal("no Id for the record"));
         }
         if (codec::CharCount(FDirectory->Title) > size_t(DirectoryTitleLength)) {
-            SetLastCommandError(DirectoryTitleTooLongMessage());
-            return Fail();
+            return Fail(Refusal(DirectoryTitleTooLongMessage()));
         }
         // A window still showing a folder that someone made an entry meanwhile would store the
         // record where no window reaches it.
@@ -283,13 +283,13 @@ bool TDBDirectoryInsertCmd::Execute() {
 
 // ---- Stamp ----
 
-bool TDBDirectoryFolderStampCmd::Run(int folderId, std::string& stamp,
-                                     fb::Transaction* transaction) {
+TDBResult TDBDirectoryFolderStampCmd::Run(int folderId, std::string& stamp,
+                                          fb::Transaction* transaction) {
     TDBDirectoryFolderStampCmd cmd(transaction);
     cmd.FId = folderId;
     const bool read = cmd.Execute();
     if (read) stamp = cmd.FStamp;
-    return read;
+    return cmd.Result(read);
 }
 
 bool TDBDirectoryFolderStampCmd::Execute() {
@@ -313,11 +313,12 @@ bool TDBDirectoryFolderStampCmd::Execute() {
 
 // ---- Chain ----
 
-bool TDBDirectoryReadChainCmd::Run(TDirectoryList& list, int id, fb::Transaction* transaction) {
+TDBResult TDBDirectoryReadChainCmd::Run(TDirectoryList& list, int id,
+                                        fb::Transaction* transaction) {
     TDBDirectoryReadChainCmd cmd(transaction);
     cmd.FList = &list;
     cmd.FId = id;
-    return cmd.Execute();
+    return cmd.Result(cmd.Execute());
 }
 
 bool TDBDirectoryReadChainCmd::Execute() {

@@ -13,12 +13,11 @@
 // own: the index of folder reads (missing in files made before it existed; made when the user
 // may change the table) and a generator GEN_DIRECTORY_ID that stands at or above every stored
 // Id (a file filled by other means may have left it behind, and new records would then take Ids
-// already in use). A step with nothing to do changes nothing. False, with LastCommandError
-// telling why, when the generator could not be checked or moved. The change trigger is added
+// already in use). A step with nothing to do changes nothing. Fails when the generator could not
+// be checked or moved. The change trigger is added
 // where it is missing, when the user may. What is to be done is read through `read` when given
 // (started when it is not active, and left so), else through a transaction of its own.
-// It also notes on the connection which character set the directory's text columns hold.
-bool PrepareDirectoryDatabase(fb::Attachment& database, fb::Transaction* read = nullptr);
+TDBResult PrepareDirectoryDatabase(fb::Attachment& database, fb::Transaction* read = nullptr);
 
 // A directory made before Unicode: its text columns hold Windows-1251 only.
 // (None: not known, as for no connection.)
@@ -36,15 +35,16 @@ constexpr int DirectoryProgressStep = 500;
 std::string DirectoryTitleTooLongMessage();
 
 // The next Id for a new record, drawn from the directory's generator in a transaction of its
-// own; -1 (LastCommandFailure telling why) when it cannot be drawn.
-int NewDirectoryId();
+// own.
+TDBResult NewDirectoryId(int& id);
 
 // Fills a record (its Id set) from its row, with the count of its children. Without a row the
 // record stays as it was: `found` tells which (the result is false only for a failure).
 class TDBDirectoryReadCmd : public TDBReadCmd {
 public:
-    static bool Run(TDirectory& directory, fb::Transaction* transaction = nullptr);
-    static bool Run(TDirectory& directory, bool& found, fb::Transaction* transaction = nullptr);
+    static TDBResult Run(TDirectory& directory, fb::Transaction* transaction = nullptr);
+    static TDBResult Run(TDirectory& directory, bool& found,
+                         fb::Transaction* transaction = nullptr);
 
 protected:
     using TDBReadCmd::TDBReadCmd;
@@ -68,8 +68,8 @@ protected:
 // appended when the read fails.
 class TDBDirectoryFolderReadCmd : public TDBDirectoryListReadCmd {
 public:
-    static bool Run(TDirectoryList& list, int folderId, fb::Transaction* transaction = nullptr,
-                    bool counts = true);
+    static TDBResult Run(TDirectoryList& list, int folderId, fb::Transaction* transaction = nullptr,
+                         bool counts = true);
 
 protected:
     using TDBDirectoryListReadCmd::TDBDirectoryListReadCmd;
@@ -80,8 +80,8 @@ protected:
 // The number of children of each folder in the folder `folderId`, by the folder's Id.
 class TDBDirectoryChildCountsCmd : public TDBReadCmd {
 public:
-    static bool Run(int folderId, std::unordered_map<int, int>& counts,
-                    fb::Transaction* transaction = nullptr);
+    static TDBResult Run(int folderId, std::unordered_map<int, int>& counts,
+                         fb::Transaction* transaction = nullptr);
 
 protected:
     using TDBReadCmd::TDBReadCmd;
@@ -94,7 +94,7 @@ protected:
 // Fails, the record unchanged, when its row is gone.
 class TDBDirectoryDescriptionReadCmd : public TDBReadCmd {
 public:
-    static bool Run(TDirectory& directory, fb::Transaction* transaction = nullptr);
+    static TDBResult Run(TDirectory& directory, fb::Transaction* transaction = nullptr);
 
 protected:
     using TDBReadCmd::TDBReadCmd;
@@ -105,7 +105,7 @@ protected:
 // The Id of the folder that holds the record; 0 for a top-level record or an Id without a row.
 class TDBDirectoryParentIdCmd : public TDBReadCmd {
 public:
-    static bool Run(int id, int& parentId, fb::Transaction* transaction = nullptr);
+    static TDBResult Run(int id, int& parentId, fb::Transaction* transaction = nullptr);
 
 protected:
     using TDBReadCmd::TDBReadCmd;
@@ -116,11 +116,11 @@ protected:
 
 // Stores a new record. A row that already has the record's Id fails the command and stays as it
 // was; so does an Id below 1 (a failed draw), and a parent that is an entry. A title longer than
-// the column is refused (LastCommandError tells why), never cut. Its place among the others is
+// the column is refused (the failure tells why), never cut. Its place among the others is
 // TDBDirectoryPlaceCmd's; an edit of a stored record is TDBDirectoryCheckedUpdateCmd's.
 class TDBDirectoryInsertCmd : public TDBWriteCmd {
 public:
-    static bool Run(const TDirectory& directory, fb::Transaction* transaction = nullptr);
+    static TDBResult Run(const TDirectory& directory, fb::Transaction* transaction = nullptr);
 
 protected:
     using TDBWriteCmd::TDBWriteCmd;
@@ -133,7 +133,7 @@ protected:
 // server directory without the change trigger).
 class TDBDirectoryFolderStampCmd : public TDBReadCmd {
 public:
-    static bool Run(int folderId, std::string& stamp, fb::Transaction* transaction = nullptr);
+    static TDBResult Run(int folderId, std::string& stamp, fb::Transaction* transaction = nullptr);
 
 protected:
     using TDBReadCmd::TDBReadCmd;
@@ -145,7 +145,7 @@ protected:
 // Appends the record with the Id, then its parent folder, and so on up to the top level.
 class TDBDirectoryReadChainCmd : public TDBDirectoryListReadCmd {
 public:
-    static bool Run(TDirectoryList& list, int id, fb::Transaction* transaction = nullptr);
+    static TDBResult Run(TDirectoryList& list, int id, fb::Transaction* transaction = nullptr);
 
 protected:
     using TDBDirectoryListReadCmd::TDBDirectoryListReadCmd;

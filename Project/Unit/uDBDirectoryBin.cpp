@@ -3,6 +3,7 @@
 #include "codec/Codec.h"
 #include "uDBDirectory.h"
 #include "uDBDirectoryChanges.h"
+#include "uDBDirectoryExchange.h"
 #include "uDBScripts.h"
 
 #include <unordered_set>
@@ -34,9 +35,9 @@ void DeleteNotes(fb::Transaction& transaction, const std::vector<int>& ids) {
 // directory may use it, as the directory table itself. Where the database keeps the record of
 // changes, the bin's trigger follows once the table is there; without it the directory's own
 // trigger still names the bin for every record that enters or leaves it.
-bool TryMakeBinTable() {
+TDBResult TryMakeBinTable() {
     bool made = false;
-    const bool there =
+    TDBResult there =
         InOwnTransaction(CommandDatabase, WriteTransactionParams(), [&](fb::Transaction& tr) {
             if (TDirectoryTree(tr).BinTableExists()) return;
             fb::Query q(CommandDatabase, &tr);
@@ -47,16 +48,17 @@ bool TryMakeBinTable() {
             made = true;
         });
     if (made && HasDirectoryChangeLog(*CommandDatabase))
-        InOwnTransaction(CommandDatabase, WriteTransactionParams(), [](fb::Transaction& tr) {
+        (void)InOwnTransaction(CommandDatabase, WriteTransactionParams(), [](fb::Transaction& tr) {
             AddDirectoryBinChangeTrigger(*CommandDatabase, tr);
         });
     return there;
 }
 
-bool EnsureBinTable() {
+TDBResult EnsureBinTable() {
     // Two connections' first deletes may both find no table and both make it: the one that
     // commits second fails on the system tables' unique key, and the table is there after all.
-    return TryMakeBinTable() || TryMakeBinTable();
+    if (TDBResult made = TryMakeBinTable()) return made;
+    return TryMakeBinTable();
 }
 
 // "YYYY-MM-DD HH:MM:SS.ffff" as the engine writes a timestamp, to "DD.MM.YYYY HH:MM:SS".
@@ -76,7 +78,7 @@ std::string DirectoryBinTitle() {
 
 bool TDBDirectoryDeleteCmd::Execute() {
     return Guard([&] {
-        if (!EnsureBinTable()) return Fail();
+        if (TDBResult made = EnsureBinTable(); !made) return Fail(made.Failure);
         TDirectoryTree tree(*FTransaction);
         const std::optional<TDirectoryTree::TRow> row = tree.Row(FId);
         if (!row) return Refuse("Удаляемая запись не найдена.");
@@ -100,14 +102,14 @@ bool TDBDirectoryDeleteCmd::Execute() {
 
 // ---- Counts ----
 
-bool TDBDirectorySubtreeCountCmd::Run(int id, int& count, fb::Transaction* transaction,
-                                      std::vector<int>* ids) {
+TDBResult TDBDirectorySubtreeCountCmd::Run(int id, int& count, fb::Transaction* transaction,
+                                           std::vector<int>* ids) {
     TDBDirectorySubtreeCountCmd cmd(transaction);
     cmd.FId = id;
     cmd.FIds = ids;
     const bool result = cmd.Execute();
     count = cmd.FCount;
-    return result;
+    return cmd.Result(result);
 }
 
 bool TDBDirectorySubtreeCountCmd::Execute() {
@@ -123,11 +125,11 @@ bool TDBDirectorySubtreeCountCmd::Execute() {
     });
 }
 
-bool TDBDirectoryBinCountCmd::Run(int& count, fb::Transaction* transaction) {
+TDBResult TDBDirectoryBinCountCmd::Run(int& count, fb::Transaction* transaction) {
     TDBDirectoryBinCountCmd cmd(transaction);
     const bool result = cmd.Execute();
     count = cmd.FCount;
-    return result;
+    return cmd.Result(result);
 }
 
 bool TDBDirectoryBinCountCmd::Execute() {
@@ -140,12 +142,12 @@ bool TDBDirectoryBinCountCmd::Execute() {
 
 // ---- Reading the bin ----
 
-bool TDBDirectoryBinReadCmd::Run(std::vector<TDirectoryBinItem>& items,
-                                 fb::Transaction* transaction) {
+TDBResult TDBDirectoryBinReadCmd::Run(std::vector<TDirectoryBinItem>& items,
+                                      fb::Transaction* transaction) {
     TDBDirectoryBinReadCmd cmd(transaction);
     cmd.FItems = &items;
     items.clear();
-    return cmd.Execute();
+    return cmd.Result(cmd.Execute());
 }
 
 bool TDBDirectoryBinReadCmd::Execute() {
@@ -169,12 +171,15 @@ bool TDBDirectoryBinReadCmd::Execute() {
         }
         q.Close();
         for (TDirectoryBinItem& item : *FItems) {
-            if (!TDBDirectoryReadCmd::Run(item.Record, FTransaction)) return Fail();
+            if (TDBResult read = TDBDirectoryReadCmd::Run(item.Record, FTransaction); !read)
+                return Fail(read.Failure);
             item.FormerFolderLost = !tree.IsLiveFolder(item.FormerParentId);
             if (item.FormerFolderLost || item.FormerParentId == 0) continue;
             TDirectoryList chain;
-            if (!TDBDirectoryReadChainCmd::Run(chain, item.FormerParentId, FTransaction))
-                return Fail();
+            if (TDBResult read =
+                    TDBDirectoryReadChainCmd::Run(chain, item.FormerParentId, FTransaction);
+                !read)
+                return Fail(read.Failure);
             item.FormerPath = chain.ChainText(true);
         }
         return Commit();
@@ -183,12 +188,14 @@ bool TDBDirectoryBinReadCmd::Execute() {
 
 // ---- Restore ----
 
-bool TDBDirectoryRestoreCmd::Run(int id, TDirectoryRestore& result, fb::Transaction* transaction) {
+TDBResult TDBDirectoryRestoreCmd::Run(int id, TDirectoryRestore& result,
+                                      fb::Transaction* transaction, std::stop_token stop) {
     TDBDirectoryRestoreCmd cmd(transaction);
     cmd.FId = id;
+    cmd.FStop = std::move(stop);
     const bool ok = cmd.Execute();
     result = cmd.FResult;
-    return ok;
+    return cmd.Result(ok);
 }
 
 bool TDBDirectoryRestoreCmd::Execute() {
@@ -225,6 +232,8 @@ bool TDBDirectoryRestoreCmd::Execute() {
         rows.insert(rows.begin() + std::ptrdiff_t(at), {FId, row->IsFolder, formerPosition});
         tree.Renumber(FResult.ParentId, rows, FId, !FResult.FormerFolderLost);
         if (binTable) DeleteNotes(*FTransaction, {FId});
+        // The last moment a stop takes everything back.
+        if (FStop.stop_requested()) return Fail(Refusal(DirectoryStoppedMessage()));
         return Commit();
     });
 }
@@ -237,6 +246,13 @@ std::string DirectoryRestoredToTopMessage(const std::string& title) {
 
 // ---- Deleting for good ----
 
+TDBResult TDBDirectoryPurgeCmd::Run(int id, fb::Transaction* transaction, std::stop_token stop) {
+    TDBDirectoryPurgeCmd cmd(transaction);
+    cmd.FId = id;
+    cmd.FStop = std::move(stop);
+    return cmd.Result(cmd.Execute());
+}
+
 bool TDBDirectoryPurgeCmd::Execute() {
     return Guard([&] {
         TDirectoryTree tree(*FTransaction);
@@ -244,41 +260,58 @@ bool TDBDirectoryPurgeCmd::Execute() {
         if (!row || row->ParentId != DirectoryBinId) return Refuse("Запись не найдена в корзине.");
         std::vector<int> ids = tree.Below(FId);
         ids.push_back(FId);
+        if (FStop.stop_requested()) return Fail(Refusal(DirectoryStoppedMessage()));
         DeleteRows(*FTransaction, ids);
         if (tree.BinTableExists()) DeleteNotes(*FTransaction, {FId});
+        // The last moment a stop takes everything back.
+        if (FStop.stop_requested()) return Fail(Refusal(DirectoryStoppedMessage()));
         return Commit();
     });
 }
 
-bool TDBDirectoryBinEmptyCmd::Run(fb::Transaction* transaction) {
+TDBResult TDBDirectoryBinEmptyCmd::Run(fb::Transaction* transaction, std::vector<int>* gone,
+                                       std::stop_token stop) {
     TDBDirectoryBinEmptyCmd cmd(transaction);
-    return cmd.Execute();
+    cmd.FStop = std::move(stop);
+    const bool emptied = cmd.Execute();
+    if (gone) *gone = emptied ? std::move(cmd.FGone) : std::vector<int>();
+    return cmd.Result(emptied);
 }
 
 bool TDBDirectoryBinEmptyCmd::Execute() {
     return Guard([&] {
         TDirectoryTree tree(*FTransaction);
-        DeleteRows(*FTransaction, tree.Below(DirectoryBinId));
+        FGone = tree.Below(DirectoryBinId);
+        if (FStop.stop_requested()) return Fail(Refusal(DirectoryStoppedMessage()));
+        DeleteRows(*FTransaction, FGone);
         if (tree.BinTableExists()) {
             fb::Query notes(CommandDatabase, FTransaction);
             notes.SetSQL("DELETE FROM directory_bin");
             notes.ExecSQL();
         }
+        // The last moment a stop takes everything back.
+        if (FStop.stop_requested()) return Fail(Refusal(DirectoryStoppedMessage()));
         return Commit();
     });
 }
 
-bool TDBDirectoryPurgeSetCmd::Run(const std::vector<int>& ids, fb::Transaction* transaction) {
+TDBResult TDBDirectoryPurgeSetCmd::Run(const std::vector<int>& ids, fb::Transaction* transaction,
+                                       std::stop_token stop, const TDirectoryProgress& progress) {
     TDBDirectoryPurgeSetCmd cmd(transaction);
     cmd.FIds = &ids;
-    return cmd.Execute();
+    cmd.FStop = std::move(stop);
+    cmd.FProgress = progress;
+    return cmd.Result(cmd.Execute());
 }
 
 bool TDBDirectoryPurgeSetCmd::Execute() {
     return Guard([&] {
         TDirectoryTree tree(*FTransaction);
         const std::unordered_set<int> set(FIds->begin(), FIds->end());
+        int looked = 0;
         for (int id : set) {
+            if (FStop.stop_requested()) return Fail(Refusal(DirectoryStoppedMessage()));
+            if (FProgress && ++looked % DirectoryProgressStep == 0) FProgress(looked);
             if (!tree.Row(id))
                 return Refuse("Записи, которые нужно удалить, уже нет в справочнике.");
             for (const TSibling& child : tree.Children(id, 0))
@@ -288,6 +321,7 @@ bool TDBDirectoryPurgeSetCmd::Execute() {
         const std::vector<int> ids(set.begin(), set.end());
         DeleteRows(*FTransaction, ids);
         if (tree.BinTableExists()) DeleteNotes(*FTransaction, ids);
+        if (FStop.stop_requested()) return Fail(Refusal(DirectoryStoppedMessage()));
         return Commit();
     });
 }

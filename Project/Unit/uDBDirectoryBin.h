@@ -17,14 +17,16 @@
 //
 // Every command is all or nothing: with no transaction it works in one of its own, committed at
 // its end or rolled back on failure (with a caller's transaction ending it is the caller's part).
-// On false, LastCommandError() holds the reason: the engine's message, or a sentence
-// for the user when the command refused (a folder moved below itself, a record no longer there).
+// A failure carries its reason: the engine's message, or a Windows-1251 sentence for the user when
+// the command refused (a folder moved below itself, a record no longer there).
 #include "uDB.h"
+#include "uDBDirectory.h"
 // The moves came from here once; their callers still find them through this header.
 #include "uDBDirectoryMove.h"
 #include "uDBDirectoryTree.h"
 #include "uDirectory.h"
 
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -34,10 +36,10 @@ std::string DirectoryBinTitle();
 // A command on one record given by its Id.
 template <class Cmd> class TDBDirectoryIdCmd : public TDBWriteCmd {
 public:
-    static bool Run(int id, fb::Transaction* transaction = nullptr) {
+    static TDBResult Run(int id, fb::Transaction* transaction = nullptr) {
         Cmd cmd(transaction);
         cmd.FId = id;
-        return cmd.Execute();
+        return cmd.Result(cmd.Execute());
     }
 
 protected:
@@ -61,8 +63,8 @@ protected:
 // a cycle of parent links counts each record once.
 class TDBDirectorySubtreeCountCmd : public TDBReadCmd {
 public:
-    static bool Run(int id, int& count, fb::Transaction* transaction = nullptr,
-                    std::vector<int>* ids = nullptr);
+    static TDBResult Run(int id, int& count, fb::Transaction* transaction = nullptr,
+                         std::vector<int>* ids = nullptr);
 
 protected:
     using TDBReadCmd::TDBReadCmd;
@@ -91,7 +93,8 @@ struct TDirectoryBinItem {
 // may hold the records read before the failure).
 class TDBDirectoryBinReadCmd : public TDBReadCmd {
 public:
-    static bool Run(std::vector<TDirectoryBinItem>& items, fb::Transaction* transaction = nullptr);
+    static TDBResult Run(std::vector<TDirectoryBinItem>& items,
+                         fb::Transaction* transaction = nullptr);
 
 protected:
     using TDBReadCmd::TDBReadCmd;
@@ -103,7 +106,7 @@ protected:
 // "(N)").
 class TDBDirectoryBinCountCmd : public TDBReadCmd {
 public:
-    static bool Run(int& count, fb::Transaction* transaction = nullptr);
+    static TDBResult Run(int& count, fb::Transaction* transaction = nullptr);
 
 protected:
     using TDBReadCmd::TDBReadCmd;
@@ -127,48 +130,62 @@ struct TDirectoryRestore {
 // window orders them). Refused for a record that is not at the top of the bin.
 class TDBDirectoryRestoreCmd : public TDBWriteCmd {
 public:
-    static bool Run(int id, TDirectoryRestore& result, fb::Transaction* transaction = nullptr);
+    // A `stop` requested before it ends takes it back whole.
+    static TDBResult Run(int id, TDirectoryRestore& result, fb::Transaction* transaction = nullptr,
+                         std::stop_token stop = {});
 
 protected:
     using TDBWriteCmd::TDBWriteCmd;
     bool Execute() override;
     int FId = 0;
     TDirectoryRestore FResult;
+    std::stop_token FStop;
 };
 
 // The window's sentence after a restore whose former folder was lost.
 std::string DirectoryRestoredToTopMessage(const std::string& title);
 
 // Deletes for good one record at the top of the bin with its whole subtree. Refused for a record
-// that is not at the top of the bin.
-class TDBDirectoryPurgeCmd : public TDBDirectoryIdCmd<TDBDirectoryPurgeCmd> {
-    friend TDBDirectoryIdCmd;
-
-protected:
-    using TDBDirectoryIdCmd::TDBDirectoryIdCmd;
-    bool Execute() override;
-};
-
-// Deletes for good everything in the bin.
-class TDBDirectoryBinEmptyCmd : public TDBWriteCmd {
+// that is not at the top of the bin. A `stop` requested before it ends takes it back whole.
+class TDBDirectoryPurgeCmd : public TDBWriteCmd {
 public:
-    static bool Run(fb::Transaction* transaction = nullptr);
+    static TDBResult Run(int id, fb::Transaction* transaction = nullptr, std::stop_token stop = {});
 
 protected:
     using TDBWriteCmd::TDBWriteCmd;
     bool Execute() override;
+    int FId = 0;
+    std::stop_token FStop;
+};
+
+// Deletes for good everything in the bin; `gone` receives the Ids deleted. A `stop` requested
+// before it ends takes it back whole.
+class TDBDirectoryBinEmptyCmd : public TDBWriteCmd {
+public:
+    static TDBResult Run(fb::Transaction* transaction = nullptr, std::vector<int>* gone = nullptr,
+                         std::stop_token stop = {});
+
+protected:
+    using TDBWriteCmd::TDBWriteCmd;
+    bool Execute() override;
+    std::vector<int> FGone;
+    std::stop_token FStop;
 };
 
 // Deletes for good a set of records: the undo of an import (the Ids TDBDirectoryImportCmd hands
 // back as made) or of a create. Refused,
 // with nothing deleted, when a record of the set no longer exists or a record outside the set has
-// come to lie directly below one of them.
+// come to lie directly below one of them. A `stop` requested before it ends takes it back whole;
+// `progress` is told how many records were looked at.
 class TDBDirectoryPurgeSetCmd : public TDBWriteCmd {
 public:
-    static bool Run(const std::vector<int>& ids, fb::Transaction* transaction = nullptr);
+    static TDBResult Run(const std::vector<int>& ids, fb::Transaction* transaction = nullptr,
+                         std::stop_token stop = {}, const TDirectoryProgress& progress = {});
 
 protected:
     using TDBWriteCmd::TDBWriteCmd;
     bool Execute() override;
     const std::vector<int>* FIds = nullptr;
+    std::stop_token FStop;
+    TDirectoryProgress FProgress;
 };

@@ -98,7 +98,7 @@ constexpr const char* PruneWholeSQL =
 
 } // namespace
 
-bool PruneDirectoryChangesWhole(fb::Attachment& database) {
+TDBResult PruneDirectoryChangesWhole(fb::Attachment& database) {
     return InOwnTransaction(&database, WriteTransactionParams(), [&](fb::Transaction& transaction) {
         fb::Query query(&database, &transaction);
         query.SetSQL(PruneWholeSQL);
@@ -108,7 +108,7 @@ bool PruneDirectoryChangesWhole(fb::Attachment& database) {
 
 bool HasDirectoryChangeLog(fb::Attachment& database) {
     bool found = false;
-    InOwnTransaction(&database, ReadTransactionParams(), [&](fb::Transaction& transaction) {
+    (void)InOwnTransaction(&database, ReadTransactionParams(), [&](fb::Transaction& transaction) {
         fb::Query query(&database, &transaction);
         query.SetSQL("SELECT 1 FROM rdb$dependencies WHERE rdb$dependent_name = :trigger AND "
                      "rdb$depended_on_name = 'DIRECTORY_CHANGES' ROWS 1");
@@ -127,13 +127,13 @@ void AddDirectoryBinChangeTrigger(fb::Attachment& database, fb::Transaction& tra
     RunEach(database, transaction, DirectoryBinChangesGrantsDDL);
 }
 
-bool AddDirectoryChangeLog(fb::Attachment& database) {
+TDBResult AddDirectoryChangeLog(fb::Attachment& database) {
     const auto write = [&](const std::function<void(fb::Transaction&)>& body) {
         return InOwnTransaction(&database, WriteTransactionParams(), body);
     };
     bool hasBin = false;
     bool hasTable = false;
-    const bool looked = write([&](fb::Transaction& transaction) {
+    const TDBResult looked = write([&](fb::Transaction& transaction) {
         fb::Query query(&database, &transaction);
         query.SetSQL("SELECT (SELECT COUNT(*) FROM rdb$relations WHERE rdb$relation_name = "
                      "'DIRECTORY_BIN') AS bin, (SELECT COUNT(*) FROM rdb$relations WHERE "
@@ -142,12 +142,14 @@ bool AddDirectoryChangeLog(fb::Attachment& database) {
         hasBin = query.Field("BIN").AsInteger() > 0;
         hasTable = query.Field("CHANGES").AsInteger() > 0;
     });
-    if (!looked) return false;
+    if (!looked) return looked;
     // The structure is committed before the triggers that use it are made.
-    if (!hasTable && !write([&](fb::Transaction& transaction) {
-            RunEach(database, transaction, DirectoryChangesDDL);
-        }))
-        return false;
+    if (!hasTable)
+        if (TDBResult made = write([&](fb::Transaction& transaction) {
+                RunEach(database, transaction, DirectoryChangesDDL);
+            });
+            !made)
+            return made;
     return write([&](fb::Transaction& transaction) {
         fb::Query query(&database, &transaction);
         query.SetSQL(DirectoryEventsDDL);
@@ -256,7 +258,7 @@ TDirectoryChanges TDirectoryChangeReader::Run(int64_t since, bool skipTaken) {
 
 void TDirectoryChangeReader::PruneIfDue() {
     if (!std::exchange(FPruneDue, false)) return;
-    InOwnTransaction(&FDatabase, WriteTransactionParams(), [&](fb::Transaction& transaction) {
+    (void)InOwnTransaction(&FDatabase, WriteTransactionParams(), [&](fb::Transaction& transaction) {
         fb::Query query(&FDatabase, &transaction);
         query.SetSQL(PruneSQL);
         query.ExecSQL();

@@ -17,6 +17,7 @@
 // deleted, in the same transaction. A read takes the mark after the rows: a point at or below it
 // may lack rows (Lost), and the reader reads the whole directory anew.
 #include "firebird/Firebird.h"
+#include "uDB.h"
 #include "uDirectorySearch.h"
 
 #include <cstdint>
@@ -53,16 +54,15 @@ struct TDirectoryChanges {
 bool HasDirectoryChangeLog(fb::Attachment& database);
 // Adds the record of changes to a file made before it, with the triggers that write it and the
 // rights of everyone on it, in transactions of their own. False when it could not be made (a
-// user without rights on the structure), with the reason in LastCommandError().
-bool AddDirectoryChangeLog(fb::Attachment& database);
+// user without rights on the structure).
+TDBResult AddDirectoryChangeLog(fb::Attachment& database);
 // The bin's change trigger with its rights, for a database that keeps the record, in the
 // caller's transaction, once the bin's table is committed.
 void AddDirectoryBinChangeTrigger(fb::Attachment& database, fb::Transaction& transaction);
 
 // Deletes the whole record, raising the pruned mark past it (a reader elsewhere, if any, reads
-// anew), in a transaction of its own. False, with the reason in LastCommandError(), when it
-// could not.
-bool PruneDirectoryChangesWhole(fb::Attachment& database);
+// anew), in a transaction of its own. Fails when it could not.
+TDBResult PruneDirectoryChangesWhole(fb::Attachment& database);
 
 // Reads the record over a connection its owner keeps open for it. Not for two threads at once.
 class TDirectoryChangeReader {

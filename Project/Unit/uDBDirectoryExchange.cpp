@@ -126,23 +126,24 @@ bool IsDirectoryExchangeStart(std::string_view text) {
 
 // ---- Export ----
 
-bool TDBDirectoryExportCmd::Run(const TDirectory& directory, int level,
-                                std::vector<std::string>& lines, fb::Transaction* transaction,
-                                const TDirectoryProgress& progress, std::stop_token stop) {
+TDBResult TDBDirectoryExportCmd::Run(const TDirectory& directory, int level,
+                                     std::vector<std::string>& lines, fb::Transaction* transaction,
+                                     const TDirectoryProgress& progress, std::stop_token stop) {
     TDBDirectoryExportCmd cmd(transaction);
     cmd.FDirectory = &directory;
     cmd.FLevel = level;
     cmd.FLines = &lines;
     cmd.FProgress = progress;
     cmd.FStop = std::move(stop);
-    return cmd.Execute();
+    return cmd.Result(cmd.Execute());
 }
 
 bool TDBDirectoryExportCmd::Execute() {
     return Guard([&] {
         TDirectory top = *FDirectory;
         bool found = false;
-        if (!TDBDirectoryReadCmd::Run(top, found, FTransaction)) return Fail();
+        if (TDBResult read = TDBDirectoryReadCmd::Run(top, found, FTransaction); !read)
+            return Fail(read.Failure);
         if (!found) return Refuse("Запись не найдена в базе данных.");
         // The way back of a folder list stands for the folder's content, not for a record.
         if (FDirectory->Title == ParentEntryTitle && top.Title != ParentEntryTitle)
@@ -200,12 +201,14 @@ struct TDBDirectoryImportCmd::TLineRecord {
     int Parent = -1;
 };
 
-bool TDBDirectoryImportCmd::Run(const std::vector<std::string>& lines, int parentId,
-                                fb::Transaction* transaction, std::string* errorText,
-                                int* recordCount, const TDirectoryProgress& progress,
-                                std::vector<int>* madeIds, std::stop_token stop,
-                                TImportPlacement placement) {
+TDBResult TDBDirectoryImportCmd::Run(const std::vector<std::string>& lines, int parentId,
+                                     fb::Transaction* transaction, std::string* errorText,
+                                     int* recordCount, const TDirectoryProgress& progress,
+                                     std::vector<int>* madeIds, std::stop_token stop,
+                                     TImportPlacement placement, TDirectorySearchChange* written) {
     TDBDirectoryImportCmd cmd(transaction);
+    TDirectorySearchChange rows;
+    if (written) cmd.FWritten = &rows;
     cmd.FLines = &lines;
     cmd.FParentId = parentId;
     cmd.FPlacement = placement;
@@ -215,7 +218,8 @@ bool TDBDirectoryImportCmd::Run(const std::vector<std::string>& lines, int paren
     if (errorText) *errorText = result ? std::string() : cmd.FErrorText;
     if (recordCount) *recordCount = result ? cmd.FRecordCount : 0;
     if (madeIds) *madeIds = result ? std::move(cmd.FMadeIds) : std::vector<int>();
-    return result;
+    if (written) *written = result ? std::move(rows) : TDirectorySearchChange();
+    return cmd.Result(result);
 }
 
 bool TDBDirectoryImportCmd::Execute() {
@@ -241,14 +245,13 @@ bool TDBDirectoryImportCmd::Refuse(int line, const char* reasonUtf8) {
 bool TDBDirectoryImportCmd::Refuse(int line, const std::string& reason) {
     FErrorText = std::string("Строка ") + std::to_string(line) + ": " + reason;
     // A failed step below has left the engine's own reason; keep that one.
-    if (LastCommandError().empty()) SetLastCommandError(FErrorText);
+    if (FFailure.Text.empty()) return Fail(Refusal(FErrorText));
     return Fail();
 }
 
 bool TDBDirectoryImportCmd::Stopped() {
     FErrorText = DirectoryStoppedMessage();
-    SetLastCommandError(FErrorText);
-    return Fail();
+    return Fail(Refusal(FErrorText));
 }
 
 int TDBDirectoryImportCmd::DrawIds(int count) {
@@ -264,7 +267,7 @@ int TDBDirectoryImportCmd::DrawIds(int count) {
         const long long first = last - count + 1;
         return first > 0 && last <= 2147483647LL ? int(first) : -1;
     } catch (const std::exception& error) {
-        SetLastCommandFailure(error);
+        FFailure = FailureOf(error);
         return -1;
     }
 }
@@ -330,8 +333,7 @@ bool TDBDirectoryImportCmd::Import() {
     if (!TDirectoryTree(*FTransaction).HoldLiveFolder(FParentId)) {
         FErrorText = std::string("Папка, в которую импортируется раздел, удалена или "
                                  "больше не папка.");
-        SetLastCommandError(FErrorText);
-        return Fail();
+        return Fail(Refusal(FErrorText));
     }
 
     const int firstId = DrawIds(int(records.size()));
@@ -350,15 +352,16 @@ bool TDBDirectoryImportCmd::Import() {
             SetRecordParams(*FQuery, record);
             Exec();
         } catch (const fb::Error& error) {
-            SetLastCommandFailure(error);
+            FFailure = FailureOf(error);
             return Refuse(records[i].Line, "не удалось сохранить запись в базе данных.");
         }
         FMadeIds.push_back(record.Id);
         ++FRecordCount;
         if (FProgress && FRecordCount % DirectoryProgressStep == 0) FProgress(FRecordCount);
-        // Stored: only its Id is wanted from here on.
-        records[i].Record->Title.clear();
-        records[i].Record->Description.clear();
+        // Stored: only its Id and kind are wanted from here on.
+        if (FWritten) FWritten->Rows.push_back(std::move(record));
+        record.Title.clear();
+        record.Description.clear();
     }
     if (FPlacement == TImportPlacement::LastOfKind) Place(records);
     // The last moment a stop takes everything back.

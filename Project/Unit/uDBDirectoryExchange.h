@@ -7,6 +7,7 @@
 // description may run over several lines. Ids are not written: the nesting carries the tree.
 // Here: the text's form, the export and the import commands, and the window's messages.
 #include "uDBDirectory.h"
+#include "uDirectorySearch.h"
 
 #include <array>
 #include <optional>
@@ -52,9 +53,9 @@ std::string DirectoryExchangeFromBytes(std::string_view bytes);
 // DirectoryStoppedMessage as its reason; it is looked at for every row.
 class TDBDirectoryExportCmd : public TDBReadCmd {
 public:
-    static bool Run(const TDirectory& directory, int level, std::vector<std::string>& lines,
-                    fb::Transaction* transaction = nullptr, const TDirectoryProgress& progress = {},
-                    std::stop_token stop = {});
+    static TDBResult Run(const TDirectory& directory, int level, std::vector<std::string>& lines,
+                         fb::Transaction* transaction = nullptr,
+                         const TDirectoryProgress& progress = {}, std::stop_token stop = {});
 
 protected:
     using TDBReadCmd::TDBReadCmd;
@@ -88,19 +89,23 @@ enum class TImportPlacement {
 // in the order of their lines (what an undo of the import deletes: never another user's record
 // added to the same folder meanwhile). A `stop` requested before the commit ends it as a
 // failure does (ErrorText: DirectoryStoppedMessage); it is looked at for every line read and
-// every record stored.
+// every record stored. `written` (optional) receives the records as stored, so that a copy of
+// them is brought up to date without reading them again.
 class TDBDirectoryImportCmd : public TDBWriteCmd {
 public:
-    static bool Run(const std::vector<std::string>& lines, int parentId,
-                    fb::Transaction* transaction = nullptr, std::string* errorText = nullptr,
-                    int* recordCount = nullptr, const TDirectoryProgress& progress = {},
-                    std::vector<int>* madeIds = nullptr, std::stop_token stop = {},
-                    TImportPlacement placement = TImportPlacement::LastOfKind);
+    static TDBResult Run(const std::vector<std::string>& lines, int parentId,
+                         fb::Transaction* transaction = nullptr, std::string* errorText = nullptr,
+                         int* recordCount = nullptr, const TDirectoryProgress& progress = {},
+                         std::vector<int>* madeIds = nullptr, std::stop_token stop = {},
+                         TImportPlacement placement = TImportPlacement::LastOfKind,
+                         TDirectorySearchChange* written = nullptr);
 
 protected:
     using TDBWriteCmd::TDBWriteCmd;
     bool Execute() override;
     const std::vector<std::string>* FLines = nullptr;
+    // The records as stored, for whoever keeps a copy of them; none wanted: null.
+    TDirectorySearchChange* FWritten = nullptr;
     int FParentId = 0;
     TImportPlacement FPlacement = TImportPlacement::LastOfKind;
     TDirectoryProgress FProgress;

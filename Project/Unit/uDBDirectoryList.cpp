@@ -7,11 +7,13 @@
 #include <climits>
 #include <unordered_map>
 
-bool TDBDirectoryListImportCmd::Run(const TKvList& list, int parentId, int afterId,
-                                    fb::Transaction* transaction, std::string* errorText,
-                                    std::vector<std::string>* lines, int* recordCount,
-                                    std::vector<int>* madeIds) {
+TDBResult TDBDirectoryListImportCmd::Run(const TKvList& list, int parentId, int afterId,
+                                         fb::Transaction* transaction, std::string* errorText,
+                                         std::vector<std::string>* lines, int* recordCount,
+                                         std::vector<int>* madeIds, std::stop_token stop,
+                                         TDirectorySearchChange* written) {
     TDBDirectoryListImportCmd cmd(transaction);
+    cmd.FStop = std::move(stop);
     cmd.FList = &list;
     cmd.FParentId = parentId;
     cmd.FAfterId = afterId;
@@ -20,19 +22,21 @@ bool TDBDirectoryListImportCmd::Run(const TKvList& list, int parentId, int after
     if (lines) *lines = result ? std::move(cmd.FLines) : std::vector<std::string>();
     if (recordCount) *recordCount = result ? cmd.FRecordCount : 0;
     if (madeIds) *madeIds = result ? std::move(cmd.FMadeIds) : std::vector<int>();
-    return result;
+    if (written) *written = result ? std::move(cmd.FWritten) : TDirectorySearchChange();
+    return cmd.Result(result);
 }
 
 bool TDBDirectoryListImportCmd::Execute() {
     return Guard([&] {
         std::string importError;
-        if (!TDBDirectoryImportCmd::Run(KvListExchangeLines(*FList), FParentId, FTransaction,
-                                        &importError, &FRecordCount, {}, &FMadeIds, {},
-                                        TImportPlacement::AsWritten)) {
+        if (TDBResult imported = TDBDirectoryImportCmd::Run(
+                KvListExchangeLines(*FList), FParentId, FTransaction, &importError, &FRecordCount,
+                {}, &FMadeIds, FStop, TImportPlacement::AsWritten, &FWritten);
+            !imported) {
             // The import numbers the lines of its own text, not those of the list.
             FErrorText = std::string("Не удалось сохранить список в базе данных.");
-            if (LastCommandError().empty()) SetLastCommandError(importError);
-            return Fail();
+            if (imported.Failure.Text.empty()) imported.Failure = Refusal(importError);
+            return Fail(imported.Failure);
         }
         TKvList placed = *FList;
         Place(placed);

@@ -2,8 +2,10 @@
 // Storing a list read from a document (uKvList.h) as new records of a folder, placed where the
 // user stands.
 #include "uDB.h"
+#include "uDirectorySearch.h"
 #include "uKvList.h"
 
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -16,16 +18,18 @@
 // them first of their kind; DirectoryPlaceLast, or an Id no longer in the folder, last. The
 // folder's records are renumbered in steps of 100 around them.
 // All or nothing, in one transaction (with a caller's transaction ending it is the caller's
-// part). On false, ErrorText (for the user) tells why and LastCommandError() the
-// engine's reason. `Lines` receives the exchange text that was stored (an undo step's redo
+// part). On failure, ErrorText (Windows-1251, for the user) tells why and the failure holds the
+// engine's reason. A `stop` requested before it ends takes it back whole; `written` receives the
+// records as stored. `Lines` receives the exchange text that was stored (an undo step's redo
 // stores it again in the same place), RecordCount the number of records made, MadeIds their Ids
 // (the undo takes back exactly those).
 class TDBDirectoryListImportCmd : public TDBWriteCmd {
 public:
-    static bool Run(const TKvList& list, int parentId, int afterId,
-                    fb::Transaction* transaction = nullptr, std::string* errorText = nullptr,
-                    std::vector<std::string>* lines = nullptr, int* recordCount = nullptr,
-                    std::vector<int>* madeIds = nullptr);
+    static TDBResult Run(const TKvList& list, int parentId, int afterId,
+                         fb::Transaction* transaction = nullptr, std::string* errorText = nullptr,
+                         std::vector<std::string>* lines = nullptr, int* recordCount = nullptr,
+                         std::vector<int>* madeIds = nullptr, std::stop_token stop = {},
+                         TDirectorySearchChange* written = nullptr);
 
 protected:
     using TDBWriteCmd::TDBWriteCmd;
@@ -37,6 +41,8 @@ protected:
     std::string FErrorText;
     int FRecordCount = 0;
     std::vector<int> FMadeIds;
+    std::stop_token FStop;
+    TDirectorySearchChange FWritten;
 
 private:
     // Puts the new top records where they belong among the folder's records and renumbers the

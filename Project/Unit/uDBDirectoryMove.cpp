@@ -29,15 +29,15 @@ std::string FolderHoldsRecordsMessage(int count) {
 
 // ---- Move ----
 
-bool TDBDirectoryMoveCmd::Run(int id, int parentId, int afterId, fb::Transaction* transaction,
-                              TDirectoryMoveUndo* undo) {
+TDBResult TDBDirectoryMoveCmd::Run(int id, int parentId, int afterId, fb::Transaction* transaction,
+                                   TDirectoryMoveUndo* undo) {
     TDBDirectoryMoveCmd cmd(transaction);
     cmd.FId = id;
     cmd.FParentId = parentId;
     cmd.FAfterId = afterId;
     const bool result = cmd.Execute();
     if (undo && result) *undo = cmd.FUndo;
-    return result;
+    return cmd.Result(result);
 }
 
 bool TDBDirectoryMoveCmd::Execute() {
@@ -91,14 +91,14 @@ bool TDBDirectoryMoveCmd::Execute() {
 
 // ---- Undo of an edit ----
 
-bool TDBDirectoryCheckedUpdateCmd::Run(const TDirectory& expected, const TDirectory& wanted,
-                                       fb::Transaction* transaction, bool* holdsRecords) {
+TDBResult TDBDirectoryCheckedUpdateCmd::Run(const TDirectory& expected, const TDirectory& wanted,
+                                            fb::Transaction* transaction, bool* holdsRecords) {
     TDBDirectoryCheckedUpdateCmd cmd(transaction);
     cmd.FExpected = &expected;
     cmd.FWanted = &wanted;
     const bool written = cmd.Execute();
     if (holdsRecords) *holdsRecords = cmd.FHoldsRecords;
-    return written;
+    return cmd.Result(written);
 }
 
 bool TDBDirectoryCheckedUpdateCmd::Execute() {
@@ -139,18 +139,16 @@ bool TDBDirectoryCheckedUpdateCmd::Execute() {
                                    error.Has(isc_update_conflict)))
                 throw;
             FHoldsRecords = true;
-            SetLastCommandError(
-                std::string("Другой пользователь сейчас изменяет эту папку или добавляет в "
-                            "нее записи: папку с записями нельзя сделать записью."));
-            return Fail();
+            return Fail(
+                Refusal(std::string("Другой пользователь сейчас изменяет эту папку или добавляет в "
+                                    "нее записи: папку с записями нельзя сделать записью.")));
         }
         if (!Field("IDD").IsNull()) return Commit();
         if (becomesEntry) {
             int held = 0;
             if (TDBDirectoryHeldCountCmd::Run(FWanted->Id, held, FTransaction) && held > 0) {
                 FHoldsRecords = true;
-                SetLastCommandError(FolderHoldsRecordsMessage(held));
-                return Fail();
+                return Fail(Refusal(FolderHoldsRecordsMessage(held)));
             }
         }
         return Refuse("Запись с тех пор изменена или удалена: отменить действие нельзя.");
@@ -159,12 +157,12 @@ bool TDBDirectoryCheckedUpdateCmd::Execute() {
 
 // ---- What a folder holds ----
 
-bool TDBDirectoryHeldCountCmd::Run(int id, int& count, fb::Transaction* transaction) {
+TDBResult TDBDirectoryHeldCountCmd::Run(int id, int& count, fb::Transaction* transaction) {
     TDBDirectoryHeldCountCmd cmd(transaction);
     cmd.FId = id;
     const bool read = cmd.Execute();
     if (read) count = cmd.FCount;
-    return read;
+    return cmd.Result(read);
 }
 
 bool TDBDirectoryHeldCountCmd::Execute() {
@@ -181,13 +179,14 @@ bool TDBDirectoryHeldCountCmd::Execute() {
 
 // ---- The place of a record just made ----
 
-bool TDBDirectoryPlaceCmd::Run(int id, int afterId, int& position, fb::Transaction* transaction) {
+TDBResult TDBDirectoryPlaceCmd::Run(int id, int afterId, int& position,
+                                    fb::Transaction* transaction) {
     TDBDirectoryPlaceCmd cmd(transaction);
     cmd.FId = id;
     cmd.FAfterId = afterId;
     const bool placed = cmd.Execute();
     if (placed) position = cmd.FPosition;
-    return placed;
+    return cmd.Result(placed);
 }
 
 bool TDBDirectoryPlaceCmd::Execute() {

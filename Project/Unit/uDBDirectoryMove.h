@@ -6,7 +6,7 @@
 // Undo: a move is taken back by the move TDBDirectoryMoveCmd hands back; an edit by
 // TDBDirectoryCheckedUpdateCmd (with the edited record as expected). Each refuses, changing
 // nothing, when the database no longer allows it. With no transaction a command works in one of its
-// own; on false, LastCommandFailure() holds the reason.
+// own; a failure carries its reason.
 #include "uDB.h"
 #include "uDBDirectoryTree.h"
 #include "uDirectory.h"
@@ -29,8 +29,8 @@ struct TDirectoryMoveUndo {
 // the bin. `undo` (optional) receives the arguments of the move that takes this one back.
 class TDBDirectoryMoveCmd : public TDBWriteCmd {
 public:
-    static bool Run(int id, int parentId, int afterId, fb::Transaction* transaction = nullptr,
-                    TDirectoryMoveUndo* undo = nullptr);
+    static TDBResult Run(int id, int parentId, int afterId, fb::Transaction* transaction = nullptr,
+                         TDirectoryMoveUndo* undo = nullptr);
 
 protected:
     using TDBWriteCmd::TDBWriteCmd;
@@ -50,8 +50,8 @@ protected:
 // and this write: refused then, with `holdsRecords` (optional) set.
 class TDBDirectoryCheckedUpdateCmd : public TDBWriteCmd {
 public:
-    static bool Run(const TDirectory& expected, const TDirectory& wanted,
-                    fb::Transaction* transaction = nullptr, bool* holdsRecords = nullptr);
+    static TDBResult Run(const TDirectory& expected, const TDirectory& wanted,
+                         fb::Transaction* transaction = nullptr, bool* holdsRecords = nullptr);
 
 protected:
     using TDBWriteCmd::TDBWriteCmd;
@@ -65,7 +65,7 @@ protected:
 // it (a restore puts them back into it). An entry holding any would hide them from every window.
 class TDBDirectoryHeldCountCmd : public TDBReadCmd {
 public:
-    static bool Run(int id, int& count, fb::Transaction* transaction = nullptr);
+    static TDBResult Run(int id, int& count, fb::Transaction* transaction = nullptr);
 
 protected:
     using TDBReadCmd::TDBReadCmd;
@@ -85,7 +85,8 @@ std::string FolderHoldsRecordsMessage(int count);
 // not exist or an AfterId that is not in its folder. `position` receives the position it got.
 class TDBDirectoryPlaceCmd : public TDBWriteCmd {
 public:
-    static bool Run(int id, int afterId, int& position, fb::Transaction* transaction = nullptr);
+    static TDBResult Run(int id, int afterId, int& position,
+                         fb::Transaction* transaction = nullptr);
 
 protected:
     using TDBWriteCmd::TDBWriteCmd;

@@ -25,14 +25,14 @@ void ReadRow(const fb::Query& query, TDirectory& record) {
 
 } // namespace
 
-bool TDBDirectorySearchLoadCmd::Run(TDirectorySearch& index, fb::Transaction* transaction,
-                                    std::stop_token stop) {
+TDBResult TDBDirectorySearchLoadCmd::Run(TDirectorySearch& index, fb::Transaction* transaction,
+                                         std::stop_token stop) {
     TDBDirectorySearchLoadCmd cmd(transaction);
     cmd.FIndex = &index;
     cmd.FStop = std::move(stop);
     const bool ok = cmd.Execute();
     if (!ok) index.Clear();
-    return ok;
+    return cmd.Result(ok);
 }
 
 namespace {
@@ -63,8 +63,7 @@ bool TDBDirectorySearchLoadCmd::Execute() {
         int rows = 0;
         for (bool row = Exec(); row && !FQuery->Eof(); FQuery->Next()) {
             if (++rows % RowsPerStopCheck == 0 && FStop.stop_requested()) {
-                SetLastCommandError("stopped");
-                return Fail();
+                return Fail(Refusal("stopped"));
             }
             ReadRow(*FQuery, record);
             FIndex->Update(record);
@@ -75,12 +74,13 @@ bool TDBDirectorySearchLoadCmd::Execute() {
     });
 }
 
-bool TDBDirectorySearchReadCmd::Run(const std::vector<int>& ids, TDirectorySearchChange& change,
-                                    fb::Transaction* transaction) {
+TDBResult TDBDirectorySearchReadCmd::Run(const std::vector<int>& ids,
+                                         TDirectorySearchChange& change,
+                                         fb::Transaction* transaction) {
     TDBDirectorySearchReadCmd cmd(transaction);
     cmd.FIds = &ids;
     cmd.FChange = &change;
-    return cmd.Execute();
+    return cmd.Result(cmd.Execute());
 }
 
 bool TDBDirectorySearchReadCmd::Execute() {
@@ -114,8 +114,8 @@ bool TDBDirectorySearchReadCmd::Execute() {
     });
 }
 
-bool TDBDirectorySearchChangesCmd::Run(int64_t since, TDirectorySearchChange& change,
-                                       int64_t& newSince, int& count) {
+TDBResult TDBDirectorySearchChangesCmd::Run(int64_t since, TDirectorySearchChange& change,
+                                            int64_t& newSince, int& count) {
     TDBDirectorySearchChangesCmd cmd(nullptr);
     cmd.FSince = since;
     cmd.FChange = &change;
@@ -124,7 +124,7 @@ bool TDBDirectorySearchChangesCmd::Run(int64_t since, TDirectorySearchChange& ch
         newSince = cmd.FNewSince;
         count = cmd.FCount;
     }
-    return ok;
+    return cmd.Result(ok);
 }
 
 bool TDBDirectorySearchChangesCmd::Execute() {

@@ -13,8 +13,8 @@
 // for a whole district's directory).
 class TDBDirectorySearchLoadCmd : public TDBReadCmd {
 public:
-    static bool Run(TDirectorySearch& index, fb::Transaction* transaction = nullptr,
-                    std::stop_token stop = {});
+    static TDBResult Run(TDirectorySearch& index, fb::Transaction* transaction = nullptr,
+                         std::stop_token stop = {});
 
 protected:
     using TDBReadCmd::TDBReadCmd;
@@ -27,8 +27,8 @@ protected:
 // Ids without a row as gone. A statement per thousand Ids.
 class TDBDirectorySearchReadCmd : public TDBReadCmd {
 public:
-    static bool Run(const std::vector<int>& ids, TDirectorySearchChange& change,
-                    fb::Transaction* transaction = nullptr);
+    static TDBResult Run(const std::vector<int>& ids, TDirectorySearchChange& change,
+                         fb::Transaction* transaction = nullptr);
 
 protected:
     using TDBReadCmd::TDBReadCmd;
@@ -44,7 +44,8 @@ protected:
 // does not tell its transactions.
 class TDBDirectorySearchChangesCmd : public TDBReadCmd {
 public:
-    static bool Run(int64_t since, TDirectorySearchChange& change, int64_t& newSince, int& count);
+    static TDBResult Run(int64_t since, TDirectorySearchChange& change, int64_t& newSince,
+                         int& count);
 
 protected:
     using TDBReadCmd::TDBReadCmd;

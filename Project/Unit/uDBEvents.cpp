@@ -2,15 +2,17 @@
 
 #include "uDB.h"
 
-bool HasDirectoryEvents(fb::Attachment& database) {
+bool HasDirectoryEvents(fb::Attachment& database, TCommandFailure* failure) {
     bool found = false;
-    InOwnTransaction(&database, ReadTransactionParams(), [&](fb::Transaction& transaction) {
-        fb::Query query(&database, &transaction);
-        query.SetSQL("SELECT 1 FROM rdb$triggers WHERE rdb$trigger_name = :name");
-        query.Param("name").AsString(DirectoryChangeTrigger);
-        query.Open();
-        found = !query.Eof();
-        query.Close();
-    });
+    const TDBResult read =
+        InOwnTransaction(&database, ReadTransactionParams(), [&](fb::Transaction& transaction) {
+            fb::Query query(&database, &transaction);
+            query.SetSQL("SELECT 1 FROM rdb$triggers WHERE rdb$trigger_name = :name");
+            query.Param("name").AsString(DirectoryChangeTrigger);
+            query.Open();
+            found = !query.Eof();
+            query.Close();
+        });
+    if (failure) *failure = read.Failure;
     return found;
 }

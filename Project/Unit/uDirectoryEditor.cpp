@@ -1,5 +1,6 @@
 #include "uDirectoryEditor.h"
 
+#include "codec/Codec.h"
 #include "uDBDirectoryBin.h"
 #include "uDBDirectoryExchange.h"
 #include "uDBDirectoryList.h"
@@ -14,6 +15,20 @@ bool SameContent(const TDirectory& a, const TDirectory& b) {
            a.Flags == b.Flags;
 }
 
+// A record that went into another folder with its subtree, its texts unchanged.
+TDirectoryChange MovedTo(int id, int parentId, std::vector<int> folders) {
+    TDirectoryChange change({id}, std::move(folders), TDirectorySearchChange());
+    change.Moved = {{id, parentId}};
+    return change;
+}
+
+TDirectoryChange Stepped(TUndoPlace place, bool redo) {
+    TDirectoryChange change(std::move(place.Ids), {}, std::move(place.Written),
+                            redo ? TChangeSource::Redo : TChangeSource::Undo);
+    change.Moved = std::move(place.Moved);
+    return change;
+}
+
 } // namespace
 
 TDirectoryEditor::TDirectoryEditor() : FUndo(std::make_unique<TDirectoryUndoStack>()) {}
@@ -25,23 +40,34 @@ void TDirectoryEditor::DatabaseChanged() {
     ClearCut();
 }
 
-TEditOutcome TDirectoryEditor::Finish(bool done, int folderId, int focusId,
-                                      const std::vector<int>& ids) {
-    TEditOutcome outcome;
-    outcome.Done = done;
-    if (!done) outcome.Failure = LastCommandFailure();
+void TDirectoryEditor::Finish(TChangeOutcome& outcome, const TDBResult& result, int folderId,
+                              int focusId, TDirectoryChange change) {
+    outcome.Done = result.Done;
+    outcome.Failure = result.Failure;
     outcome.FolderId = folderId;
     outcome.FocusId = focusId;
-    if (OnChanged) OnChanged(ids);
-    return outcome;
+    if (change.Folders.empty() && !change.Everything) change.Folders = {folderId};
+    // What failed changed nothing.
+    if (!result.Done) {
+        change.Written = TDirectorySearchChange();
+        change.Moved.clear();
+    }
+    if (OnChanged) OnChanged(change);
+}
+
+TDBResult TDirectoryEditor::Long(const char* doing, const TLongWork& work, bool& stopped) {
+    stopped = false;
+    if (RunLong) return RunLong(doing, work, stopped);
+    return work({}, {});
 }
 
 std::unique_ptr<TDirectory> TDirectoryEditor::NewRecord(int folderId, bool isFolder,
                                                         TCommandFailure& failure) {
-    const int id = NewDirectoryId();
-    // No record is ever stored under the failed draw's -1.
-    if (id <= 0) {
-        failure = LastCommandFailure();
+    int id = -1;
+    const TDBResult drawn = NewDirectoryId(id);
+    // No record is ever stored under a failed draw.
+    if (!drawn || id <= 0) {
+        failure = drawn.Failure;
         return nullptr;
     }
     auto created = std::make_unique<TDirectory>();
@@ -51,41 +77,46 @@ std::unique_ptr<TDirectory> TDirectoryEditor::NewRecord(int folderId, bool isFol
     return created;
 }
 
-TEditOutcome TDirectoryEditor::Create(const TDirectory& record, int afterId) {
+TChangeOutcome TDirectoryEditor::Create(const TDirectory& record, int afterId) {
+    TChangeOutcome outcome;
     TDirectory stored;
     // The record and its place are written together: none is left where it happened to be
     // stored. Another user's change of the folder is waited for, and the work done again when
     // it got in between.
-    const bool done = InWaitingTransaction([&](fb::Transaction& transaction) {
+    const TDBResult done = InWaitingTransaction([&](fb::Transaction& transaction) {
         stored = record;
-        if (!TDBDirectoryInsertCmd::Run(stored, &transaction)) return false;
-        if (TDBDirectoryPlaceCmd::Run(stored.Id, afterId, stored.OrderPosition, &transaction))
-            return true;
+        if (TDBResult inserted = TDBDirectoryInsertCmd::Run(stored, &transaction); !inserted)
+            return inserted;
+        TDBResult placed =
+            TDBDirectoryPlaceCmd::Run(stored.Id, afterId, stored.OrderPosition, &transaction);
         // The record it was to follow went meanwhile: it goes last rather than not at all.
-        return LastCommandFailure().Kind == TFailureKind::Refused &&
-               TDBDirectoryPlaceCmd::Run(stored.Id, DirectoryPlaceLast, stored.OrderPosition,
-                                         &transaction);
+        if (!placed && placed.Failure.Kind == TFailureKind::Refused)
+            placed = TDBDirectoryPlaceCmd::Run(stored.Id, DirectoryPlaceLast, stored.OrderPosition,
+                                               &transaction);
+        return placed;
     });
-    TEditOutcome outcome = Finish(done, record.ParentId, record.Id, {record.Id});
+    Finish(outcome, done, record.ParentId, record.Id,
+           TDirectoryChange({record.Id}, {}, TDirectorySearchChange{{stored}, {}}));
     // Made again, it takes the place it has now.
     if (done) FUndo->Push(MakeCreateStep(stored));
     return outcome;
 }
 
-TEditOutcome TDirectoryEditor::Edit(const TDirectory& opened, const TDirectory& edited,
+TSaveOutcome TDirectoryEditor::Edit(const TDirectory& opened, const TDirectory& edited,
                                     const TConflictQuestion& ask) {
-    TEditOutcome outcome;
+    TSaveOutcome outcome;
     outcome.FolderId = opened.ParentId;
     outcome.FocusId = opened.Id;
     TDirectory written;
     outcome.Save = SaveEdited(opened, edited, ask, outcome.Failure, written);
     outcome.Done = outcome.Save == TSaveResult::Saved;
+    TDirectoryChange change({opened.Id}, {opened.ParentId});
     if (outcome.Done) {
         outcome.Written = written;
-        if (OnWritten) OnWritten(written);
-    } else if (OnChanged) {
-        OnChanged({opened.Id});
+        change.Folders = {written.ParentId};
+        change.Written = TDirectorySearchChange{{written}, {}};
     }
+    if (OnChanged) OnChanged(change);
     return outcome;
 }
 
@@ -94,40 +125,44 @@ TSaveResult TDirectoryEditor::SaveEdited(const TDirectory& opened, const TDirect
                                          TDirectory& written) {
     // Mostly the row still holds what the dialog showed: compared and written in one go.
     bool holdsRecords = false;
-    if (TDBDirectoryCheckedUpdateCmd::Run(opened, edited, nullptr, &holdsRecords)) {
+    const TDBResult first =
+        TDBDirectoryCheckedUpdateCmd::Run(opened, edited, nullptr, &holdsRecords);
+    if (first) {
         written = edited;
         written.ParentId = opened.ParentId;
         FUndo->Push(MakeEditStep(opened, written));
         return TSaveResult::Saved;
     }
     if (holdsRecords) {
-        failure = LastCommandFailure();
+        failure = first.Failure;
         return TSaveResult::HoldsRecords;
     }
-    if (LastCommandFailure().Kind != TFailureKind::Refused) {
-        failure = LastCommandFailure();
+    if (first.Failure.Kind != TFailureKind::Refused) {
+        failure = first.Failure;
         return TSaveResult::Failed;
     }
     // Someone else changed, moved or deleted it meanwhile: what is stored now decides.
     TDirectory stored;
     stored.Id = edited.Id;
     bool found = false;
-    if (!TDBDirectoryReadCmd::Run(stored, found)) {
-        failure = LastCommandFailure();
+    if (const TDBResult read = TDBDirectoryReadCmd::Run(stored, found); !read) {
+        failure = read.Failure;
         return TSaveResult::Failed;
     }
     if (!found || stored.ParentId == DirectoryBinId) return TSaveResult::Gone;
     if (!SameContent(stored, opened) && !SameContent(stored, edited) && !ask(stored))
         return TSaveResult::KeptTheirs;
     // Only while the row still holds what was compared: a change in between is not overwritten.
-    if (TDBDirectoryCheckedUpdateCmd::Run(stored, edited, nullptr, &holdsRecords)) {
+    const TDBResult second =
+        TDBDirectoryCheckedUpdateCmd::Run(stored, edited, nullptr, &holdsRecords);
+    if (second) {
         // Undone, the row gets back what this write replaced, wherever it is by then.
         written = edited;
         written.ParentId = stored.ParentId;
         FUndo->Push(MakeEditStep(stored, written));
         return TSaveResult::Saved;
     }
-    failure = LastCommandFailure();
+    failure = second.Failure;
     if (holdsRecords) return TSaveResult::HoldsRecords;
     TDirectory now;
     now.Id = edited.Id;
@@ -138,10 +173,12 @@ TSaveResult TDirectoryEditor::SaveEdited(const TDirectory& opened, const TDirect
     return changedAgain ? TSaveResult::ChangedAgain : TSaveResult::Failed;
 }
 
-TEditOutcome TDirectoryEditor::Delete(int id, const std::string& title, int folderId,
-                                      int neighbourId) {
-    const bool done = TDBDirectoryDeleteCmd::Run(id);
-    TEditOutcome outcome = Finish(done, folderId, done ? neighbourId : id, {id});
+TChangeOutcome TDirectoryEditor::Delete(int id, const std::string& title, int folderId,
+                                        int neighbourId) {
+    TChangeOutcome outcome;
+    const TDBResult done = TDBDirectoryDeleteCmd::Run(id);
+    Finish(outcome, done, folderId, done ? neighbourId : id,
+           MovedTo(id, DirectoryBinId, {folderId, DirectoryBinId}));
     if (done) {
         FUndo->Push(MakeDeleteStep(title, id, folderId));
         if (id == FCutId) ClearCut();
@@ -149,10 +186,17 @@ TEditOutcome TDirectoryEditor::Delete(int id, const std::string& title, int fold
     return outcome;
 }
 
-TEditOutcome TDirectoryEditor::Restore(int id, const std::string& title, int neighbourId) {
+TRestoreOutcome TDirectoryEditor::Restore(int id, const std::string& title, int neighbourId) {
+    TRestoreOutcome outcome;
     TDirectoryRestore restored;
-    const bool done = TDBDirectoryRestoreCmd::Run(id, restored);
-    TEditOutcome outcome = Finish(done, DirectoryBinId, done ? neighbourId : id, {id});
+    const TDBResult done = Long(
+        "Восстановление раздела...",
+        [&](std::stop_token stop, const TDirectoryProgress&) {
+            return TDBDirectoryRestoreCmd::Run(id, restored, nullptr, stop);
+        },
+        outcome.Stopped);
+    Finish(outcome, done, DirectoryBinId, done ? neighbourId : id,
+           MovedTo(id, restored.ParentId, {DirectoryBinId, restored.ParentId}));
     if (done) {
         FUndo->Push(MakeRestoreStep(title, id, restored.ParentId));
         outcome.FormerFolderLost = restored.FormerFolderLost;
@@ -160,31 +204,52 @@ TEditOutcome TDirectoryEditor::Restore(int id, const std::string& title, int nei
     return outcome;
 }
 
-TEditOutcome TDirectoryEditor::Purge(int id, int neighbourId) {
-    const bool done = TDBDirectoryPurgeCmd::Run(id);
-    return Finish(done, DirectoryBinId, done ? neighbourId : id, {id});
+TLongOutcome TDirectoryEditor::Purge(int id, int neighbourId) {
+    TLongOutcome outcome;
+    // A large section goes with it.
+    const TDBResult done = Long(
+        "Удаление записи...",
+        [id](std::stop_token stop, const TDirectoryProgress&) {
+            return TDBDirectoryPurgeCmd::Run(id, nullptr, stop);
+        },
+        outcome.Stopped);
+    // Its subtree, in the bin, is found by no search either way.
+    Finish(outcome, done, DirectoryBinId, done ? neighbourId : id,
+           TDirectoryChange({id}, {DirectoryBinId}, TDirectorySearchChange{{}, {id}}));
+    return outcome;
 }
 
-TEditOutcome TDirectoryEditor::EmptyBin(int shownFolderId, int neighbourId) {
-    const bool done = TDBDirectoryBinEmptyCmd::Run();
+TLongOutcome TDirectoryEditor::EmptyBin(int shownFolderId, int neighbourId) {
+    TLongOutcome outcome;
+    std::vector<int> gone;
+    const TDBResult done = Long(
+        "Очистка корзины...",
+        [&](std::stop_token stop, const TDirectoryProgress&) {
+            return TDBDirectoryBinEmptyCmd::Run(nullptr, &gone, stop);
+        },
+        outcome.Stopped);
     // The bin itself is gone from sight once empty.
     const bool inBin = shownFolderId == DirectoryBinId;
-    // Which records went with the bin is not known here: anything may have changed.
-    return Finish(done, inBin ? 0 : shownFolderId, inBin ? 0 : neighbourId, {});
+    TDirectoryChange change(gone, {DirectoryBinId, 0});
+    if (done) change.Written = TDirectorySearchChange{{}, std::move(gone)};
+    Finish(outcome, done, inBin ? 0 : shownFolderId, inBin ? 0 : neighbourId, std::move(change));
+    return outcome;
 }
 
-TEditOutcome TDirectoryEditor::Move(int id, int parentId, int afterId, const std::string& title,
-                                    int shownFolderId, int focusId) {
+TChangeOutcome TDirectoryEditor::Move(int id, int parentId, int afterId, const std::string& title,
+                                      int shownFolderId, int focusId) {
+    TChangeOutcome outcome;
     TDirectoryMoveUndo undo;
-    const bool done = TDBDirectoryMoveCmd::Run(id, parentId, afterId, nullptr, &undo);
-    TEditOutcome outcome = Finish(done, shownFolderId, focusId, {id});
+    const TDBResult done = TDBDirectoryMoveCmd::Run(id, parentId, afterId, nullptr, &undo);
+    Finish(outcome, done, shownFolderId, focusId,
+           MovedTo(id, parentId, {shownFolderId, parentId, undo.ParentId}));
     if (done) FUndo->Push(MakeMoveStep(title, {id, parentId, afterId}, undo));
     return outcome;
 }
 
-TEditOutcome TDirectoryEditor::Reorder(TDirectoryFolder& folder, int index, int direction) {
+TChangeOutcome TDirectoryEditor::Reorder(TDirectoryFolder& folder, int index, int direction) {
     TDirectoryList& items = folder.Items();
-    TEditOutcome outcome;
+    TChangeOutcome outcome;
     outcome.FolderId = folder.FolderId();
     const int target = index + direction;
     if (index < 0 || index >= items.Count() || target < 0 || target >= items.Count() ||
@@ -214,62 +279,84 @@ TEditOutcome TDirectoryEditor::Reorder(TDirectoryFolder& folder, int index, int 
 TImportResult TDirectoryEditor::StoreImport(const std::vector<std::string>& lines, int folderId,
                                             const TProgress& progress, std::stop_token stop) {
     TImportResult stored;
-    stored.Done = TDBDirectoryImportCmd::Run(lines, folderId, nullptr, &stored.Error, &stored.Count,
-                                             progress, &stored.Made, stop);
-    if (!stored.Done) {
-        stored.Failure = LastCommandFailure();
-        stored.Stopped = stop.stop_requested();
-    }
+    stored.Stored =
+        TDBDirectoryImportCmd::Run(lines, folderId, nullptr, &stored.Error, &stored.Count, progress,
+                                   &stored.Made, stop, stored.Placement, &stored.Written);
+    stored.Stopped = !stored.Stored && stop.stop_requested();
     return stored;
 }
 
-TEditOutcome TDirectoryEditor::FinishImport(TImportResult stored, std::vector<std::string> lines,
-                                            int folderId) {
+TImportOutcome TDirectoryEditor::FinishImport(TImportResult stored, std::vector<std::string> lines,
+                                              int folderId) {
+    TImportOutcome outcome;
     if (stored.Stopped) {
-        TEditOutcome outcome;
         outcome.Stopped = true;
         outcome.FolderId = folderId;
         return outcome;
     }
     const std::vector<int>& made = stored.Made;
-    TEditOutcome outcome = Finish(stored.Done, folderId, made.empty() ? 0 : made.front(), made);
-    outcome.Failure = stored.Failure;
+    TDirectoryChange change(made);
+    if (stored.Stored) change.Written = std::move(stored.Written);
+    Finish(outcome, stored.Stored, folderId, made.empty() ? 0 : made.front(), std::move(change));
     outcome.RecordCount = stored.Count;
     outcome.ImportError = stored.Error;
     // The import's own reason is said once: the engine's is kept where it says more.
     if (outcome.Failure.Text == stored.Error) outcome.Failure.Text.clear();
     // What the import drew its Ids for is exactly what an undo takes back.
-    if (stored.Done)
+    if (stored.Stored)
         FUndo->Push(
             MakeImportStep(std::move(lines), folderId, std::move(stored.Made), stored.Placement));
     return outcome;
 }
 
-TEditOutcome TDirectoryEditor::ImportList(const TKvList& list, int folderId, int afterId) {
+TImportOutcome TDirectoryEditor::ImportList(const TKvList& list, int folderId, int afterId) {
     TImportResult stored;
     std::vector<std::string> lines;
     // The lines carry the places the list's records got.
     stored.Placement = TImportPlacement::AsWritten;
-    stored.Done = TDBDirectoryListImportCmd::Run(list, folderId, afterId, nullptr, &stored.Error,
-                                                 &lines, &stored.Count, &stored.Made);
-    if (!stored.Done) stored.Failure = LastCommandFailure();
+    stored.Stored = Long(
+        "Вставка списка...",
+        [&](std::stop_token stop, const TDirectoryProgress&) {
+            return TDBDirectoryListImportCmd::Run(list, folderId, afterId, nullptr, &stored.Error,
+                                                  &lines, &stored.Count, &stored.Made, stop,
+                                                  &stored.Written);
+        },
+        stored.Stopped);
     return FinishImport(std::move(stored), std::move(lines), folderId);
 }
 
-TEditOutcome TDirectoryEditor::UndoStep(bool redo) {
+TLongOutcome TDirectoryEditor::UndoStep(bool redo) {
+    TLongOutcome outcome;
+    TUndoStep* const step = FUndo->Next(redo);
+    if (!step) {
+        outcome.Failure = Refusal(std::string("Нечего отменять или повторять."));
+        return outcome;
+    }
+    outcome.Description = step->Description();
     TUndoPlace place;
-    std::string description;
-    const bool done = redo ? FUndo->Redo(place, description) : FUndo->Undo(place, description);
-    TEditOutcome outcome = Finish(done, place.FolderId, place.FocusId, place.Ids);
-    outcome.Description = description;
+    const auto run = [&](std::stop_token stop, const TDirectoryProgress& progress) {
+        place.Stop = std::move(stop);
+        place.Progress = progress;
+        return redo ? step->Redo(place) : step->Undo(place);
+    };
+    // Only a step that takes as long as the directory is large goes beside the window.
+    const TDBResult done =
+        step->Long() ? Long(redo ? "Повтор импорта..." : "Отмена импорта...", run, outcome.Stopped)
+                     : run({}, {});
+    if (outcome.Stopped) {
+        outcome.FolderId = place.FolderId;
+        return outcome;
+    }
+    if (done) FUndo->Taken(redo);
+    Finish(outcome, done, place.FolderId, place.FocusId, Stepped(std::move(place), redo));
     return outcome;
 }
 
-TEditOutcome TDirectoryEditor::Undo() {
+TLongOutcome TDirectoryEditor::Undo() {
     return UndoStep(false);
 }
 
-TEditOutcome TDirectoryEditor::Redo() {
+TLongOutcome TDirectoryEditor::Redo() {
     return UndoStep(true);
 }
 
@@ -295,9 +382,9 @@ void TDirectoryEditor::ClearCut() {
     FCutTitle.clear();
 }
 
-TEditOutcome TDirectoryEditor::Paste(int folderId, int afterId, int focusOnFailure) {
+TChangeOutcome TDirectoryEditor::Paste(int folderId, int afterId, int focusOnFailure) {
     const int id = FCutId;
-    TEditOutcome outcome = Move(id, folderId, afterId, FCutTitle, folderId, id);
+    TChangeOutcome outcome = Move(id, folderId, afterId, FCutTitle, folderId, id);
     if (outcome.Done)
         ClearCut();
     else

@@ -4,8 +4,10 @@
 // and which folder and record to show afterwards. The undo steps and the record marked to be
 // moved belong to one database and end when it changes.
 #include "uDB.h"
+#include "uDBDirectory.h"
 #include "uDBDirectoryExchange.h"
 #include "uDirectory.h"
+#include "uDirectoryChange.h"
 #include "uDirectoryUndo.h"
 
 #include <functional>
@@ -33,40 +35,60 @@ enum class TSaveResult {
     HoldsRecords,
 };
 
-struct TEditOutcome {
+// What every change gives back: whether it was done, why not, and where the window shows it.
+struct TChangeOutcome {
     bool Done = false;
     // Why it was not done: a refusal (the directory no longer allows it) or the storage's error.
     TCommandFailure Failure;
-    // Where the window shows the outcome: the folder to load and the record to focus there (0:
-    // none in particular).
+    // The folder to load and the record to focus there (0: none in particular).
     int FolderId = 0;
     int FocusId = 0;
-    // What an undo or a redo took back or made again.
-    std::string Description;
+};
+
+// A saved edit.
+struct TSaveOutcome : TChangeOutcome {
     TSaveResult Save = TSaveResult::Saved;
-    // A restore whose former folder is gone put the record at the top level.
-    bool FormerFolderLost = false;
-    // An import: the records stored, and why the text was refused; Failure then
-    // holds the engine's reason only where it says more.
-    int RecordCount = 0;
-    std::string ImportError;
-    // A saved edit: the record as it is stored now.
+    // The record as it is stored now.
     std::optional<TDirectory> Written;
-    // An import stopped at the user's request: nothing of it was stored.
+};
+
+// A record taken back from the bin.
+struct TRestoreOutcome : TChangeOutcome {
+    // Its former folder is gone: it went to the top level.
+    bool FormerFolderLost = false;
+    // Stopped at the user's request: nothing changed.
+    bool Stopped = false;
+};
+
+// An import of an exchange text or of a list.
+struct TImportOutcome : TChangeOutcome {
+    int RecordCount = 0;
+    // Why the text was refused (Windows-1251); Failure then holds the engine's reason only where
+    // it says more.
+    std::string ImportError;
+    // Stopped at the user's request: nothing of it was stored.
+    bool Stopped = false;
+};
+
+// A change that runs beside the window (emptying the bin), or an undo or a redo.
+struct TLongOutcome : TChangeOutcome {
+    // What an undo or a redo took back or made again (Windows-1251).
+    std::string Description;
+    // Stopped at the user's request: nothing changed.
     bool Stopped = false;
 };
 
 // What the storage part of an import gave, on whichever thread it ran.
 struct TImportResult {
-    bool Done = false;
+    TDBResult Stored;
     // Its stop was requested before it ended: nothing of it stays.
     bool Stopped = false;
-    TCommandFailure Failure;
-    // Why the text was refused.
+    // Why the text was refused (Windows-1251).
     std::string Error;
     int Count = 0;
-    // The Ids it drew, in the order of their lines.
+    // The Ids it drew, in the order of their lines, and the records as stored.
     std::vector<int> Made;
+    TDirectorySearchChange Written;
     // How the same text is placed when it is stored again (a redo).
     TImportPlacement Placement = TImportPlacement::LastOfKind;
 };
@@ -78,11 +100,15 @@ public:
     TDirectoryEditor(const TDirectoryEditor&) = delete;
     TDirectoryEditor& operator=(const TDirectoryEditor&) = delete;
 
-    // Told after every write, done or not: the directory may have changed, in the rows of `ids`
-    // (whose subtrees follow them); empty: anywhere.
-    std::function<void(const std::vector<int>& ids)> OnChanged;
-    // Told instead, after an edit saved: the record as written, which needs no reading again.
-    std::function<void(const TDirectory& record)> OnWritten;
+    // Told after every write, done or not: what may have changed.
+    std::function<void(const TDirectoryChange& change)> OnChanged;
+    // Storage work that takes as long as the directory is large; it may stop early when `stop`
+    // is requested, taking back everything it did.
+    using TLongWork = std::function<TDBResult(std::stop_token stop, const TDirectoryProgress&)>;
+    // Runs such work, `doing` naming it (UTF-8), and returns once it has ended: beside the window,
+    // over a connection of its own, while nothing else changes the directory. `stopped` is set
+    // when it ended because its stop was requested. Unset: the work runs here.
+    std::function<TDBResult(const char* doing, const TLongWork& work, bool& stopped)> RunLong;
     // Asked when someone else changed a record the user edited: true to write the user's version
     // over `theirs`.
     using TConflictQuestion = std::function<bool(const TDirectory& theirs)>;
@@ -96,26 +122,28 @@ public:
     std::unique_ptr<TDirectory> NewRecord(int folderId, bool isFolder, TCommandFailure& failure);
     // Stores a new record in its folder right after the record `afterId`, whatever its kind (or
     // first or last of all: DirectoryPlaceFirst, DirectoryPlaceLast).
-    TEditOutcome Create(const TDirectory& record, int afterId);
+    TChangeOutcome Create(const TDirectory& record, int afterId);
     // Writes the texts, kind and flags of `edited` over the stored row, which held `opened` when
     // the dialog opened; a move or a delete by someone else stays, and a change by someone else
     // is overwritten only when `ask` says so.
-    TEditOutcome Edit(const TDirectory& opened, const TDirectory& edited,
+    TSaveOutcome Edit(const TDirectory& opened, const TDirectory& edited,
                       const TConflictQuestion& ask);
     // Puts the record with its subtree into the bin; `neighbourId` takes the focus when it is
     // gone.
-    TEditOutcome Delete(int id, const std::string& title, int folderId, int neighbourId);
-    TEditOutcome Restore(int id, const std::string& title, int neighbourId);
-    // Deletes a record of the bin for good.
-    TEditOutcome Purge(int id, int neighbourId);
-    TEditOutcome EmptyBin(int shownFolderId, int neighbourId);
+    TChangeOutcome Delete(int id, const std::string& title, int folderId, int neighbourId);
+    // Runs long (a large section comes back).
+    TRestoreOutcome Restore(int id, const std::string& title, int neighbourId);
+    // Deletes a record of the bin for good. Runs long.
+    TLongOutcome Purge(int id, int neighbourId);
+    // Runs long.
+    TLongOutcome EmptyBin(int shownFolderId, int neighbourId);
     // Moves the record into `parentId` after `afterId`; `focusId` is focused in the shown folder
     // afterwards.
-    TEditOutcome Move(int id, int parentId, int afterId, const std::string& title,
-                      int shownFolderId, int focusId);
+    TChangeOutcome Move(int id, int parentId, int afterId, const std::string& title,
+                        int shownFolderId, int focusId);
     // Moves the shown folder's row `index` one place up (-1) or down (1) among its own kind; the
     // folder's rows follow at once. Not done, with no failure, where there is no place to go.
-    TEditOutcome Reorder(TDirectoryFolder& folder, int index, int direction);
+    TChangeOutcome Reorder(TDirectoryFolder& folder, int index, int direction);
     // An exchange text is imported into the folder in two parts. This is its storage part, for
     // any thread whose commands' database is the directory (a connection of its own beside the
     // window): it touches nothing of the editor. A `stop` requested before it ends takes it back
@@ -123,12 +151,15 @@ public:
     static TImportResult StoreImport(const std::vector<std::string>& lines, int folderId,
                                      const TProgress& progress = {}, std::stop_token stop = {});
     // The rest, on the editor's thread: the outcome, the undo step over exactly the Ids drawn,
-    // and the news of the change. A stopped import changed nothing and leaves neither.
-    TEditOutcome FinishImport(TImportResult stored, std::vector<std::string> lines, int folderId);
+    // and the news of the change with the records as stored. A stopped import changed nothing
+    // and leaves neither.
+    TImportOutcome FinishImport(TImportResult stored, std::vector<std::string> lines, int folderId);
     // Stores a list read from a document as new records of the folder, right after `afterId`.
-    TEditOutcome ImportList(const TKvList& list, int folderId, int afterId);
-    TEditOutcome Undo();
-    TEditOutcome Redo();
+    // Runs long.
+    TImportOutcome ImportList(const TKvList& list, int folderId, int afterId);
+    // An undo or redo of an import runs long.
+    TLongOutcome Undo();
+    TLongOutcome Redo();
     bool CanUndo() const;
     bool CanRedo() const;
     // The next undo deletes records for good (it takes back an import).
@@ -140,15 +171,18 @@ public:
     int CutId() const { return FCutId; }
     const std::string& CutTitle() const { return FCutTitle; }
     // Moves the marked record into the folder after `afterId`; the mark ends when it moved.
-    TEditOutcome Paste(int folderId, int afterId, int focusOnFailure);
+    TChangeOutcome Paste(int folderId, int afterId, int focusOnFailure);
 
 private:
-    TEditOutcome Finish(bool done, int folderId, int focusId, const std::vector<int>& ids);
+    // Fills the outcome's common part from the result and tells of the change.
+    void Finish(TChangeOutcome& outcome, const TDBResult& result, int folderId, int focusId,
+                TDirectoryChange change);
+    TDBResult Long(const char* doing, const TLongWork& work, bool& stopped);
     // `written` gets the record as stored when it is saved.
     TSaveResult SaveEdited(const TDirectory& opened, const TDirectory& edited,
                            const TConflictQuestion& ask, TCommandFailure& failure,
                            TDirectory& written);
-    TEditOutcome UndoStep(bool redo);
+    TLongOutcome UndoStep(bool redo);
 
     std::unique_ptr<TDirectoryUndoStack> FUndo;
     int FCutId = 0;

@@ -124,8 +124,9 @@ TDirectoryChangeListener::TStart TDirectoryChangeListener::Start(const TDirector
     } catch (const std::exception&) {
         return TStart::Failed;
     }
-    if (!HasDirectoryEvents(*FConnection)) {
-        if (LastCommandFailure().Kind == TFailureKind::ConnectionLost) {
+    TCommandFailure failure;
+    if (!HasDirectoryEvents(*FConnection, &failure)) {
+        if (failure.Kind == TFailureKind::ConnectionLost) {
             FConnection->Drop();
             return TStart::Failed;
         }
@@ -233,11 +234,12 @@ void TDirectoryFolder::Clear() {
 
 bool TDirectoryFolder::Load(int folderId, TCommandFailure& failure, bool counts) {
     Clear();
-    if (folderId == DirectoryBinId ? LoadBin() : LoadRecords(folderId, counts)) {
+    const TDBResult read = folderId == DirectoryBinId ? LoadBin() : LoadRecords(folderId, counts);
+    if (read) {
         FFolderId = folderId;
         return true;
     }
-    failure = LastCommandFailure();
+    failure = read.Failure;
     Clear();
     return false;
 }
@@ -250,8 +252,9 @@ bool TDirectoryFolder::CountsPending() const {
 
 bool TDirectoryFolder::LoadCounts(TCommandFailure& failure) {
     std::unordered_map<int, int> counts;
-    if (!TDBDirectoryChildCountsCmd::Run(FFolderId, counts, FReadTransaction)) {
-        failure = LastCommandFailure();
+    if (const TDBResult read = TDBDirectoryChildCountsCmd::Run(FFolderId, counts, FReadTransaction);
+        !read) {
+        failure = read.Failure;
         return false;
     }
     for (int i = 0; i < FItems.Count(); ++i) {
@@ -264,35 +267,40 @@ bool TDirectoryFolder::LoadCounts(TCommandFailure& failure) {
     return true;
 }
 
-bool TDirectoryFolder::LoadRecords(int folderId, bool counts) {
+TDBResult TDirectoryFolder::LoadRecords(int folderId, bool counts) {
     if (folderId > 0) {
         auto parentEntry = TDirectory::CreateFolder(folderId);
         parentEntry->Title = ParentEntryTitle;
         FItems.Add(std::move(parentEntry));
     }
-    if (!TDBDirectoryFolderReadCmd::Run(FItems, folderId, FReadTransaction, counts)) return false;
+    if (TDBResult read = TDBDirectoryFolderReadCmd::Run(FItems, folderId, FReadTransaction, counts);
+        !read)
+        return read;
     if (folderId == 0) {
         int binCount = 0;
-        if (!TDBDirectoryBinCountCmd::Run(binCount, FReadTransaction)) return false;
+        if (TDBResult read = TDBDirectoryBinCountCmd::Run(binCount, FReadTransaction); !read)
+            return read;
         if (binCount > 0) {
             auto bin = TDirectory::CreateFolder(DirectoryBinId);
             bin->Title = DirectoryBinTitle();
             bin->ChildCount = binCount;
             FItems.Add(std::move(bin));
         }
-        return true;
+        return TDBResult::Ok();
     }
     // The chain starts with the folder's own record: one read gives both.
-    if (!TDBDirectoryReadChainCmd::Run(FChain, folderId, FReadTransaction)) return false;
+    if (TDBResult read = TDBDirectoryReadChainCmd::Run(FChain, folderId, FReadTransaction); !read)
+        return read;
     if (FChain.Count() > 0 && FChain.Items(0)->Id == folderId)
         FFolder = *FChain.Items(0);
     else
         FFolder.Id = folderId;
-    return true;
+    return TDBResult::Ok();
 }
 
-bool TDirectoryFolder::LoadBin() {
-    if (!TDBDirectoryBinReadCmd::Run(FBinItems, FReadTransaction)) return false;
+TDBResult TDirectoryFolder::LoadBin() {
+    if (TDBResult read = TDBDirectoryBinReadCmd::Run(FBinItems, FReadTransaction); !read)
+        return read;
     auto parentEntry = TDirectory::CreateFolder(DirectoryBinId);
     parentEntry->Title = ParentEntryTitle;
     FItems.Add(std::move(parentEntry));
@@ -302,7 +310,7 @@ bool TDirectoryFolder::LoadBin() {
     FFolder.IsFolder = true;
     FFolder.Title = DirectoryBinTitle();
     FChain.Add(std::make_unique<TDirectory>(FFolder));
-    return true;
+    return TDBResult::Ok();
 }
 
 bool TDirectoryFolder::HasBinRow() const {
@@ -371,9 +379,9 @@ bool TDirectoryFolder::RowMatches(int index) const {
 
 namespace {
 
-bool Outcome(bool read, TCommandFailure& failure) {
-    if (!read) failure = LastCommandFailure();
-    return read;
+bool Outcome(const TDBResult& read, TCommandFailure& failure) {
+    if (!read) failure = read.Failure;
+    return read.Done;
 }
 
 } // namespace
@@ -411,7 +419,7 @@ bool ReachesTop(const TDirectoryList& chain, int folderId) {
 
 bool TDirectoryFolder::FolderExists(int folderId) {
     TDirectoryList chain;
-    if (!TDBDirectoryReadChainCmd::Run(chain, folderId, FReadTransaction)) return true;
+    if (!TDBDirectoryReadChainCmd::Run(chain, folderId, FReadTransaction).Done) return true;
     return ReachesTop(chain, folderId);
 }
 
@@ -434,7 +442,7 @@ int TDirectoryFolder::NearestExistingFolder(const std::vector<int>& above) {
 }
 
 bool TDirectoryFolder::ShownStamp(std::string& stamp) {
-    return TDBDirectoryFolderStampCmd::Run(FFolderId, stamp, FReadTransaction);
+    return TDBDirectoryFolderStampCmd::Run(FFolderId, stamp, FReadTransaction).Done;
 }
 
 bool TDirectoryFolder::TouchedBy(const TDirectoryChanges& changes) const {

@@ -184,8 +184,8 @@ public:
     std::unique_ptr<TDirectoryChangeListener> Listen(TDirectoryNews news);
 
 private:
-    bool LoadRecords(int folderId, bool counts);
-    bool LoadBin();
+    TDBResult LoadRecords(int folderId, bool counts);
+    TDBResult LoadBin();
     void BuildIndex() const;
 
     fb::Attachment& FDatabase;

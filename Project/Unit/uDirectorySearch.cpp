@@ -248,6 +248,20 @@ void TDirectorySearch::Apply(const TDirectorySearchChange& change) {
     EndUpdate();
 }
 
+void TDirectorySearch::Reparent(int id, int parentId) {
+    const int64_t at = SlotOf(id);
+    if (at < 0) return;
+    const auto s = uint32_t(at);
+    const TSlot slot = FSlots[s];
+    TDirectory record;
+    record.Id = id;
+    record.ParentId = parentId;
+    record.IsFolder = slot.Flags & FolderFlag;
+    record.Title = Original(slot.Text, slot.TitleLength);
+    record.Description = Original(DescriptionAt(slot), DescriptionLength(s));
+    Update(record);
+}
+
 void TDirectorySearch::Append(const TDirectory& record, uint8_t flags) {
     // A folded character takes at most five bytes, and three where UTF-8 took two or more.
     if (FText.size() + 3 * (record.Title.size() + record.Description.size()) + 2 > UINT32_MAX)

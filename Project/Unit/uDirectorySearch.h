@@ -113,6 +113,9 @@ public:
     void Remove(int id);
     // Every row and removal of the change, in one batch.
     void Apply(const TDirectorySearchChange& change);
+    // The record now lies in another folder (or in the bin), its texts unchanged: what a move
+    // writes, taken in without reading the record. Nothing for an Id not held.
+    void Reparent(int id, int parentId);
 
     // ---- Searching: any thread, while the owner does not change the index ----
 

@@ -9,12 +9,14 @@ class TCreateStep : public TUndoStep {
 public:
     explicit TCreateStep(const TDirectory& created) : FRecord(created) {}
     std::string Description() const override { return FRecord.Title; }
-    bool Undo(TUndoPlace& place) override {
+    TDBResult Undo(TUndoPlace& place) override {
         place = {FRecord.ParentId, 0, {FRecord.Id}};
+        place.Written = TDirectorySearchChange{{}, {FRecord.Id}};
         return TDBDirectoryPurgeSetCmd::Run({FRecord.Id});
     }
-    bool Redo(TUndoPlace& place) override {
+    TDBResult Redo(TUndoPlace& place) override {
         place = {FRecord.ParentId, FRecord.Id, {FRecord.Id}};
+        place.Written = TDirectorySearchChange{{FRecord}, {}};
         return TDBDirectoryInsertCmd::Run(FRecord);
     }
 
@@ -26,12 +28,14 @@ class TEditStep : public TUndoStep {
 public:
     TEditStep(const TDirectory& before, const TDirectory& after) : FBefore(before), FAfter(after) {}
     std::string Description() const override { return FAfter.Title; }
-    bool Undo(TUndoPlace& place) override {
+    TDBResult Undo(TUndoPlace& place) override {
         place = {FBefore.ParentId, FBefore.Id, {FBefore.Id}};
+        place.Written = TDirectorySearchChange{{FBefore}, {}};
         return TDBDirectoryCheckedUpdateCmd::Run(FAfter, FBefore);
     }
-    bool Redo(TUndoPlace& place) override {
+    TDBResult Redo(TUndoPlace& place) override {
         place = {FAfter.ParentId, FAfter.Id, {FAfter.Id}};
+        place.Written = TDirectorySearchChange{{FAfter}, {}};
         return TDBDirectoryCheckedUpdateCmd::Run(FBefore, FAfter);
     }
 
@@ -48,18 +52,20 @@ public:
     std::string Description() const override { return FTitle; }
     // Each move hands back the move that takes it back: the other direction is kept up to date,
     // as renumbering and other changes may have moved its neighbours.
-    bool Undo(TUndoPlace& place) override { return Run(FBackward, FForward, place); }
-    bool Redo(TUndoPlace& place) override { return Run(FForward, FBackward, place); }
+    TDBResult Undo(TUndoPlace& place) override { return Run(FBackward, FForward, place); }
+    TDBResult Redo(TUndoPlace& place) override { return Run(FForward, FBackward, place); }
 
 private:
-    static bool Run(const TDirectoryMoveUndo& move, TDirectoryMoveUndo& reverse,
-                    TUndoPlace& place) {
+    static TDBResult Run(const TDirectoryMoveUndo& move, TDirectoryMoveUndo& reverse,
+                         TUndoPlace& place) {
         place = {move.ParentId, move.Id, {move.Id}};
+        place.Written = TDirectorySearchChange();
+        place.Moved = {{move.Id, move.ParentId}};
         TDirectoryMoveUndo handedBack;
-        if (!TDBDirectoryMoveCmd::Run(move.Id, move.ParentId, move.AfterId, nullptr, &handedBack))
-            return false;
-        reverse = handedBack;
-        return true;
+        TDBResult moved =
+            TDBDirectoryMoveCmd::Run(move.Id, move.ParentId, move.AfterId, nullptr, &handedBack);
+        if (moved) reverse = handedBack;
+        return moved;
     }
     std::string FTitle;
     TDirectoryMoveUndo FForward;
@@ -72,22 +78,25 @@ public:
     TBinStep(const std::string& title, int id, int folderId, bool inBin)
         : FTitle(title), FId(id), FFolderId(folderId), FInBin(inBin) {}
     std::string Description() const override { return FTitle; }
-    bool Undo(TUndoPlace& place) override { return Toggle(place); }
-    bool Redo(TUndoPlace& place) override { return Toggle(place); }
+    TDBResult Undo(TUndoPlace& place) override { return Toggle(place); }
+    TDBResult Redo(TUndoPlace& place) override { return Toggle(place); }
 
 private:
-    bool Toggle(TUndoPlace& place) {
+    TDBResult Toggle(TUndoPlace& place) {
         if (FInBin) {
             TDirectoryRestore restored;
-            if (!TDBDirectoryRestoreCmd::Run(FId, restored)) return false;
+            if (TDBResult done = TDBDirectoryRestoreCmd::Run(FId, restored); !done) return done;
             FFolderId = restored.ParentId;
             place = {FFolderId, FId, {FId}};
+            place.Moved = {{FId, FFolderId}};
         } else {
-            if (!TDBDirectoryDeleteCmd::Run(FId)) return false;
+            if (TDBResult done = TDBDirectoryDeleteCmd::Run(FId); !done) return done;
             place = {FFolderId, 0, {FId}};
+            place.Moved = {{FId, DirectoryBinId}};
         }
+        place.Written = TDirectorySearchChange();
         FInBin = !FInBin;
-        return true;
+        return TDBResult::Ok();
     }
     std::string FTitle;
     int FId;
@@ -104,23 +113,33 @@ public:
     std::string Description() const override {
         return std::string("импорт (записей: ") + std::to_string(FIds.size()) + ")";
     }
-    bool Undo(TUndoPlace& place) override {
-        place = {FFolderId, 0, FIds};
-        return TDBDirectoryPurgeSetCmd::Run(FIds);
+    TDBResult Undo(TUndoPlace& place) override {
+        place.FolderId = FFolderId;
+        place.FocusId = 0;
+        place.Ids = FIds;
+        TDBResult purged = TDBDirectoryPurgeSetCmd::Run(FIds, nullptr, place.Stop, place.Progress);
+        if (purged) place.Written = TDirectorySearchChange{{}, FIds};
+        return purged;
     }
     bool UndoDeletesForGood() const override { return true; }
-    bool Redo(TUndoPlace& place) override {
-        place = {FFolderId, 0, {}};
+    bool Long() const override { return true; }
+    TDBResult Redo(TUndoPlace& place) override {
+        place.FolderId = FFolderId;
+        place.FocusId = 0;
+        place.Ids.clear();
         // The same text imported before: only the storage can fail it now.
         std::vector<int> made;
-        if (!TDBDirectoryImportCmd::Run(FLines, FFolderId, nullptr, nullptr, nullptr, {}, &made, {},
-                                        FPlacement))
-            return false;
+        TDirectorySearchChange written;
+        TDBResult imported =
+            TDBDirectoryImportCmd::Run(FLines, FFolderId, nullptr, nullptr, nullptr, place.Progress,
+                                       &made, place.Stop, FPlacement, &written);
+        if (!imported) return imported;
+        place.Written = std::move(written);
         // The records come back with new Ids: the next undo takes back these.
         FIds = std::move(made);
         place.Ids = FIds;
         if (!FIds.empty()) place.FocusId = FIds.front();
-        return true;
+        return imported;
     }
 
 private:
@@ -164,22 +183,16 @@ void TDirectoryUndoStack::Push(std::unique_ptr<TUndoStep> step) {
     FDone = FSteps.size();
 }
 
-bool TDirectoryUndoStack::Undo(TUndoPlace& place, std::string& description) {
-    if (!CanUndo()) return false;
-    TUndoStep& step = *FSteps[FDone - 1];
-    description = step.Description();
-    if (!step.Undo(place)) return false;
-    --FDone;
-    return true;
+TUndoStep* TDirectoryUndoStack::Next(bool redo) const {
+    if (redo) return CanRedo() ? FSteps[FDone].get() : nullptr;
+    return CanUndo() ? FSteps[FDone - 1].get() : nullptr;
 }
 
-bool TDirectoryUndoStack::Redo(TUndoPlace& place, std::string& description) {
-    if (!CanRedo()) return false;
-    TUndoStep& step = *FSteps[FDone];
-    description = step.Description();
-    if (!step.Redo(place)) return false;
-    ++FDone;
-    return true;
+void TDirectoryUndoStack::Taken(bool redo) {
+    if (redo)
+        ++FDone;
+    else
+        --FDone;
 }
 
 void TDirectoryUndoStack::Clear() {

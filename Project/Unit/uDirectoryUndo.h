@@ -3,22 +3,36 @@
 // step by step. Every step is carried out by storage commands that refuse, changing nothing, when
 // the database no longer allows it (the record was changed or moved since); the window then says
 // so and the step stays where it was.
+#include "uDBDirectory.h"
 #include "uDBDirectoryBin.h"
 #include "uDBDirectoryExchange.h"
 #include "uDBDirectoryMove.h"
 #include "uDirectory.h"
+#include "uDirectorySearch.h"
 
 #include <memory>
+#include <optional>
+#include <stop_token>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Where the window shows the outcome of an undo or a redo: the folder to load and the record to
 // focus there (0: none in particular).
 struct TUndoPlace {
+    TUndoPlace(int folderId = 0, int focusId = 0, std::vector<int> ids = {})
+        : FolderId(folderId), FocusId(focusId), Ids(std::move(ids)) {}
     int FolderId = 0;
     int FocusId = 0;
     // The records whose rows the step wrote (or took away).
     std::vector<int> Ids;
+    // Those rows as stored now, where the step has them at hand, and the records it moved (Id,
+    // new folder) with their texts unchanged.
+    std::optional<TDirectorySearchChange> Written;
+    std::vector<std::pair<int, int>> Moved;
+    // Given to a step that runs long: its stop, which takes it back whole, and its progress.
+    std::stop_token Stop;
+    TDirectoryProgress Progress;
 };
 
 class TUndoStep {
@@ -26,11 +40,14 @@ public:
     virtual ~TUndoStep() = default;
     // What the status bar names: the record's title or the step in a few words.
     virtual std::string Description() const = 0;
-    // False when refused or failed; LastCommandFailure() tells why.
-    virtual bool Undo(TUndoPlace& place) = 0;
+    // Fails, changing nothing, when refused or when the storage failed.
+    virtual TDBResult Undo(TUndoPlace& place) = 0;
     // Taking it back deletes records for good (an import's): worth a backup first.
     virtual bool UndoDeletesForGood() const { return false; }
-    virtual bool Redo(TUndoPlace& place) = 0;
+    // Taking it back or making it again takes as long as the directory is large (an import's):
+    // it runs beside the window.
+    virtual bool Long() const { return false; }
+    virtual TDBResult Redo(TUndoPlace& place) = 0;
 };
 
 // A record created in the window: taken back by deleting it for good, made again with its Id.
@@ -59,10 +76,12 @@ public:
     bool CanRedo() const { return FDone < FSteps.size(); }
     // The next undo deletes records for good.
     bool UndoDeletesForGood() const { return CanUndo() && FSteps[FDone - 1]->UndoDeletesForGood(); }
-    // Takes back the latest change; on success the step moves to the redo side. `description`
-    // receives the step's name either way.
-    bool Undo(TUndoPlace& place, std::string& description);
-    bool Redo(TUndoPlace& place, std::string& description);
+    // The step the next undo (or redo) runs; none when there is nothing to take back (or to make
+    // again). Running it touches nothing of the stack, so it may run beside the window while the
+    // window asks the stack what it holds.
+    TUndoStep* Next(bool redo) const;
+    // The step Next gave was taken: it moves to the other side.
+    void Taken(bool redo);
     void Clear();
 
 private:

@@ -175,12 +175,12 @@ private slots:
         QVERIFY2(module.Open({}, "", "", {}, error), qPrintable(error));
         AssignDatabase(&module.DB);
         TDirectory folder;
-        folder.Id = NewDirectoryId();
+        folder.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
         folder.IsFolder = true;
         folder.Title = "F";
         QVERIFY(TDBDirectoryInsertCmd::Run(folder));
         TDirectory entry;
-        entry.Id = NewDirectoryId();
+        entry.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
         entry.Title = "E";
         QVERIFY(TDBDirectoryInsertCmd::Run(entry));
         TfDirectory window(std::make_unique<TDirectoryFolder>(module.DB, &module.trDirectoryRead));

@@ -5,12 +5,15 @@
 #include "QtTestMain.h"
 #include "RecordDialogControls.h"
 #include "uDBDirectoryChanges.h"
+#include "uQuickPaste.h"
 #include "ufDirectorySearch.h"
+#include "ufQuickPaste.h"
 
 #include <QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QListView>
 #include <QTimer>
 #include <QToolButton>
 
@@ -263,7 +266,7 @@ private slots:
         Search(QStringLiteral("интеграл"));
         QCOMPARE(Titles(), QStringList{});
         f.db->AddRecord(analysis, W("Интеграл"), false, 200);
-        f.w->DirectoryChanged();
+        f.w->Session().DirectoryChanged();
         QTRY_VERIFY(!Panel()->Busy());
         QCOMPARE(Titles(), QStringList{"Интеграл"});
         QCOMPARE(Count()->text(), QStringLiteral("Найдено: 1"));
@@ -277,12 +280,12 @@ private slots:
         Search(QStringLiteral("интеграл"));
         QCOMPARE(Titles(), QStringList{});
         const int added = f.db->AddRecord(analysis, W("Интеграл"), false, 200);
-        f.w->OthersChanged();
+        f.w->Session().OthersChanged();
         QVERIFY(!Panel()->Busy());
         QTRY_COMPARE(Titles(), QStringList{"Интеграл"});
         QVERIFY(!Panel()->Busy());
         f.db->ExecSQL("DELETE FROM directory WHERE idd = " + std::to_string(added));
-        f.w->OthersChanged();
+        f.w->Session().OthersChanged();
         QTRY_COMPARE(Titles(), QStringList{});
         QTRY_VERIFY(!Panel()->Busy());
         QCOMPARE(Count()->text(), QStringLiteral("Найдено: 0"));
@@ -313,8 +316,8 @@ private slots:
         TestDatabase::Run(*other, "UPDATE directory SET title = '" + W("Интеграл Римана") +
                                       "' WHERE idd = " + std::to_string(added->Rows[0].Id));
         auto renamed = std::make_shared<TDirectoryChanges>(reader.Read());
-        Panel()->TakeChanges(added);
-        Panel()->TakeChanges(renamed);
+        f.w->Session().TakeIn(added);
+        f.w->Session().TakeIn(renamed);
         QTRY_COMPARE(Titles(), QStringList{"Интеграл Римана"});
         QTRY_VERIFY(!Panel()->Busy());
         Field()->clear();
@@ -328,7 +331,7 @@ private slots:
         QVERIFY(Panel()->Busy());
         QTRY_VERIFY(!Panel()->Busy());
         f.db->AddRecord(0, W("Интеграл"), false, 300);
-        f.w->DirectoryChanged();
+        f.w->Session().DirectoryChanged();
         QVERIFY(Panel()->Busy());
         QTRY_VERIFY(!Panel()->Busy());
         QVERIFY(!Panel()->isVisible());
@@ -350,10 +353,12 @@ private slots:
                       "', id_parent = " + std::to_string(analysis) +
                       " WHERE idd = " + std::to_string(renamed));
         f.db->ExecSQL("DELETE FROM directory WHERE idd = " + std::to_string(removed));
-        Panel()->Changed({renamed, removed});
+        f.w->Session().TakeIn(
+            TDirectoryChange({renamed, removed}, {}, std::nullopt, TChangeSource::Others));
         QVERIFY(!Panel()->Waiting()->isVisible());
-        QTRY_VERIFY(!Panel()->Busy());
-        QCOMPARE(Titles(), QStringList{"Линейные неравенства"});
+        QVERIFY(!f.w->Session().IndexBusy());
+        QTRY_COMPARE(Titles(), QStringList{"Линейные неравенства"});
+        QVERIFY(!Panel()->Busy());
         QCOMPARE(Panel()->Current()->Path, W("\\Математика\\Анализ"));
         Field()->clear();
         Search(QStringLiteral("задач"));
@@ -371,9 +376,9 @@ private slots:
             f.db->QueryInt("SELECT idd FROM directory WHERE title = '" + W("Неравенства") + "'");
         saved.ParentId = algebra;
         saved.Title = W("Системы неравенств");
-        Panel()->Apply(change);
-        QTRY_VERIFY(!Panel()->Busy());
-        QCOMPARE(Titles(), QStringList{});
+        f.w->Session().TakeIn(TDirectoryChange({saved.Id}, {algebra}, change));
+        QTRY_COMPARE(Titles(), QStringList{});
+        QVERIFY(!Panel()->Busy());
         Field()->clear();
         Search(QStringLiteral("системы"));
         QCOMPARE(Titles(), QStringList{"Системы неравенств"});
@@ -406,6 +411,64 @@ private slots:
         Search(QStringLiteral("е"));
         QVERIFY(!Panel()->Waiting()->isVisible());
         QVERIFY(Titles().contains(QStringLiteral("Неравенства")));
+    }
+
+    // A change made through the editor (a new record of the window) reaches the window's rows,
+    // the search panel and the quick paste: the panel and the quick paste search the session's
+    // one index, which takes the record in as written, with no read of the directory.
+    void aChangeThroughTheEditorReachesTheWindowThePanelAndTheQuickPaste() {
+        TQuickPaste paste(f.w.get(), f.w->Session());
+        const auto pasteTitles = [&paste] {
+            QStringList titles;
+            const QAbstractItemModel* model = paste.Window()->Results()->model();
+            for (int row = 0; row < model->rowCount(); ++row)
+                titles << model->index(row, 0).data().toString();
+            return titles;
+        };
+        const auto typeInPaste = [&paste](const QString& text) {
+            for (const QChar ch : text)
+                QTest::sendKeyEvent(QTest::Click, paste.Window()->Field(),
+                                    Qt::Key(ch.toUpper().unicode()), QString(ch), Qt::NoModifier);
+        };
+        f.Key(Qt::Key_F, Qt::ControlModifier);
+        Search(QStringLiteral("интеграл"));
+        QCOMPARE(Titles(), QStringList{});
+        paste.Open();
+        typeInPaste(QStringLiteral("интеграл"));
+        QTRY_COMPARE(paste.Window()->Shown(), 0);
+        const std::shared_ptr<const TDirectorySearch> index = f.w->Session().Index();
+        QVERIFY(index);
+        const int held = index->StoredCount();
+        QTest::keyClick(paste.Window()->Field(), Qt::Key_Escape);
+        QVERIFY(!paste.Window()->isVisible());
+        QApplication::setActiveWindow(f.w.get());
+        QVERIFY(QTest::qWaitForWindowActive(f.w.get()));
+        PressInField(Qt::Key_Escape);
+        QVERIFY(!Panel()->isVisible());
+
+        QTimer::singleShot(0, [] {
+            auto* dialog = qobject_cast<TfDirectoryParams*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            TRecordDialog controls(*dialog);
+            controls.eTitle->setText(QStringLiteral("Интеграл"));
+            QTest::mouseClick(controls.btnOk, Qt::LeftButton);
+        });
+        f.Key(Qt::Key_Insert);
+        QCOMPARE(f.Focused(), QStringLiteral("Интеграл"));
+        // Taken in as written: the index is not read again.
+        QVERIFY(!f.w->Session().IndexBusy());
+
+        QApplication::setActiveWindow(f.w.get());
+        QVERIFY(QTest::qWaitForWindowActive(f.w.get()));
+        f.Key(Qt::Key_F, Qt::ControlModifier);
+        QTRY_COMPARE(Titles(), QStringList{"Интеграл"});
+        QVERIFY(!Panel()->Busy());
+        paste.Open();
+        typeInPaste(QStringLiteral("интеграл"));
+        QTRY_COMPARE(pasteTitles(), QStringList{"Интеграл"});
+        // One index, brought up to date in place.
+        QCOMPARE(f.w->Session().Index().get(), index.get());
+        QCOMPARE(index->StoredCount(), held + 1);
     }
 
     // A record put into the bin is not found any more.

@@ -184,6 +184,53 @@ private slots:
         QCOMPARE(f.db->QueryInt("SELECT COUNT(*) FROM directory"), int(before.size()) + 4);
     }
 
+    // The undo and the redo of an import run beside the window as the import does: its progress
+    // window, and "Отмена" takes the step back whole: the directory is as it was and the step
+    // can still be taken.
+    void aStoppedUndoOrRedoOfAnImportChangesNothing_data() {
+        QTest::addColumn<bool>("redo");
+        QTest::newRow("undo") << false;
+        QTest::newRow("redo") << true;
+    }
+    void aStoppedUndoOrRedoOfAnImportChangesNothing() {
+        QFETCH(bool, redo);
+        QGuiApplication::clipboard()->setText(SectionText(1200));
+        f.w->actImportClipboardExecute();
+        QVERIFY(f.w->Editor().CanUndo());
+        if (redo) {
+            f.w->actUndoExecute();
+            QTRY_VERIFY(f.w->Editor().CanRedo());
+        }
+        const std::vector<std::string> before = Content();
+        sectionwork::SetProgressHook([](int records, const std::stop_token& stop) {
+            if (records == 500) HoldUntilStopped(stop);
+        });
+        bool shown = false;
+        OnProgressWindow(this, [&shown](QDialog* dialog) {
+            shown = true;
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        const QString stopped = redo ? QStringLiteral("Повтор прерван, справочник не изменен.")
+                                     : QStringLiteral("Отмена прервана, справочник не изменен.");
+        if (redo)
+            f.w->actRedoExecute();
+        else
+            f.w->actUndoExecute();
+        // An undo that deletes for good waits for the backup first.
+        QTRY_COMPARE(f.w->Bars.lblFilter->text(), stopped);
+        QVERIFY(shown);
+        QCOMPARE(Content(), before);
+        QVERIFY(redo ? f.w->Editor().CanRedo() : f.w->Editor().CanUndo());
+        QVERIFY(!ProgressWindow());
+        // Let go, the same step is taken whole.
+        sectionwork::SetProgressHook({});
+        if (redo)
+            f.w->actRedoExecute();
+        else
+            f.w->actUndoExecute();
+        QTRY_COMPARE(f.db->QueryInt("SELECT COUNT(*) FROM directory"), redo ? 1203 : 2);
+    }
+
     // A stopped export puts nothing on the clipboard, writes no file and reports nothing.
     void aStoppedExportHandsNothingOn_data() {
         QTest::addColumn<bool>("toFile");

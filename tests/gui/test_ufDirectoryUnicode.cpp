@@ -148,7 +148,7 @@ private slots:
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
         qputenv("DISPLAY", ":quick-paste-test");
         QWidget owner;
-        TQuickPaste paste(&owner);
+        TQuickPaste paste(&owner, f.w->Session());
         paste.Open();
         QTRY_VERIFY(paste.Window()->Shown() >= 0);
         for (const QChar ch : typed)

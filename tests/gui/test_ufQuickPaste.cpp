@@ -5,6 +5,7 @@
 #include "TestDatabase.h"
 #include "codec/Codec.h"
 #include "gui/MessageBox.h"
+#include "uDirectorySession.h"
 #include "uGlobals.h"
 #include "uQuickPaste.h"
 #include "ufQuickPaste.h"
@@ -35,6 +36,9 @@ class TestQuickPaste : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TestDatabase> db;
+    std::unique_ptr<fb::Transaction> read;
+    // The directory the quick paste searches, as the directory window opens it.
+    std::unique_ptr<TDirectorySession> session;
     std::unique_ptr<QWidget> owner;
     std::unique_ptr<TQuickPaste> paste;
     QTemporaryDir runtime;
@@ -88,12 +92,18 @@ private slots:
         inequalities = db->AddRecord(maths, W("Неравенства"), false, 200);
         lesson = db->AddRecord(0, W("Урок решения задач"), false, 100);
         QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        read = std::make_unique<fb::Transaction>(&db->DB());
+        read->Params() = ReadTransactionParams();
+        session = std::make_unique<TDirectorySession>(
+            std::make_unique<TDirectoryFolder>(db->DB(), read.get()));
         owner = std::make_unique<QWidget>();
-        paste = std::make_unique<TQuickPaste>(owner.get());
+        paste = std::make_unique<TQuickPaste>(owner.get(), *session);
     }
     void cleanup() {
         paste.reset();
         owner.reset();
+        session.reset();
+        read.reset();
         db.reset();
         msg::SetAnswerHook(nullptr);
     }
@@ -168,7 +178,7 @@ private slots:
     void anEmptyFieldListsTheRecordsUsedLatelyNewestFirst() {
         // Kept in the settings from the last run; an Id no longer found is left out.
         globals::QuickPasteRecent = std::to_string(lesson) + ",999999," + std::to_string(equations);
-        paste = std::make_unique<TQuickPaste>(owner.get());
+        paste = std::make_unique<TQuickPaste>(owner.get(), *session);
         OpenAndWait();
         QCOMPARE(Titles(), (QStringList{QStringLiteral("Урок решения задач"),
                                         QStringLiteral("Решение уравнений")}));
@@ -207,12 +217,12 @@ private slots:
         QCOMPARE(globals::QuickPasteRecent, std::string());
     }
 
-    void aChangeOfTheDirectoryIsFoundAfterInvalidate() {
+    void aChangeOfTheDirectoryIsFoundOnceTheSessionIsTold() {
         OpenAndWait();
         Type(QStringLiteral("дроби"));
         QCOMPARE(Titles(), QStringList());
         db->AddRecord(maths, W("Дроби"), false, 300);
-        paste->Invalidate();
+        session->DirectoryChanged();
         QTRY_COMPARE(Titles(), QStringList{QStringLiteral("Дроби")});
     }
 
@@ -244,7 +254,7 @@ private slots:
         QTRY_VERIFY(Window()->Shown() >= 0);
 
         // A second copy leaves the socket to the first.
-        TQuickPaste second(owner.get());
+        TQuickPaste second(owner.get(), *session);
         second.Start();
         QVERIFY(QFile::exists(name));
         QLocalSocket again;

@@ -1,6 +1,7 @@
 // A teacher's own directory file brought onto the team's server (scripts/server-db.sh adopt):
 // every record with its Id, what the team needs added, the file's rights for everyone taken back.
 #include "TestDatabase.h"
+#include "TestResult.h"
 #include "uDBDirectory.h"
 #include "uDBDirectoryBin.h"
 #include "uDBDirectoryChanges.h"
@@ -80,9 +81,9 @@ protected:
         std::istringstream statements(TeacherRecords());
         for (std::string line; std::getline(statements, line);)
             if (line.rfind("INSERT", 0) == 0) TestDatabase::Run(local, line);
-        const bool deleted = TDBDirectoryDeleteCmd::Run(42);
+        const TDBResult deleted = TDBDirectoryDeleteCmd::Run(42);
         AssignDatabase(before);
-        ASSERT_TRUE(deleted) << LastCommandError();
+        ASSERT_TRUE(Ok(deleted));
     }
 
     bool RunAdopt() { return TestDatabase::RunServerScript({"adopt", file, target, User()}); }
@@ -153,14 +154,14 @@ TEST_F(Adopt, EveryRecordAndIdComesOverWithWhatTheTeamNeeds) {
         // The program prepares it and writes to it, bin included.
         fb::Attachment* before = CommandDatabase;
         AssignDatabase(&server);
-        EXPECT_TRUE(PrepareDirectoryDatabase(server)) << LastCommandError();
+        EXPECT_TRUE(Ok(PrepareDirectoryDatabase(server)));
         TDirectory added;
         added.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
         added.ParentId = 7;
         added.Title = "new";
         EXPECT_GT(added.Id, 100000);
-        EXPECT_TRUE(TDBDirectoryInsertCmd::Run(added)) << LastCommandError();
-        EXPECT_TRUE(TDBDirectoryDeleteCmd::Run(added.Id)) << LastCommandError();
+        EXPECT_TRUE(Ok(TDBDirectoryInsertCmd::Run(added)));
+        EXPECT_TRUE(Ok(TDBDirectoryDeleteCmd::Run(added.Id)));
         AssignDatabase(before);
         EXPECT_EQ(
             TestDatabase::Rows(server, "SELECT idd, COALESCE(old_parent, -2), new_parent FROM "

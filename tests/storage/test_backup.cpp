@@ -1,6 +1,7 @@
 // Backups of the local file through the engine's own backup service, against real embedded
 // database files: what a restore gives back, what is kept, and what a failure leaves.
 #include "BinFixture.h"
+#include "TestResult.h"
 #include "firebird/Firebird.h"
 #include "firebird/Services.h"
 #include "uBackupScheduler.h"
@@ -66,7 +67,7 @@ protected:
 
 TEST_F(Backup, RestoreGivesBackTheSameRecordsIdsPositionsAndBin) {
     const Tree t = Build();
-    ASSERT_TRUE(TDBDirectoryDeleteCmd::Run(t.A)) << LastCommandError();
+    ASSERT_TRUE(Ok(TDBDirectoryDeleteCmd::Run(t.A)));
     const Lines before = Snapshot();
     const int generator = db.QueryInt("SELECT GEN_ID(gen_directory_id, 0) FROM rdb$database");
 
@@ -78,7 +79,7 @@ TEST_F(Backup, RestoreGivesBackTheSameRecordsIdsPositionsAndBin) {
 
     // Afterwards the directory changes, and the bin is emptied.
     db.AddRecord(t.G, "after the backup", false, 100);
-    ASSERT_TRUE(TDBDirectoryBinEmptyCmd::Run()) << LastCommandError();
+    ASSERT_TRUE(Ok(TDBDirectoryBinEmptyCmd::Run()));
     ASSERT_NE(Snapshot(), before);
 
     Replace(PrepareRestore(made.Path, db.Path()));

@@ -1,6 +1,7 @@
 // The recycle bin against a real embedded database file: delete, restore, delete for good, the
 // counts and the bin's list, all or nothing, and databases made before the bin.
 #include "BinFixture.h"
+#include "TestResult.h"
 #include "uDBDirectoryExchange.h"
 
 #include <functional>
@@ -35,7 +36,7 @@ TEST_F(Bin, DeleteAndRestoreOfAThreeLevelSubtreeGiveBackTheSameRows) {
     EXPECT_EQ(ids.size(), 5u);
     EXPECT_EQ(ids.front(), t.A);
 
-    ASSERT_TRUE(TDBDirectoryDeleteCmd::Run(t.A)) << LastCommandError();
+    ASSERT_TRUE(Ok(TDBDirectoryDeleteCmd::Run(t.A)));
     EXPECT_EQ(Parent(t.A), DirectoryBinId);
     EXPECT_EQ(Parent(t.C), t.B) << "the subtree keeps its links below the deleted record";
     EXPECT_EQ(Folder(t.F), (Lines{"X|200|", "Y|300|"}));
@@ -62,7 +63,7 @@ TEST_F(Bin, DeleteAndRestoreOfAThreeLevelSubtreeGiveBackTheSameRows) {
         << items[0].DeletedAt;
 
     TDirectoryRestore result;
-    ASSERT_TRUE(TDBDirectoryRestoreCmd::Run(t.A, result)) << LastCommandError();
+    ASSERT_TRUE(Ok(TDBDirectoryRestoreCmd::Run(t.A, result)));
     EXPECT_EQ(result.ParentId, t.F);
     EXPECT_FALSE(result.FormerFolderLost);
     EXPECT_EQ(Snapshot(), before);
@@ -140,7 +141,7 @@ TEST_F(Bin, RestoreGoesToTheTopWhenTheFormerFolderIsLost) {
         EXPECT_TRUE(item->FormerFolderLost);
         EXPECT_EQ(item->FormerPath, "");
         TDirectoryRestore result;
-        ASSERT_TRUE(TDBDirectoryRestoreCmd::Run(t.C, result)) << LastCommandError();
+        ASSERT_TRUE(Ok(TDBDirectoryRestoreCmd::Run(t.C, result)));
         EXPECT_TRUE(result.FormerFolderLost);
         EXPECT_EQ(result.ParentId, 0);
         EXPECT_EQ(Parent(t.C), 0);
@@ -184,14 +185,15 @@ TEST_F(Bin, ADatabaseWithoutTheBinOpensAndGainsItAtTheFirstDelete) {
     EXPECT_TRUE(BinItems().empty());
     EXPECT_EQ(BinCount(), 0);
     TDirectoryRestore result;
-    EXPECT_FALSE(TDBDirectoryRestoreCmd::Run(t.A, result));
-    EXPECT_FALSE(LastCommandError().empty());
+    const TDBResult restored = TDBDirectoryRestoreCmd::Run(t.A, result);
+    EXPECT_FALSE(restored);
+    EXPECT_FALSE(restored.Failure.Text.empty());
     EXPECT_FALSE(TDBDirectoryPurgeCmd::Run(t.A));
     EXPECT_TRUE(TDBDirectoryBinEmptyCmd::Run());
     EXPECT_FALSE(BinTableExists()) << "reading and refusing make nothing";
     EXPECT_EQ(Snapshot(), before);
 
-    ASSERT_TRUE(TDBDirectoryDeleteCmd::Run(t.Y)) << LastCommandError();
+    ASSERT_TRUE(Ok(TDBDirectoryDeleteCmd::Run(t.Y)));
     EXPECT_TRUE(BinTableExists());
     EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM rdb$user_privileges WHERE rdb$user = 'PUBLIC' "
                           "AND rdb$relation_name = 'DIRECTORY_BIN' AND rdb$privilege IN "
@@ -209,7 +211,7 @@ TEST_F(Bin, PurgeTakesOneRecordWithItsSubtreeAndEmptyTakesTheRest) {
     ASSERT_TRUE(TDBDirectoryDeleteCmd::Run(t.Y));
     EXPECT_FALSE(TDBDirectoryPurgeCmd::Run(t.B)) << "only a record at the top of the bin";
     EXPECT_FALSE(TDBDirectoryPurgeCmd::Run(t.X)) << "never a record outside the bin";
-    ASSERT_TRUE(TDBDirectoryPurgeCmd::Run(t.A)) << LastCommandError();
+    ASSERT_TRUE(Ok(TDBDirectoryPurgeCmd::Run(t.A)));
     EXPECT_EQ(Rows("SELECT title FROM directory ORDER BY title"), (Lines{"F|", "G|", "X|", "Y|"}));
     EXPECT_EQ(Rows("SELECT idd FROM directory_bin"), Lines{std::to_string(t.Y) + "|"});
     EXPECT_EQ(BinCount(), 1);
@@ -225,8 +227,9 @@ TEST_F(Bin, RefusedDeletesChangeNothingAndSayWhy) {
     const Lines before = Snapshot();
     for (int id : {0, -1, 99999, t.A, t.C}) {
         SCOPED_TRACE(id);
-        EXPECT_FALSE(TDBDirectoryDeleteCmd::Run(id));
-        EXPECT_FALSE(LastCommandError().empty());
+        const TDBResult deleted = TDBDirectoryDeleteCmd::Run(id);
+        EXPECT_FALSE(deleted);
+        EXPECT_FALSE(deleted.Failure.Text.empty());
         EXPECT_EQ(Snapshot(), before);
     }
 }
@@ -236,7 +239,7 @@ struct FailedWrite {
     const char* name;
     // Runs before the picture of the database is taken.
     std::function<void(BinFixture&, const Tree&)> prepare;
-    std::function<bool(const Tree&)> run;
+    std::function<TDBResult(const Tree&)> run;
 };
 
 class BinFailure : public BinFixture, public ::testing::WithParamInterface<FailedWrite> {};
@@ -245,9 +248,10 @@ TEST_P(BinFailure, ChangesNothing) {
     const Tree t = Build();
     GetParam().prepare(*this, t);
     const Lines before = Snapshot();
-    EXPECT_FALSE(GetParam().run(t));
-    EXPECT_NE(LastCommandError().find("refused by the test"), std::string::npos)
-        << LastCommandError();
+    const TDBResult result = GetParam().run(t);
+    EXPECT_FALSE(result);
+    EXPECT_NE(result.Failure.Text.find("refused by the test"), std::string::npos)
+        << result.Failure.Text;
     EXPECT_EQ(Snapshot(), before);
 }
 
@@ -296,7 +300,7 @@ TEST_F(Bin, WalksAreSafeFromParentCyclesAndGoPastTheEnginesDepthLimit) {
     int below = -1;
     ASSERT_TRUE(TDBDirectorySubtreeCountCmd::Run(901, below));
     EXPECT_EQ(below, 2);
-    ASSERT_TRUE(TDBDirectoryDeleteCmd::Run(903)) << LastCommandError();
+    ASSERT_TRUE(Ok(TDBDirectoryDeleteCmd::Run(903)));
     EXPECT_EQ(BinItems().at(0).FormerFolderLost, true);
     TDirectoryRestore result;
     ASSERT_TRUE(TDBDirectoryRestoreCmd::Run(903, result));
@@ -331,7 +335,7 @@ TEST_F(Bin, InACallersTransactionTheCallerKeepsOrDropsEverything) {
         SCOPED_TRACE(keep);
         fb::Transaction tr(&db.DB());
         tr.Params() = WriteTransactionParams();
-        ASSERT_TRUE(TDBDirectoryDeleteCmd::Run(t.A, &tr)) << LastCommandError();
+        ASSERT_TRUE(Ok(TDBDirectoryDeleteCmd::Run(t.A, &tr)));
         ASSERT_TRUE(TDBDirectoryMoveCmd::Run(t.Y, t.G, DirectoryPlaceLast, &tr));
         int count = 0;
         ASSERT_TRUE(TDBDirectoryBinCountCmd::Run(count, &tr));

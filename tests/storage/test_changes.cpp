@@ -2,6 +2,7 @@
 // without looking at the rest of the directory; a copy's own changes are left out, a transaction
 // still open at a read is read once it commits, and a point that pruning passed is told.
 #include "TestDatabase.h"
+#include "TestResult.h"
 #include "uDB.h"
 #include "uDBDirectory.h"
 #include "uDBDirectoryBin.h"
@@ -236,13 +237,13 @@ TEST_F(Changes, TheBinsChangesNameTheBin) {
     const int inner = db.AddRecord(folder, "inner", false, 0);
     TDirectoryChangeReader reader(*copy, -1);
     reader.Start();
-    ASSERT_TRUE(TDBDirectoryDeleteCmd::Run(folder)) << LastCommandError();
+    ASSERT_TRUE(Ok(TDBDirectoryDeleteCmd::Run(folder)));
     const TDirectoryChanges deleted = reader.Read();
     EXPECT_EQ(IdsOf(deleted), (std::vector<int>{folder, folder}))
         << "the record and its note in the bin";
     for (const TDirectoryChangeRow& row : deleted.Rows)
         EXPECT_EQ(row.NewParent, DirectoryBinId);
-    ASSERT_TRUE(TDBDirectoryPurgeCmd::Run(folder)) << LastCommandError();
+    ASSERT_TRUE(Ok(TDBDirectoryPurgeCmd::Run(folder)));
     const TDirectoryChanges purged = reader.Read();
     EXPECT_EQ(Sorted(purged.Change.Gone), Sorted({folder, inner}));
     EXPECT_TRUE(purged.Change.Rows.empty());
@@ -318,7 +319,7 @@ std::vector<int> RestoreAsRead(fb::Attachment& copy, int id) {
     TDirectoryChangeReader reader(copy, -1);
     reader.Start();
     TDirectoryRestore restored;
-    EXPECT_TRUE(TDBDirectoryRestoreCmd::Run(id, restored)) << LastCommandError();
+    EXPECT_TRUE(Ok(TDBDirectoryRestoreCmd::Run(id, restored)));
     return IdsOf(reader.Read());
 }
 
@@ -332,13 +333,13 @@ TEST_F(Changes, PreparingAnOlderFileAddsTheRecord) {
     ASSERT_TRUE(TDBDirectoryDeleteCmd::Run(id)) << "the bin's table is there before the record";
 
     if (TestDatabase::OnServer()) {
-        EXPECT_TRUE(PrepareDirectoryDatabase(db.DB())) << LastCommandError();
+        EXPECT_TRUE(Ok(PrepareDirectoryDatabase(db.DB())));
         EXPECT_FALSE(HasDirectoryChangeLog(db.DB()));
         EXPECT_TRUE(HasDirectoryEvents(db.DB()));
     }
     fb::Attachment owner;
     db.OpenAsOwner(owner);
-    ASSERT_TRUE(PrepareDirectoryDatabase(owner)) << LastCommandError();
+    ASSERT_TRUE(Ok(PrepareDirectoryDatabase(owner)));
     ASSERT_TRUE(HasDirectoryChangeLog(db.DB()));
     EXPECT_TRUE(PrepareDirectoryDatabase(owner)) << "an upgraded file is left as it is";
     EXPECT_EQ(RestoreAsRead(*copy, id), (std::vector<int>{id, id}))
@@ -351,7 +352,7 @@ TEST_F(Changes, TheServersUpgradeAddsTheRecord) {
     if (!TestDatabase::OnServer()) GTEST_SKIP() << "the server's database script";
     MakeOlder(db);
     const int id = db.AddRecord(0, "a", false, 0);
-    ASSERT_TRUE(TDBDirectoryDeleteCmd::Run(id)) << LastCommandError();
+    ASSERT_TRUE(Ok(TDBDirectoryDeleteCmd::Run(id)));
     for (int upgrade = 0; upgrade < 2; ++upgrade) {
         SCOPED_TRACE(upgrade);
         ASSERT_TRUE(TestDatabase::RunServerScript({"upgrade", db.Address()}));
@@ -369,7 +370,7 @@ TEST_F(Changes, TheEmbeddedEnginesFileKeepsNoRecordOfItsEdits) {
     TDirectoryChangeReader reader(*copy, -1);
     reader.Start();
     TestDatabase::Run(*other, "UPDATE directory SET title = 'b' WHERE idd = " + std::to_string(id));
-    ASSERT_TRUE(PrepareDirectoryDatabase(db.DB())) << LastCommandError();
+    ASSERT_TRUE(Ok(PrepareDirectoryDatabase(db.DB())));
     const TDirectoryChanges changes = reader.Read();
     if (TestDatabase::OnServer()) {
         EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM directory_changes"), 2);

@@ -1,5 +1,6 @@
 // Database commands against a real embedded database file, a fresh one per test.
 #include "TestDatabase.h"
+#include "TestResult.h"
 #include "codec/Codec.h"
 #include "uDBDirectory.h"
 #include "uDBDirectoryMove.h"
@@ -140,7 +141,7 @@ TEST_F(Storage, DescriptionsOfEveryLengthTravelWhole) {
         r.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
         r.Title = "t";
         r.Description = text;
-        ASSERT_TRUE(TDBDirectoryInsertCmd::Run(r)) << length << ": " << LastCommandError();
+        ASSERT_TRUE(Ok(TDBDirectoryInsertCmd::Run(r))) << length;
 
         TDirectory back;
         back.Id = r.Id;
@@ -157,16 +158,16 @@ TEST_F(Storage, DescriptionsOfEveryLengthTravelWhole) {
         const std::u32string reversed(codec::ToQt(text).toStdU32String());
         wanted.Description =
             codec::FromQt(QString::fromStdU32String({reversed.rbegin(), reversed.rend()}));
-        ASSERT_TRUE(TDBDirectoryCheckedUpdateCmd::Run(back, wanted))
-            << length << ": " << LastCommandError();
+        ASSERT_TRUE(Ok(TDBDirectoryCheckedUpdateCmd::Run(back, wanted))) << length;
         TDirectory changed;
         changed.Id = r.Id;
         ASSERT_TRUE(TDBDirectoryReadCmd::Run(changed));
         EXPECT_TRUE(changed.Description == wanted.Description) << length;
         // What was expected before is no longer there: nothing is written.
         if (length > 1) {
-            EXPECT_FALSE(TDBDirectoryCheckedUpdateCmd::Run(back, wanted)) << length;
-            EXPECT_EQ(LastCommandFailure().Kind, TFailureKind::Refused) << length;
+            const TDBResult again = TDBDirectoryCheckedUpdateCmd::Run(back, wanted);
+            EXPECT_FALSE(again) << length;
+            EXPECT_EQ(again.Failure.Kind, TFailureKind::Refused) << length;
         }
     }
 }
@@ -187,13 +188,14 @@ TEST_F(Storage, InsertRefusesAnEntryAsParent) {
     r.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
     r.ParentId = entry;
     r.Title = "under an entry";
-    EXPECT_FALSE(TDBDirectoryInsertCmd::Run(r));
-    EXPECT_EQ(LastCommandFailure().Kind, TFailureKind::Refused);
+    const TDBResult inserted = TDBDirectoryInsertCmd::Run(r);
+    EXPECT_FALSE(inserted);
+    EXPECT_EQ(inserted.Failure.Kind, TFailureKind::Refused);
     EXPECT_EQ(
         db.QueryInt("SELECT COUNT(*) FROM directory WHERE id_parent = " + std::to_string(entry)),
         0);
     r.ParentId = folder;
-    ASSERT_TRUE(TDBDirectoryInsertCmd::Run(r)) << LastCommandError();
+    ASSERT_TRUE(Ok(TDBDirectoryInsertCmd::Run(r)));
     EXPECT_EQ(
         db.QueryInt("SELECT COUNT(*) FROM directory WHERE id_parent = " + std::to_string(folder)),
         1);
@@ -209,7 +211,7 @@ TEST_F(Storage, TitleColumnHoldsExactlyTheDialogLimit) {
         r.Title.clear();
         for (int i = 0; i < DirectoryTitleLength; ++i)
             r.Title += character;
-        ASSERT_TRUE(TDBDirectoryInsertCmd::Run(r)) << character << ": " << LastCommandError();
+        ASSERT_TRUE(TDBDirectoryInsertCmd::Run(r)) << character;
         ++stored;
         TDirectory longer = r;
         longer.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
@@ -345,7 +347,7 @@ TEST_F(Storage, LongTextIsStoredWholeOrRefused) {
         r.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
         r.Title = "fits";
         r.Description = text;
-        ASSERT_TRUE(TDBDirectoryInsertCmd::Run(r)) << size << ": " << LastCommandError();
+        ASSERT_TRUE(Ok(TDBDirectoryInsertCmd::Run(r))) << size;
         TDirectory back;
         back.Id = r.Id;
         ASSERT_TRUE(TDBDirectoryReadCmd::Run(back));
@@ -355,8 +357,9 @@ TEST_F(Storage, LongTextIsStoredWholeOrRefused) {
         TDirectory fresh;
         fresh.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
         fresh.Title = text;
-        EXPECT_FALSE(TDBDirectoryInsertCmd::Run(fresh)) << size;
-        EXPECT_EQ(LastCommandError(), DirectoryTitleTooLongMessage()) << size;
+        const TDBResult refused = TDBDirectoryInsertCmd::Run(fresh);
+        EXPECT_FALSE(refused) << size;
+        EXPECT_EQ(refused.Failure.Text, DirectoryTitleTooLongMessage()) << size;
         EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM directory WHERE title <> 'fits'"), 0);
     }
 }
@@ -389,8 +392,10 @@ TEST_F(Storage, InsertNeverOverwrites) {
     TDirectory r;
     r.Id = id;
     r.Title = "second";
-    EXPECT_FALSE(TDBDirectoryInsertCmd::Run(r));
-    EXPECT_NE(LastCommandError().find("PK_DIRECTORY"), std::string::npos) << LastCommandError();
+    const TDBResult inserted = TDBDirectoryInsertCmd::Run(r);
+    EXPECT_FALSE(inserted);
+    EXPECT_NE(inserted.Failure.Text.find("PK_DIRECTORY"), std::string::npos)
+        << inserted.Failure.Text;
     TDirectory back;
     back.Id = id;
     ASSERT_TRUE(TDBDirectoryReadCmd::Run(back));
@@ -435,7 +440,7 @@ TEST_F(Storage, FolderReadListsFoldersThenEntriesByPosition) {
     EXPECT_FALSE(e300->IsFolder);
     EXPECT_GT(e300->Id, 0);
 
-    ASSERT_TRUE(TDBDirectoryDescriptionReadCmd::Run(*e300, &read)) << LastCommandError();
+    ASSERT_TRUE(Ok(TDBDirectoryDescriptionReadCmd::Run(*e300, &read)));
     EXPECT_EQ(e300->Description, "text");
     EXPECT_FALSE(e300->DescriptionPending);
 
@@ -470,14 +475,15 @@ TEST_F(Storage, ARecordWhoseDescriptionIsPendingIsNotSaved) {
 
     TDirectory renamed = *record;
     renamed.Title = "renamed";
-    EXPECT_FALSE(TDBDirectoryCheckedUpdateCmd::Run(*record, renamed));
-    EXPECT_FALSE(LastCommandError().empty());
+    const TDBResult refused = TDBDirectoryCheckedUpdateCmd::Run(*record, renamed);
+    EXPECT_FALSE(refused);
+    EXPECT_FALSE(refused.Failure.Text.empty());
     EXPECT_EQ(Read(described).Description, "kept text");
     EXPECT_EQ(Read(described).Title, "described");
 
     ASSERT_TRUE(TDBDirectoryDescriptionReadCmd::Run(*record));
     renamed.Description = record->Description;
-    ASSERT_TRUE(TDBDirectoryCheckedUpdateCmd::Run(*record, renamed)) << LastCommandError();
+    ASSERT_TRUE(Ok(TDBDirectoryCheckedUpdateCmd::Run(*record, renamed)));
     EXPECT_EQ(Read(described).Description, "kept text");
     EXPECT_EQ(Read(described).Title, "renamed");
 
@@ -500,8 +506,9 @@ TEST_F(Storage, ParentIdOfARecord) {
     }
     db.DB().Close();
     int parentId = -7;
-    EXPECT_FALSE(TDBDirectoryParentIdCmd::Run(entry, parentId));
-    EXPECT_FALSE(LastCommandError().empty());
+    const TDBResult read = TDBDirectoryParentIdCmd::Run(entry, parentId);
+    EXPECT_FALSE(read);
+    EXPECT_FALSE(read.Failure.Text.empty());
 }
 
 // The chain walks up by the primary key in one transaction, without nesting calls per level.

@@ -1,6 +1,7 @@
 // Two users writing into the same folder at once: each new record is stored with its place, or
 // not at all, whatever the other one does meanwhile.
 #include "TestDatabase.h"
+#include "TestResult.h"
 #include "codec/Codec.h"
 #include "uDBDirectoryMove.h"
 #include "uDirectoryEditor.h"
@@ -64,7 +65,7 @@ TEST_P(ConcurrentCreates, NewRecordsTakeTheirPlacesWhileAnotherUserReordersTheFo
         const std::unique_ptr<TDirectory> record = editor.NewRecord(folder, false, failure);
         ASSERT_TRUE(record) << failure.Text;
         record->Title = "New " + std::to_string(i);
-        const TEditOutcome outcome = editor.Create(*record, places[i % 2]);
+        const auto outcome = editor.Create(*record, places[i % 2]);
         if (!outcome.Done || outcome.Failure.Kind != TFailureKind::None)
             failures.push_back(outcome.Failure.Text);
         if (!outcome.Done) continue;
@@ -114,7 +115,7 @@ TEST(ConcurrentWrites, ANewRecordWaitsForAnotherUsersChangeOfItsFolder) {
     const std::unique_ptr<TDirectory> record = editor.NewRecord(folder, false, failure);
     ASSERT_TRUE(record) << failure.Text;
     record->Title = "New";
-    const TEditOutcome outcome = editor.Create(*record, first);
+    const auto outcome = editor.Create(*record, first);
     commit.join();
 
     EXPECT_TRUE(outcome.Done) << outcome.Failure.Text;
@@ -132,12 +133,13 @@ TEST(ConcurrentWrites, AConflictIsToldInRussianAndCanBeTriedAgain) {
     OtherUsersChange change(db, first, "Held");
 
     // A move does not wait: it meets the other user's change at once.
-    EXPECT_FALSE(TDBDirectoryMoveCmd::Run(first, folder, DirectoryPlaceLast));
+    const TDBResult moved = TDBDirectoryMoveCmd::Run(first, folder, DirectoryPlaceLast);
+    EXPECT_FALSE(moved);
     change.holding.Rollback();
-    const TCommandFailure failure = LastCommandFailure();
+    const TCommandFailure failure = moved.Failure;
     EXPECT_TRUE(failure.Conflict);
     EXPECT_EQ(failure.Kind, TFailureKind::Engine);
     EXPECT_EQ(failure.Text, std::string("Те же записи в это же время изменял другой пользователь. "
                                         "Повторите действие."));
-    EXPECT_TRUE(TDBDirectoryMoveCmd::Run(first, folder, DirectoryPlaceLast)) << LastCommandError();
+    EXPECT_TRUE(Ok(TDBDirectoryMoveCmd::Run(first, folder, DirectoryPlaceLast)));
 }

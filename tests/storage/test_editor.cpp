@@ -22,9 +22,9 @@ public:
 
     void SetUp() override {
         read.Params() = ReadTransactionParams();
-        editor.OnChanged = [this](const std::vector<int>& ids) {
+        editor.OnChanged = [this](const TDirectoryChange& change) {
             ++changes;
-            told = ids;
+            told = change.Ids;
         };
     }
 
@@ -82,7 +82,7 @@ TEST_F(Editor, ReorderNeverMovesTheBinRowOrTheParentEntry) {
         const std::vector<std::string> before = Snapshot();
         const Titles shown = Shown();
         const int index = c.row ? Row(c.row) : folder.Items().Count() - 1;
-        const TEditOutcome outcome = editor.Reorder(folder, index, c.direction);
+        const auto outcome = editor.Reorder(folder, index, c.direction);
         EXPECT_FALSE(outcome.Done);
         EXPECT_EQ(outcome.Failure.Kind, TFailureKind::None);
         EXPECT_EQ(Snapshot(), before);
@@ -150,7 +150,7 @@ TEST_F(Editor, UndoOfAnImportLeavesOtherUsersRecords) {
     const Tree t = Build();
     const std::vector<std::string> lines = {DirectoryExchangeHeader, "Imported\t0\t0\t1\t\"\"",
                                             "\tInside\t0\t0\t0\t\"\""};
-    const TEditOutcome imported =
+    const auto imported =
         editor.FinishImport(TDirectoryEditor::StoreImport(lines, t.G), lines, t.G);
     ASSERT_TRUE(imported.Done) << imported.ImportError;
     const int top = db.QueryInt("SELECT idd FROM directory WHERE title = 'Imported'");
@@ -158,7 +158,7 @@ TEST_F(Editor, UndoOfAnImportLeavesOtherUsersRecords) {
     TestDatabase::Run(*other, "INSERT INTO directory (idd, id_parent, order_position, title, kind, "
                               "flags) VALUES (GEN_ID(gen_directory_id, 1), " +
                                   std::to_string(t.G) + ", 500, 'Beside', 0, 0)");
-    const TEditOutcome undone = editor.Undo();
+    const auto undone = editor.Undo();
     EXPECT_TRUE(undone.Done) << undone.Failure.Text;
     EXPECT_EQ(Stored(t.G), Titles{"Beside"});
     EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM directory WHERE title = 'Inside'"), 0);
@@ -170,7 +170,7 @@ TEST_F(Editor, UndoOfAnImportLeavesOtherUsersRecords) {
     TestDatabase::Run(*other, "INSERT INTO directory (idd, id_parent, order_position, title, kind, "
                               "flags) VALUES (GEN_ID(gen_directory_id, 1), " +
                                   std::to_string(again) + ", 500, 'Theirs', 0, 0)");
-    const TEditOutcome refused = editor.Undo();
+    const auto refused = editor.Undo();
     EXPECT_FALSE(refused.Done);
     EXPECT_EQ(refused.Failure.Kind, TFailureKind::Refused);
     EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM directory WHERE title IN ('Imported', 'Inside', "
@@ -191,7 +191,7 @@ TEST_F(Editor, AFailedUndoTellsARefusalFromTheStoragesFailure) {
     ASSERT_TRUE(editor.Move(t.X, t.G, DirectoryPlaceLast, "X", t.F, 0).Done);
     // The folder it came back to is gone into the bin: refused.
     ASSERT_TRUE(TDBDirectoryDeleteCmd::Run(t.F));
-    TEditOutcome outcome = editor.Undo();
+    auto outcome = editor.Undo();
     EXPECT_FALSE(outcome.Done);
     EXPECT_EQ(outcome.Failure.Kind, TFailureKind::Refused);
     EXPECT_TRUE(editor.CanUndo());
@@ -234,7 +234,7 @@ TEST_F(Editor, EveryWriteTellsTheRecordsItChanged) {
     // An import names every record it made; its undo the same ones, gone.
     const std::vector<std::string> lines = {DirectoryExchangeHeader, "I\t0\t0\t1\t\"\"",
                                             "\tJ\t0\t0\t0\t\"\""};
-    const TEditOutcome imported =
+    const auto imported =
         editor.FinishImport(TDirectoryEditor::StoreImport(lines, t.G), lines, t.G);
     ASSERT_TRUE(imported.Done);
     const std::vector<int> made = told;
@@ -295,23 +295,19 @@ TEST_F(Editor, AnImportStoredBesideIsFinishedHere) {
         std::thread beside([&] {
             std::stop_source stop;
             if (stopped) stop.request_stop();
-            TCommandFailure failure;
-            OnOwnConnection(
-                &db.DB(),
-                [&] {
-                    // The commands of that thread go to a connection other than the test's.
-                    EXPECT_NE(CommandDatabase, &db.DB());
-                    stored = TDirectoryEditor::StoreImport(lines, t.G, {}, stop.get_token());
-                    return stored.Done;
-                },
-                failure);
+            (void)OnOwnConnection(&db.DB(), [&] {
+                // The commands of that thread go to a connection other than the test's.
+                EXPECT_NE(CommandDatabase, &db.DB());
+                stored = TDirectoryEditor::StoreImport(lines, t.G, {}, stop.get_token());
+                return stored.Stored;
+            });
         });
         beside.join();
         return stored;
     };
     const std::vector<std::string> before =
         db.Rows("SELECT id_parent, title, kind FROM directory ORDER BY idd");
-    const TEditOutcome stopped = editor.FinishImport(storeBeside(true), lines, t.G);
+    const auto stopped = editor.FinishImport(storeBeside(true), lines, t.G);
     EXPECT_TRUE(stopped.Stopped);
     EXPECT_FALSE(stopped.Done);
     EXPECT_FALSE(editor.CanUndo());
@@ -319,10 +315,10 @@ TEST_F(Editor, AnImportStoredBesideIsFinishedHere) {
     EXPECT_EQ(db.Rows("SELECT id_parent, title, kind FROM directory ORDER BY idd"), before);
 
     TImportResult stored = storeBeside(false);
-    ASSERT_TRUE(stored.Done) << stored.Error;
+    ASSERT_TRUE(stored.Stored) << stored.Error;
     const std::vector<int> made = stored.Made;
     ASSERT_EQ(made.size(), 2u);
-    const TEditOutcome imported = editor.FinishImport(std::move(stored), lines, t.G);
+    const auto imported = editor.FinishImport(std::move(stored), lines, t.G);
     EXPECT_TRUE(imported.Done);
     EXPECT_EQ(imported.RecordCount, 2);
     EXPECT_EQ(told, made);
@@ -369,7 +365,7 @@ TEST_F(Editor, AFolderThatHoldsRecordsIsNotMadeAnEntry) {
         TDirectory edited = opened;
         edited.IsFolder = false;
         edited.Title += " edited";
-        const TEditOutcome outcome = editor.Edit(opened, edited, [](const TDirectory&) {
+        const auto outcome = editor.Edit(opened, edited, [](const TDirectory&) {
             ADD_FAILURE() << "nobody changed the record itself";
             return true;
         });
@@ -397,7 +393,7 @@ TEST_F(Editor, TheUndoOfAFolderMadeOfAnEntryKeepsWhatWasPutIntoIt) {
     edited.IsFolder = true;
     ASSERT_TRUE(editor.Edit(opened, edited, [](const TDirectory&) { return true; }).Done);
     db.AddRecord(id, "Inside", false, 0);
-    const TEditOutcome undone = editor.Undo();
+    const auto undone = editor.Undo();
     EXPECT_FALSE(undone.Done);
     EXPECT_EQ(undone.Failure.Text, FolderHoldsRecordsMessage(1));
     EXPECT_EQ(db.QueryInt("SELECT kind FROM directory WHERE idd = " + std::to_string(id)), 1);
@@ -420,8 +416,7 @@ TEST_F(Editor, AFolderReceivingRecordsNotCommittedYetIsNotMadeAnEntry) {
     insert.ExecSQL();
     TDirectory edited = opened;
     edited.IsFolder = false;
-    const TEditOutcome outcome =
-        editor.Edit(opened, edited, [](const TDirectory&) { return true; });
+    const auto outcome = editor.Edit(opened, edited, [](const TDirectory&) { return true; });
     importing.Commit();
     EXPECT_FALSE(outcome.Done);
     EXPECT_EQ(outcome.Save, TSaveResult::HoldsRecords);

@@ -1,6 +1,7 @@
 // Change events between two connections to the same database: a commit on one reaches a
 // listener on the other within two seconds.
 #include "TestDatabase.h"
+#include "TestResult.h"
 #include "firebird/Events.h"
 #include "uDB.h"
 #include "uDBDirectory.h"
@@ -134,12 +135,12 @@ TEST_F(Events, UpgradeAddsTheTriggerToAnOlderFile) {
     ASSERT_FALSE(HasDirectoryEvents(db.DB()));
 
     if (TestDatabase::OnServer()) {
-        EXPECT_TRUE(PrepareDirectoryDatabase(db.DB())) << LastCommandError();
+        EXPECT_TRUE(Ok(PrepareDirectoryDatabase(db.DB())));
         EXPECT_FALSE(HasDirectoryEvents(db.DB()));
     }
     fb::Attachment owner;
     db.OpenAsOwner(owner);
-    ASSERT_TRUE(PrepareDirectoryDatabase(owner)) << LastCommandError();
+    ASSERT_TRUE(Ok(PrepareDirectoryDatabase(owner)));
     ASSERT_TRUE(HasDirectoryEvents(owner));
     EXPECT_TRUE(PrepareDirectoryDatabase(owner)) << "an upgraded file is left as it is";
     EXPECT_TRUE(HasDirectoryEvents(db.DB()));

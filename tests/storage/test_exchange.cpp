@@ -1,6 +1,7 @@
 // Sections through the exchange text against a real embedded database file: export, import,
 // and the import's all-or-nothing failures.
 #include "TestDatabase.h"
+#include "TestResult.h"
 #include "codec/Codec.h"
 #include "uDBDirectoryBin.h"
 #include "uDBDirectoryExchange.h"
@@ -388,11 +389,12 @@ TEST_F(Exchange, LongTextImportsWholeOrIsRefused) {
         EXPECT_TRUE(Read(IdOf("Long")).Description == text) << size;
         db.ExecSQL("DELETE FROM directory");
 
-        EXPECT_FALSE(TDBDirectoryImportCmd::Run(
+        const TDBResult refused = TDBDirectoryImportCmd::Run(
             {DirectoryExchangeHeader, "Top\t0\t0\t1", "\t" + text + "\t0\t0\t0\tdescription"}, 0,
-            nullptr, &error, &imported));
+            nullptr, &error, &imported);
+        EXPECT_FALSE(refused);
         EXPECT_EQ(error, W("Строка 3: ") + DirectoryTitleTooLongMessage()) << size;
-        EXPECT_EQ(LastCommandError(), error);
+        EXPECT_EQ(refused.Failure.Text, error);
         EXPECT_EQ(Count(), 0);
     }
 }
@@ -427,9 +429,10 @@ TEST_F(Exchange, ImportNeverOverwritesAnExistingRecord) {
     const Lines before = Snapshot();
     const Lines text = {DirectoryExchangeHeader, "A\t0\t0\t1", "\tB", "\tC"};
     std::string error;
-    EXPECT_FALSE(TDBDirectoryImportCmd::Run(text, 0, nullptr, &error));
+    const TDBResult refused = TDBDirectoryImportCmd::Run(text, 0, nullptr, &error);
+    EXPECT_FALSE(refused);
     EXPECT_EQ(error, W("Строка 3: не удалось сохранить запись в базе данных."));
-    EXPECT_NE(LastCommandError().find("PK_DIRECTORY"), std::string::npos) << LastCommandError();
+    EXPECT_NE(refused.Failure.Text.find("PK_DIRECTORY"), std::string::npos) << refused.Failure.Text;
     EXPECT_EQ(Snapshot(), before);
 
     ASSERT_TRUE(PrepareDirectoryDatabase(db.DB()));
@@ -448,9 +451,8 @@ TEST_F(Exchange, ExportOfAVeryDeepSection) {
     Lines lines;
     int lastProgress = 0;
     std::vector<int> reported;
-    ASSERT_TRUE(TDBDirectoryExportCmd::Run(Read(1), 0, lines, nullptr, [&](int records) {
-        reported.push_back(records);
-    })) << LastCommandError();
+    ASSERT_TRUE(Ok(TDBDirectoryExportCmd::Run(Read(1), 0, lines, nullptr,
+                                              [&](int records) { reported.push_back(records); })));
     ASSERT_EQ(lines.size(), size_t(Depth));
     for (const int level : {0, 1, 1023, 1024, 1999, 2000, Depth - 1}) {
         const std::string& line = lines[size_t(level)];
@@ -478,7 +480,7 @@ TEST_F(Exchange, ExportFailsWholeWhenAnyPartCannotBeRead) {
     db.ExecSQL("ALTER TABLE directory DROP title");
     db.ExecSQL("ALTER TABLE directory ADD title COMPUTED BY ('T' || idd)");
     Lines whole;
-    ASSERT_TRUE(TDBDirectoryExportCmd::Run(top, 0, whole)) << LastCommandError();
+    ASSERT_TRUE(Ok(TDBDirectoryExportCmd::Run(top, 0, whole)));
     ASSERT_EQ(whole.size(), 1101u);
 
     const int brokenIds[] = {3, 1050, 1100};
@@ -487,9 +489,10 @@ TEST_F(Exchange, ExportFailsWholeWhenAnyPartCannotBeRead) {
             "ALTER TABLE directory ALTER title COMPUTED BY (IIF(idd = " + std::to_string(broken) +
             ", CAST(CAST('x' || idd AS INTEGER) AS VARCHAR(20)), 'T' || idd))");
         Lines lines = {"kept"};
-        EXPECT_FALSE(TDBDirectoryExportCmd::Run(top, 0, lines)) << broken;
+        const TDBResult exported = TDBDirectoryExportCmd::Run(top, 0, lines);
+        EXPECT_FALSE(exported) << broken;
         EXPECT_EQ(lines, Lines{"kept"}) << broken;
-        EXPECT_FALSE(LastCommandError().empty()) << broken;
+        EXPECT_FALSE(exported.Failure.Text.empty()) << broken;
     }
 }
 
@@ -551,15 +554,15 @@ TEST_F(Exchange, AStoppedExportAppendsNothing) {
         std::stop_source stop;
         if (at == 0) stop.request_stop();
         Lines lines = {"kept"};
-        EXPECT_FALSE(TDBDirectoryExportCmd::Run(
+        const TDBResult exported = TDBDirectoryExportCmd::Run(
             Read(top), 0, lines, nullptr,
             [&](int records) {
                 if (records == at) stop.request_stop();
             },
-            stop.get_token()))
-            << at;
+            stop.get_token());
+        EXPECT_FALSE(exported) << at;
         EXPECT_EQ(lines, Lines{"kept"}) << at;
-        EXPECT_EQ(LastCommandError(), DirectoryStoppedMessage()) << at;
+        EXPECT_EQ(exported.Failure.Text, DirectoryStoppedMessage()) << at;
     }
 }
 

@@ -1,6 +1,7 @@
 // What kind of failure a command met, told by the engine's error codes and never by its words:
 // a refusal of the command, a connection that is gone, missing rights, anything else.
 #include "TestDatabase.h"
+#include "TestResult.h"
 #include "uDBDirectory.h"
 #include "uDBDirectoryMove.h"
 
@@ -34,19 +35,19 @@ const char* KindName(TFailureKind kind) {
 }
 
 // A record read by the command that the window reads records with.
-bool ReadRecord(int id) {
+TDBResult ReadRecord(int id) {
     TDirectory record;
     record.Id = id;
     return TDBDirectoryReadCmd::Run(record);
 }
 
 // Runs the command as the server's user without the program's role.
-bool WithoutRole(TestDatabase& db, const std::function<bool()>& command) {
+TDBResult WithoutRole(TestDatabase& db, const std::function<TDBResult()>& command) {
     fb::Attachment withoutRole;
     withoutRole.Open(db.Address(), std::getenv("KAVREL_TEST_USER"),
                      std::getenv("KAVREL_TEST_PASSWORD"), "UTF8");
     AssignDatabase(&withoutRole);
-    const bool result = command();
+    TDBResult result = command();
     AssignDatabase(&db.DB());
     return result;
 }
@@ -65,21 +66,47 @@ std::map<std::string, std::string> ReadEnv(const std::string& path) {
 
 } // namespace
 
+// A failure is the value its command handed back: commands that run after it, on this thread or
+// another, leave it as it was.
+TEST(Failures, AFailureStaysWithTheCommandThatMetIt) {
+    TestDatabase db;
+    db.AddRecord(0, "a", true, 0);
+    TDirectory missing;
+    missing.Id = 99999;
+    const TDBResult failed = TDBDirectoryDescriptionReadCmd::Run(missing);
+    ASSERT_FALSE(failed);
+    const TCommandFailure reason = failed.Failure;
+    ASSERT_EQ(reason.Kind, TFailureKind::Refused);
+    ASSERT_TRUE(ReadRecord(1));
+    TDirectory noId;
+    EXPECT_FALSE(TDBDirectoryInsertCmd::Run(noId));
+    EXPECT_EQ(failed.Failure.Kind, reason.Kind);
+    EXPECT_EQ(failed.Failure.Text, reason.Text);
+    EXPECT_FALSE(failed.Failure.Text.empty());
+}
+
 TEST(Failures, EachFailureHasTheKindItsCodesTell) {
     const struct {
         const char* name;
-        // Makes a command fail; true when it did.
-        std::function<bool(TestDatabase&)> fail;
+        // Makes a command fail; what it gave.
+        std::function<TDBResult(TestDatabase&)> fail;
         TFailureKind kind;
         bool serverOnly = false;
     } cases[] = {
         {"a record that is not there",
          [](TestDatabase&) {
-             return !TDBDirectoryDescriptionReadCmd::Run(*std::make_unique<TDirectory>());
+             return TDBDirectoryDescriptionReadCmd::Run(*std::make_unique<TDirectory>());
          },
          TFailureKind::Refused},
         {"a statement the engine cannot prepare",
-         [](TestDatabase&) { return !HasRows("SELECT no_such_column FROM directory"); },
+         [](TestDatabase&) {
+             return InOwnTransaction(CommandDatabase, ReadTransactionParams(),
+                                     [](fb::Transaction& transaction) {
+                                         fb::Query query(CommandDatabase, &transaction);
+                                         query.SetSQL("SELECT no_such_column FROM directory");
+                                         query.Open();
+                                     });
+         },
          TFailureKind::Engine},
         {"a row another connection is changing",
          [](TestDatabase& db) {
@@ -93,16 +120,16 @@ TEST(Failures, EachFailureHasTheKindItsCodesTell) {
              TDirectory stored;
              stored.Id = 1;
              TDirectory record;
-             if (!TDBDirectoryReadCmd::Run(stored)) return false;
+             if (TDBResult read = TDBDirectoryReadCmd::Run(stored); !read) return TDBResult::Ok();
              record = stored;
              record.Title = "c";
-             return !TDBDirectoryCheckedUpdateCmd::Run(stored, record);
+             return TDBDirectoryCheckedUpdateCmd::Run(stored, record);
          },
          TFailureKind::Engine},
         {"the program dropped its connection",
          [](TestDatabase& db) {
              db.DB().Drop();
-             return !ReadRecord(1);
+             return ReadRecord(1);
          },
          TFailureKind::ConnectionLost},
         {"the connection was shut down from elsewhere",
@@ -112,14 +139,19 @@ TEST(Failures, EachFailureHasTheKindItsCodesTell) {
              db.OpenAsOwner(other);
              TestDatabase::Run(other, "DELETE FROM mon$attachments WHERE mon$attachment_id <> "
                                       "CURRENT_CONNECTION");
-             return !ReadRecord(1);
+             return ReadRecord(1);
          },
          TFailureKind::ConnectionLost},
         {"a user without the role's rights, drawing an Id",
-         [](TestDatabase& db) { return WithoutRole(db, [] { return NewDirectoryId() == -1; }); },
+         [](TestDatabase& db) {
+             return WithoutRole(db, [] {
+                 int id = 0;
+                 return NewDirectoryId(id);
+             });
+         },
          TFailureKind::NoPermission, true},
         {"a user without the role's rights, reading",
-         [](TestDatabase& db) { return WithoutRole(db, [] { return !ReadRecord(1); }); },
+         [](TestDatabase& db) { return WithoutRole(db, [] { return ReadRecord(1); }); },
          TFailureKind::NoPermission, true},
     };
     for (const auto& c : cases) {
@@ -127,13 +159,13 @@ TEST(Failures, EachFailureHasTheKindItsCodesTell) {
         if (c.serverOnly && !TestDatabase::OnServer()) continue;
         TestDatabase db;
         db.AddRecord(0, "a", true, 0);
-        ASSERT_TRUE(ReadRecord(1));
-        EXPECT_EQ(LastCommandFailure().Kind, TFailureKind::None);
-        ASSERT_TRUE(c.fail(db));
-        EXPECT_STREQ(KindName(LastCommandFailure().Kind), KindName(c.kind))
-            << LastCommandFailure().Text;
-        EXPECT_FALSE(LastCommandError().empty());
-        EXPECT_EQ(LastCommandError(), LastCommandFailure().Text);
+        const TDBResult read = ReadRecord(1);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read.Failure.Kind, TFailureKind::None);
+        const TDBResult failed = c.fail(db);
+        ASSERT_FALSE(failed);
+        EXPECT_STREQ(KindName(failed.Failure.Kind), KindName(c.kind)) << failed.Failure.Text;
+        EXPECT_FALSE(failed.Failure.Text.empty());
     }
 }
 
@@ -158,7 +190,7 @@ TEST(Failures, AServerThatGoesAwayIsALostConnection) {
         db.Open(address, env["KAVREL_TEST_USER"], env["KAVREL_TEST_PASSWORD"], "UTF8",
                 "KAVREL_USER");
         AssignDatabase(&db);
-        EXPECT_TRUE(ReadRecord(1)) << LastCommandError();
+        EXPECT_TRUE(Ok(ReadRecord(1)));
         // Gone at once, as a server that crashes or loses its network.
         std::ifstream pidFile(serverDir + "/firebird.pid");
         int pid = 0;
@@ -167,12 +199,14 @@ TEST(Failures, AServerThatGoesAwayIsALostConnection) {
         kill(pid, SIGKILL);
         for (int i = 0; i < 100 && kill(pid, 0) == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_FALSE(ReadRecord(1));
-        EXPECT_STREQ(KindName(LastCommandFailure().Kind), KindName(TFailureKind::ConnectionLost))
-            << LastCommandFailure().Text;
-        EXPECT_FALSE(NewDirectoryId() > 0);
-        EXPECT_EQ(LastCommandFailure().Kind, TFailureKind::ConnectionLost)
-            << LastCommandFailure().Text;
+        const TDBResult read = ReadRecord(1);
+        EXPECT_FALSE(read);
+        EXPECT_STREQ(KindName(read.Failure.Kind), KindName(TFailureKind::ConnectionLost))
+            << read.Failure.Text;
+        int id = 0;
+        const TDBResult drawn = NewDirectoryId(id);
+        EXPECT_FALSE(drawn && id > 0);
+        EXPECT_EQ(drawn.Failure.Kind, TFailureKind::ConnectionLost) << drawn.Failure.Text;
         db.Drop();
         AssignDatabase(nullptr);
     }

@@ -141,10 +141,11 @@ TEST_F(ListImport, AFailureLeavesTheFolderAsItWas) {
     list.Items[1].Title = std::string(DirectoryTitleLength + 1, 'x');
     std::string error;
     std::vector<std::string> lines{"old"};
-    EXPECT_FALSE(
-        TDBDirectoryListImportCmd::Run(list, folder, IdOf(folder, "1"), nullptr, &error, &lines));
+    const TDBResult imported =
+        TDBDirectoryListImportCmd::Run(list, folder, IdOf(folder, "1"), nullptr, &error, &lines);
+    EXPECT_FALSE(imported);
     EXPECT_EQ(codec::ToQt(error).toStdString(), "Не удалось сохранить список в базе данных.");
-    EXPECT_FALSE(LastCommandError().empty());
+    EXPECT_FALSE(imported.Failure.Text.empty());
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(db.Rows("SELECT idd, order_position FROM directory ORDER BY idd"), before);
 }

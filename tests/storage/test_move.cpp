@@ -2,6 +2,7 @@
 // the inverse move, the update that holds only while the row is as expected, and deleting for
 // good what an import made.
 #include "BinFixture.h"
+#include "TestResult.h"
 #include "uDBDirectoryExchange.h"
 
 #include <map>
@@ -22,8 +23,7 @@ TEST_F(Move, ARecordMovesWithItsSubtreeAndBothFoldersAreRenumbered) {
                               " ORDER BY idd";
     const Lines subtree = Rows(below);
     TDirectoryMoveUndo undo;
-    ASSERT_TRUE(TDBDirectoryMoveCmd::Run(t.A, t.G, DirectoryPlaceLast, nullptr, &undo))
-        << LastCommandError();
+    ASSERT_TRUE(Ok(TDBDirectoryMoveCmd::Run(t.A, t.G, DirectoryPlaceLast, nullptr, &undo)));
     EXPECT_EQ(Folder(t.F), (Lines{"X|100|", "Y|200|"}));
     EXPECT_EQ(Folder(t.G), Lines{"A|100|"});
     EXPECT_EQ(Rows(below), subtree) << "everything below moves along unchanged";
@@ -73,11 +73,9 @@ TEST_F(Move, PlacesKeepFoldersBeforeEntriesAndTheMoveBackRestoresTheRows) {
         ids['N'] = db.AddRecord(0, "N", false, 300);
         const Lines before = Snapshot();
         TDirectoryMoveUndo undo;
-        ASSERT_TRUE(TDBDirectoryMoveCmd::Run(ids[c.moved], t.F, ids[c.after], nullptr, &undo))
-            << LastCommandError();
+        ASSERT_TRUE(Ok(TDBDirectoryMoveCmd::Run(ids[c.moved], t.F, ids[c.after], nullptr, &undo)));
         EXPECT_EQ(Folder(t.F), c.folder);
-        ASSERT_TRUE(TDBDirectoryMoveCmd::Run(undo.Id, undo.ParentId, undo.AfterId))
-            << LastCommandError();
+        ASSERT_TRUE(Ok(TDBDirectoryMoveCmd::Run(undo.Id, undo.ParentId, undo.AfterId)));
         EXPECT_EQ(Snapshot(), before);
     }
 }
@@ -105,8 +103,9 @@ TEST_F(Move, RefusedMovesChangeNothingAndSayWhy) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_FALSE(TDBDirectoryMoveCmd::Run(c.id, c.parentId, c.afterId));
-        EXPECT_NE(LastCommandError().find(W(c.reason)), std::string::npos) << LastCommandError();
+        const TDBResult moved = TDBDirectoryMoveCmd::Run(c.id, c.parentId, c.afterId);
+        EXPECT_FALSE(moved);
+        EXPECT_NE(moved.Failure.Text.find(W(c.reason)), std::string::npos) << moved.Failure.Text;
         EXPECT_EQ(Snapshot(), before);
     }
 }
@@ -120,8 +119,9 @@ TEST_F(Move, AMoveThatFailsInTheEngineChangesNothing) {
     db.ExecSQL("UPDATE directory SET order_position = 150 WHERE idd = " + std::to_string(t.B));
     FailWrites("directory", "UPDATE", "OLD.title = 'g2'");
     const Lines before = Snapshot();
-    EXPECT_FALSE(TDBDirectoryMoveCmd::Run(t.E, t.G, DirectoryPlaceFirst));
-    EXPECT_NE(LastCommandError().find("refused by the test"), std::string::npos);
+    const TDBResult moved = TDBDirectoryMoveCmd::Run(t.E, t.G, DirectoryPlaceFirst);
+    EXPECT_FALSE(moved);
+    EXPECT_NE(moved.Failure.Text.find("refused by the test"), std::string::npos);
     EXPECT_EQ(Snapshot(), before);
 }
 
@@ -131,7 +131,7 @@ TEST_F(Move, DataWithAParentCycleDoesNotLoop) {
     const int top = db.AddRecord(0, "top", false, 0);
     EXPECT_FALSE(TDBDirectoryMoveCmd::Run(top, 901, DirectoryPlaceLast))
         << "a folder the top level does not reach takes nothing";
-    ASSERT_TRUE(TDBDirectoryMoveCmd::Run(901, 0, DirectoryPlaceLast)) << LastCommandError();
+    ASSERT_TRUE(Ok(TDBDirectoryMoveCmd::Run(901, 0, DirectoryPlaceLast)));
     EXPECT_EQ(Folder(0), (Lines{"a|0|", "top|100|"}));
     EXPECT_EQ(Parent(902), 901);
 }
@@ -166,7 +166,8 @@ TEST_F(Move, AnEditIsTakenBackOnlyWhileTheRowIsAsTheEditLeftIt) {
                    ", 100, 'C', 'line 1' || ASCII_CHAR(13) || ASCII_CHAR(10) || 'line 2', 0, 5)");
         if (!c.change.empty()) db.ExecSQL(c.change);
         const Lines before = Snapshot();
-        EXPECT_EQ(TDBDirectoryCheckedUpdateCmd::Run(edited, original), c.undone);
+        const TDBResult updated = TDBDirectoryCheckedUpdateCmd::Run(edited, original);
+        EXPECT_EQ(updated.Done, c.undone);
         if (c.undone) {
             TDirectory back;
             back.Id = t.C;
@@ -175,7 +176,7 @@ TEST_F(Move, AnEditIsTakenBackOnlyWhileTheRowIsAsTheEditLeftIt) {
             EXPECT_EQ(back.Description, "");
             EXPECT_EQ(back.Flags, 0);
         } else {
-            EXPECT_FALSE(LastCommandError().empty());
+            EXPECT_FALSE(updated.Failure.Text.empty());
             EXPECT_EQ(Snapshot(), before);
         }
     }
@@ -198,8 +199,9 @@ TEST_F(Move, AnImportIsTakenBackWholeOrNotAtAll) {
     // A record added below the import since: the undo would leave it without a folder.
     const int later = db.AddRecord(ids[1], "later", false, 0);
     const Lines withLater = Snapshot();
-    EXPECT_FALSE(TDBDirectoryPurgeSetCmd::Run(ids));
-    EXPECT_FALSE(LastCommandError().empty());
+    const TDBResult purged = TDBDirectoryPurgeSetCmd::Run(ids);
+    EXPECT_FALSE(purged);
+    EXPECT_FALSE(purged.Failure.Text.empty());
     EXPECT_EQ(Snapshot(), withLater);
     std::vector<int> missing = ids;
     missing.push_back(99999);
@@ -207,6 +209,6 @@ TEST_F(Move, AnImportIsTakenBackWholeOrNotAtAll) {
     EXPECT_EQ(Snapshot(), withLater);
 
     db.ExecSQL("DELETE FROM directory WHERE idd = " + std::to_string(later));
-    ASSERT_TRUE(TDBDirectoryPurgeSetCmd::Run(ids)) << LastCommandError();
+    ASSERT_TRUE(Ok(TDBDirectoryPurgeSetCmd::Run(ids)));
     EXPECT_EQ(Snapshot(), before);
 }

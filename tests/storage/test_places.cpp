@@ -2,6 +2,7 @@
 // record back behind the record it followed after inserts and moves, the export writing records
 // as stored, the import naming exactly the records it made, the read telling a missing record.
 #include "BinFixture.h"
+#include "TestResult.h"
 #include "uDBDirectoryExchange.h"
 #include "uDBDirectoryMove.h"
 
@@ -16,7 +17,7 @@ using Lines = std::vector<std::string>;
 // A folder's titles as the folder read gives them (the window's order).
 Lines Titles(int folderId) {
     TDirectoryList list;
-    EXPECT_TRUE(TDBDirectoryFolderReadCmd::Run(list, folderId)) << LastCommandError();
+    EXPECT_TRUE(Ok(TDBDirectoryFolderReadCmd::Run(list, folderId)));
     Lines titles;
     for (int i = 0; i < list.Count(); ++i)
         titles.push_back(list.Items(i)->Title);
@@ -25,7 +26,7 @@ Lines Titles(int folderId) {
 
 TDirectory NewRecord(int parentId, const std::string& title, bool isFolder) {
     TDirectory record;
-    record.Id = NewDirectoryId();
+    record.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
     record.ParentId = parentId;
     record.Title = title;
     record.IsFolder = isFolder;
@@ -33,9 +34,9 @@ TDirectory NewRecord(int parentId, const std::string& title, bool isFolder) {
 }
 
 // A new record stored and given its place after `afterId`, as the window's new record is.
-bool InsertPlaced(TDirectory& record, int afterId) {
-    return TDBDirectoryInsertCmd::Run(record) &&
-           TDBDirectoryPlaceCmd::Run(record.Id, afterId, record.OrderPosition);
+TDBResult InsertPlaced(TDirectory& record, int afterId) {
+    if (TDBResult inserted = TDBDirectoryInsertCmd::Run(record); !inserted) return inserted;
+    return TDBDirectoryPlaceCmd::Run(record.Id, afterId, record.OrderPosition);
 }
 
 } // namespace
@@ -45,7 +46,7 @@ bool InsertPlaced(TDirectory& record, int afterId) {
 TEST_F(Places, ARestoredRecordReturnsBehindTheRecordItFollowed) {
     const struct {
         const char* name;
-        std::function<bool(const std::map<std::string, int>&)> change;
+        std::function<TDBResult(const std::map<std::string, int>&)> change;
         Lines after;
     } cases[] = {
         {"a new record first",
@@ -96,10 +97,10 @@ TEST_F(Places, ARestoredRecordReturnsBehindTheRecordItFollowed) {
         for (const char* title : {"2", "3", "4"})
             ids[title] = db.AddRecord(ids["P"], title, false, 100 * std::stoi(title) - 100);
         ids["5"] = db.AddRecord(ids["Q"], "5", false, 50);
-        ASSERT_TRUE(TDBDirectoryDeleteCmd::Run(ids["3"])) << LastCommandError();
-        ASSERT_TRUE(c.change(ids)) << LastCommandError();
+        ASSERT_TRUE(Ok(TDBDirectoryDeleteCmd::Run(ids["3"])));
+        ASSERT_TRUE(Ok(c.change(ids)));
         TDirectoryRestore result;
-        ASSERT_TRUE(TDBDirectoryRestoreCmd::Run(ids["3"], result)) << LastCommandError();
+        ASSERT_TRUE(Ok(TDBDirectoryRestoreCmd::Run(ids["3"], result)));
         EXPECT_EQ(result.ParentId, ids["P"]);
         EXPECT_EQ(Titles(ids["P"]), c.after);
         ASSERT_TRUE(TDBDirectoryBinEmptyCmd::Run());
@@ -135,7 +136,7 @@ TEST_F(Places, TheExportWritesEveryRecordAsStored) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Lines lines;
-        ASSERT_TRUE(TDBDirectoryExportCmd::Run(c.given, 0, lines)) << LastCommandError();
+        ASSERT_TRUE(Ok(TDBDirectoryExportCmd::Run(c.given, 0, lines)));
         EXPECT_EQ(lines, stored);
     }
     TDirectory gone;
@@ -168,8 +169,7 @@ TEST_F(Places, TheImportNamesExactlyTheRecordsItMade) {
         std::vector<int> made;
         fb::Transaction tr(&db.DB());
         tr.Params() = WriteTransactionParams();
-        ASSERT_TRUE(TDBDirectoryImportCmd::Run(text, target, &tr, nullptr, nullptr, {}, &made))
-            << LastCommandError();
+        ASSERT_TRUE(Ok(TDBDirectoryImportCmd::Run(text, target, &tr, nullptr, nullptr, {}, &made)));
         if (c.beforeTheImportEnds) addByOther();
         tr.Commit();
         if (!c.beforeTheImportEnds) addByOther();
@@ -182,7 +182,7 @@ TEST_F(Places, TheImportNamesExactlyTheRecordsItMade) {
             titles.push_back(record.Title);
         }
         EXPECT_EQ(titles, (Lines{"S", "S1", "S2", "S21", "T"})) << "in the order of the lines";
-        ASSERT_TRUE(TDBDirectoryPurgeSetCmd::Run(made)) << LastCommandError();
+        ASSERT_TRUE(Ok(TDBDirectoryPurgeSetCmd::Run(made)));
         EXPECT_EQ(Folder(target), Lines{"other|0|"});
         other->Close();
     }
@@ -204,7 +204,7 @@ TEST_F(Places, TheReadTellsARecordThatIsNotThere) {
         record.Id = c.id;
         record.Title = "as it was";
         bool found = !c.found;
-        ASSERT_TRUE(TDBDirectoryReadCmd::Run(record, found)) << LastCommandError();
+        ASSERT_TRUE(Ok(TDBDirectoryReadCmd::Run(record, found)));
         EXPECT_EQ(found, c.found);
         EXPECT_EQ(record.Title, c.title);
     }

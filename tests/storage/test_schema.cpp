@@ -1,6 +1,7 @@
 // What the program puts right in a database file when it connects: the folder index that older
 // files lack, and a generator left behind the stored Ids.
 #include "TestDatabase.h"
+#include "TestResult.h"
 #include "uDBDirectoryExchange.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ protected:
 
 TEST_F(Schema, NewFilesHaveTheFolderIndex) {
     EXPECT_EQ(FolderIndexSegments(db), "ID_PARENT,ORDER_POSITION");
-    ASSERT_TRUE(PrepareDirectoryDatabase(db.DB())) << LastCommandError();
+    ASSERT_TRUE(Ok(PrepareDirectoryDatabase(db.DB())));
     EXPECT_EQ(FolderIndexSegments(db), "ID_PARENT,ORDER_POSITION");
 }
 
@@ -71,9 +72,9 @@ TEST_F(Schema, AFileMadeBeforeTheFolderIndexGainsIt) {
     db.AddRecord(folder, "second", false, 200);
     db.AddRecord(folder, "first", false, 100);
 
-    ASSERT_TRUE(PrepareDirectoryDatabase(db.DB())) << LastCommandError();
+    ASSERT_TRUE(Ok(PrepareDirectoryDatabase(db.DB())));
     EXPECT_EQ(FolderIndexSegments(db), "ID_PARENT,ORDER_POSITION");
-    ASSERT_TRUE(PrepareDirectoryDatabase(db.DB())) << LastCommandError();
+    ASSERT_TRUE(Ok(PrepareDirectoryDatabase(db.DB())));
     EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM rdb$indices WHERE rdb$relation_name = "
                           "'DIRECTORY' AND rdb$index_name STARTING WITH 'IX_'"),
               2);
@@ -115,15 +116,17 @@ TEST_F(Schema, GeneratorIsBroughtPastTheStoredIds) {
                        std::to_string(c.highestId) + ", 0, 'high')");
         }
         db.ExecAsOwner("SET GENERATOR gen_directory_id TO " + std::to_string(c.generator));
-        ASSERT_TRUE(PrepareDirectoryDatabase(db.DB())) << c.name << ": " << LastCommandError();
+        ASSERT_TRUE(Ok(PrepareDirectoryDatabase(db.DB()))) << c.name;
         EXPECT_EQ(Generator(db), c.after) << c.name;
     }
 }
 
 TEST_F(Schema, PreparationThatFailsSaysWhy) {
     db.ExecAsOwner("DROP SEQUENCE gen_directory_id");
-    EXPECT_FALSE(PrepareDirectoryDatabase(db.DB()));
-    EXPECT_NE(LastCommandError().find("GEN_DIRECTORY_ID"), std::string::npos) << LastCommandError();
+    const TDBResult prepared = PrepareDirectoryDatabase(db.DB());
+    EXPECT_FALSE(prepared);
+    EXPECT_NE(prepared.Failure.Text.find("GEN_DIRECTORY_ID"), std::string::npos)
+        << prepared.Failure.Text;
 }
 
 // The engine lets only the table's owner add an index; anyone else still works with the
@@ -136,10 +139,10 @@ TEST_F(Schema, AUserWhoMayNotChangeTheTableStillConnects) {
         db.DB().Close();
         db.DB().Open(db.Path(), "SOMEONE_ELSE", "", "UTF8");
     }
-    ASSERT_TRUE(PrepareDirectoryDatabase(db.DB())) << LastCommandError();
+    ASSERT_TRUE(Ok(PrepareDirectoryDatabase(db.DB())));
     EXPECT_EQ(FolderIndexSegments(db), "");
     EXPECT_EQ(Generator(db), 50);
     TDirectoryList top;
-    ASSERT_TRUE(TDBDirectoryFolderReadCmd::Run(top, 0)) << LastCommandError();
+    ASSERT_TRUE(Ok(TDBDirectoryFolderReadCmd::Run(top, 0)));
     EXPECT_EQ(top.Count(), 1);
 }

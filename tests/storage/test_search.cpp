@@ -1,6 +1,7 @@
 // The search index loaded from a real embedded database file, checked against a plain scan.
 #include "InsertRecords.h"
 #include "TestDatabase.h"
+#include "TestResult.h"
 #include "codec/Codec.h"
 #include "uDBDirectory.h"
 #include "uDBDirectoryMove.h"
@@ -240,10 +241,11 @@ TEST_F(SearchStorage, AFailedLoadLeavesTheIndexEmptyAndNotLoaded) {
     db.AddRecord(0, "a", false, 0);
     ASSERT_TRUE(TDBDirectorySearchLoadCmd::Run(index));
     db.ExecSQL("DROP TABLE directory");
-    EXPECT_FALSE(TDBDirectorySearchLoadCmd::Run(index));
+    const TDBResult loaded = TDBDirectorySearchLoadCmd::Run(index);
+    EXPECT_FALSE(loaded);
     EXPECT_FALSE(index.Loaded());
     EXPECT_EQ(index.Count(), 0);
-    EXPECT_FALSE(LastCommandError().empty());
+    EXPECT_FALSE(loaded.Failure.Text.empty());
 }
 
 // Changes put into a loaded index from the Ids alone: a rename, a move into the bin, a record
@@ -265,9 +267,8 @@ TEST_F(SearchStorage, RowsReadBackByIdKeepTheIndexCurrent) {
     const int neverStored = added + 100;
 
     TDirectorySearchChange change;
-    ASSERT_TRUE(TDBDirectorySearchReadCmd::Run({neverStored, renamed, binned, gone, added, renamed},
-                                               change))
-        << LastCommandError();
+    ASSERT_TRUE(Ok(TDBDirectorySearchReadCmd::Run(
+        {neverStored, renamed, binned, gone, added, renamed}, change)));
     ASSERT_EQ(change.Rows.size(), 3u);
     EXPECT_EQ(change.Gone, (std::vector<int>{gone, neverStored}));
     EXPECT_EQ(change.Rows[2].Description, longText);
@@ -309,8 +310,7 @@ TEST_F(SearchStorage, ChangesSinceTheReadKeepTheIndexCurrent) {
     TDirectorySearchChange change;
     int64_t since = -1;
     int count = 0;
-    ASSERT_TRUE(TDBDirectorySearchChangesCmd::Run(index.Since(), change, since, count))
-        << LastCommandError();
+    ASSERT_TRUE(Ok(TDBDirectorySearchChangesCmd::Run(index.Since(), change, since, count)));
     EXPECT_GE(since, index.Since());
     index.Apply(change);
     index.SetSince(since);

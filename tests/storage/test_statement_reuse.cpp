@@ -1,6 +1,7 @@
 // Statements that the attachment keeps for the next query of the same text, against a real
 // embedded database file: nesting, transactions, failures, the connection going and coming back.
 #include "TestDatabase.h"
+#include "TestResult.h"
 #include "uDBDirectory.h"
 #include "uDBDirectoryMove.h"
 
@@ -292,11 +293,12 @@ TEST_F(StatementReuse, ACommandRunsAgainAfterALockConflict) {
     hold.SetSQL("UPDATE directory SET title = 'held' WHERE title = 'a'");
     holder.StartTransaction();
     hold.ExecSQL();
-    EXPECT_FALSE(TDBDirectoryCheckedUpdateCmd::Run(stored, renamed));
-    EXPECT_EQ(LastCommandFailure().Kind, TFailureKind::Engine);
+    const TDBResult held = TDBDirectoryCheckedUpdateCmd::Run(stored, renamed);
+    EXPECT_FALSE(held);
+    EXPECT_EQ(held.Failure.Kind, TFailureKind::Engine);
     holder.Rollback();
 
-    ASSERT_TRUE(TDBDirectoryCheckedUpdateCmd::Run(stored, renamed)) << LastCommandError();
+    ASSERT_TRUE(Ok(TDBDirectoryCheckedUpdateCmd::Run(stored, renamed)));
     EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM directory WHERE title = 'b'"), 1);
 }
 

@@ -10,8 +10,11 @@
 TEST(Threads, EachThreadHasItsOwnConnectionAndFailureReason) {
     TestDatabase db;
     ASSERT_EQ(CommandDatabase, &db.DB());
-    ASSERT_FALSE(HasRows("SELECT no_such_column FROM directory"));
-    const std::string mainReason = LastCommandError();
+    TDirectory missing;
+    missing.Id = 99999;
+    const TDBResult mainFailed = TDBDirectoryDescriptionReadCmd::Run(missing);
+    ASSERT_FALSE(mainFailed);
+    const std::string mainReason = mainFailed.Failure.Text;
     ASSERT_FALSE(mainReason.empty());
 
     std::unique_ptr<fb::Attachment> other = db.Connect();
@@ -25,15 +28,15 @@ TEST(Threads, EachThreadHasItsOwnConnectionAndFailureReason) {
         record.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
         record.Title = "from a thread";
         saved = TDBDirectoryInsertCmd::Run(record);
-        HasRows("SELECT FROM");
-        threadReason = LastCommandError();
+        TDirectory noId;
+        threadReason = TDBDirectoryInsertCmd::Run(noId).Failure.Text;
     });
     client.join();
 
     EXPECT_EQ(seenByThread, nullptr) << "a new thread starts without a connection";
     EXPECT_TRUE(saved);
     EXPECT_NE(threadReason, mainReason);
-    EXPECT_EQ(LastCommandError(), mainReason);
+    EXPECT_EQ(mainFailed.Failure.Text, mainReason);
     EXPECT_EQ(CommandDatabase, &db.DB());
     TDirectory read;
     read.Id = record.Id;

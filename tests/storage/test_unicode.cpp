@@ -55,7 +55,7 @@ protected:
         entry = db->AddRecord(folder, "Ёлка № 5 — §1 ±", false, 200, LongDescription(), 9);
         db->AddRecord(folder, "Пустая", false, 300);
         binned = db->AddRecord(0, "В корзину", false, 400, "удаляется");
-        EXPECT_TRUE(TDBDirectoryDeleteCmd::Run(binned)) << LastCommandError();
+        EXPECT_TRUE(TDBDirectoryDeleteCmd::Run(binned));
     }
 
     // The file converted as the program converts it: on a copy that takes its place.
@@ -71,7 +71,7 @@ protected:
         }
         ReplaceDatabase(copy, before);
         db->Open(db->DB());
-        ASSERT_TRUE(PrepareDirectoryDatabase(db->DB())) << LastCommandError();
+        ASSERT_TRUE(PrepareDirectoryDatabase(db->DB()));
     }
 
     std::unique_ptr<TestDatabase> db;
@@ -116,7 +116,7 @@ TEST_P(Older, ConversionKeepsEverythingAndTakesEveryCharacter) {
     TDirectory record = stored;
     record.Title = Unicode;
     record.Description = std::string(Unicode) + "\r\n" + LongDescription();
-    ASSERT_TRUE(TDBDirectoryCheckedUpdateCmd::Run(stored, record)) << LastCommandError();
+    ASSERT_TRUE(TDBDirectoryCheckedUpdateCmd::Run(stored, record));
     TDirectory back;
     back.Id = entry;
     ASSERT_TRUE(TDBDirectoryReadCmd::Run(back));
@@ -124,7 +124,7 @@ TEST_P(Older, ConversionKeepsEverythingAndTakesEveryCharacter) {
     EXPECT_EQ(back.Description, record.Description);
     // The bin still gives its record back to where it was.
     TDirectoryRestore restored;
-    ASSERT_TRUE(TDBDirectoryRestoreCmd::Run(binned, restored)) << LastCommandError();
+    ASSERT_TRUE(TDBDirectoryRestoreCmd::Run(binned, restored));
     EXPECT_EQ(db->QueryInt("SELECT id_parent FROM directory WHERE idd = " + std::to_string(binned)),
               0);
 }
@@ -158,7 +158,7 @@ TEST_P(Older, ConversionStoppedMidwayLeavesTheDirectory) {
     EXPECT_EQ(record.Description, LongDescription());
     TDirectory renamed = record;
     renamed.Title = "Ёлка № 6";
-    ASSERT_TRUE(TDBDirectoryCheckedUpdateCmd::Run(record, renamed)) << LastCommandError();
+    ASSERT_TRUE(TDBDirectoryCheckedUpdateCmd::Run(record, renamed));
 
     Convert();
     EXPECT_EQ(db->DB().StoredCharset(), "UTF8");
@@ -226,7 +226,7 @@ TEST(OlderOnServer, ConvertedByTheScriptAndUsedByAnOlderCopy) {
     const int folder = db.AddRecord(0, "Математика", true, 100, "Разделы «алгебры»", 3);
     const int entry = db.AddRecord(folder, "Ёлка № 5 — §1 ±", false, 200, LongDescription(), 9);
     const int binned = db.AddRecord(0, "В корзину", false, 400, "удаляется");
-    ASSERT_TRUE(TDBDirectoryDeleteCmd::Run(binned)) << LastCommandError();
+    ASSERT_TRUE(TDBDirectoryDeleteCmd::Run(binned));
     const std::vector<std::string> before = Snapshot(db.DB());
     db.DB().Close();
     const std::string backup = db.Folder() + "/before-unicode.fbk";
@@ -236,7 +236,7 @@ TEST(OlderOnServer, ConvertedByTheScriptAndUsedByAnOlderCopy) {
     ASSERT_TRUE(TestDatabase::RunServerScript({"unicode", db.Address()}));
 
     db.Open(db.DB());
-    ASSERT_TRUE(PrepareDirectoryDatabase(db.DB())) << LastCommandError();
+    ASSERT_TRUE(PrepareDirectoryDatabase(db.DB()));
     EXPECT_EQ(db.DB().StoredCharset(), "UTF8");
     EXPECT_EQ(Snapshot(db.DB()), before);
     const int unicode = db.AddRecord(folder, Unicode, false, 300, Unicode);

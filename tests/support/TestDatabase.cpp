@@ -157,9 +157,10 @@ TestDatabase::TestDatabase(TestDdl ddl) {
     std::filesystem::copy_file(source, FPath);
     FDB = Connect();
     AssignDatabase(FDB.get());
-    if (ddl != TestDdl::Today && !PrepareDirectoryDatabase(*FDB))
+    if (ddl == TestDdl::Today) return;
+    if (const TDBResult prepared = PrepareDirectoryDatabase(*FDB); !prepared)
         throw std::runtime_error("the older test database could not be readied: " +
-                                 LastCommandError());
+                                 prepared.Failure.Text);
 }
 
 void TestDatabase::Open(fb::Attachment& db, const std::string& charset) const {
