@@ -17,7 +17,7 @@ constexpr int RowsPerTransaction = 100000;
 
 void Write(const std::string& path, int records) {
     fb::Attachment db;
-    db.Open(path, "", "", "WIN1251");
+    db.Open(path, "", "", "UTF8");
     fb::Transaction tr(&db);
     tr.Params() = WriteTransactionParams();
     fb::Query insert(&db, &tr);

@@ -41,7 +41,7 @@ public:
         : FStatus(Master()->getStatus()), FWrapper(FStatus) {
         IXpbBuilder* dpb =
             Master()->getUtilInterface()->getXpbBuilder(&FWrapper, IXpbBuilder::DPB, nullptr, 0);
-        dpb->insertString(&FWrapper, isc_dpb_lc_ctype, "WIN1251");
+        dpb->insertString(&FWrapper, isc_dpb_lc_ctype, "UTF8");
         if (!user.empty()) dpb->insertString(&FWrapper, isc_dpb_user_name, user.c_str());
         if (!password.empty()) dpb->insertString(&FWrapper, isc_dpb_password, password.c_str());
         if (!role.empty()) dpb->insertString(&FWrapper, isc_dpb_sql_role_name, role.c_str());

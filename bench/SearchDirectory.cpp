@@ -1,7 +1,7 @@
 #include "SearchDirectory.h"
 
 #include "InsertRecords.h"
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 
 #include <QString>
 #include <random>
@@ -130,7 +130,7 @@ std::string Words(std::mt19937& random, int least, int most) {
         text += QString::fromUtf8(Vocabulary[random() % std::size(Vocabulary)]);
     }
     text[0] = text[0].toUpper();
-    return win1251::FromUnicodeLossy(text);
+    return codec::FromQt(text);
 }
 
 void FillBenchTexts(std::mt19937& random, TDirectory& record) {

@@ -13,7 +13,7 @@ constexpr int FolderCount = 5000;
 
 std::vector<TDirectory> BenchDirectory();
 
-// A capitalised run of `least` to `most` words of curriculum wording, in Windows-1251.
+// A capitalised run of `least` to `most` words of curriculum wording.
 std::string Words(std::mt19937& random, int least, int most);
 // The title (a few words for a folder, a sentence for an entry) and, for one record in ten, a
 // description of two sentences.

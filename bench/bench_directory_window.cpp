@@ -7,7 +7,7 @@
 //             paint) is Open less Read.
 //   Start:    attach to the database file, read the top level, show it: until the first paint.
 //   Memory:   heap bytes the window holds per record shown.
-// The baseline shares no code with the program: Firebird's own interfaces, QStringDecoder, a
+// The baseline shares no code with the program: Firebird's own interfaces, QString::fromUtf8, a
 // QListView over a QAbstractListModel of QStrings.
 #include "TestDatabase.h"
 #include "WindowBench.h"
@@ -22,7 +22,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QListView>
-#include <QStringDecoder>
 #include <benchmark/benchmark.h>
 #include <firebird/Interface.h>
 #include <malloc.h>
@@ -133,7 +132,7 @@ public:
     void Attach() {
         IXpbBuilder* dpb =
             FMaster->getUtilInterface()->getXpbBuilder(&FStatus, IXpbBuilder::DPB, nullptr, 0);
-        dpb->insertString(&FStatus, isc_dpb_lc_ctype, "WIN1251");
+        dpb->insertString(&FStatus, isc_dpb_lc_ctype, "UTF8");
         FAttachment = FMaster->getDispatcher()->attachDatabase(&FStatus, Data().db.Path().c_str(),
                                                                dpb->getBufferLength(&FStatus),
                                                                dpb->getBuffer(&FStatus));
@@ -159,7 +158,6 @@ public:
         const unsigned kindAt = meta->getOffset(&FStatus, 1);
         const unsigned countAt = meta->getOffset(&FStatus, 2);
         std::vector<TRow> rows;
-        QStringDecoder decoder("windows-1251");
         while (rs->fetchNext(&FStatus, buffer.data()) == IStatus::RESULT_OK) {
             unsigned short length = 0;
             std::memcpy(&length, buffer.data() + titleAt, sizeof length);
@@ -168,7 +166,7 @@ public:
             std::memcpy(&kind, buffer.data() + kindAt, sizeof kind);
             int64_t count = 0;
             std::memcpy(&count, buffer.data() + countAt, sizeof count);
-            QString text = decoder.decode(QByteArrayView(title, length));
+            QString text = QString::fromUtf8(title, length);
             if (kind == 1) text += QStringLiteral(" (%1)").arg(count);
             rows.push_back({std::move(text), kind == 1});
         }
@@ -356,7 +354,7 @@ void Start_Program(benchmark::State& state) {
     Data();
     for (auto _ : state) {
         fb::Attachment db;
-        db.Open(Data().db.Path(), "", "", "WIN1251");
+        db.Open(Data().db.Path(), "", "", "UTF8");
         AssignDatabase(&db);
         {
             TdmRes res;

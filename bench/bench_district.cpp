@@ -18,7 +18,7 @@
 // The first run writes the directories (a few minutes for the big one); later runs reuse them.
 #include "DistrictDirectory.h"
 #include "WindowBench.h"
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "uDB.h"
 #include "uDBDirectorySearch.h"
 #include "uGlobals.h"
@@ -124,7 +124,7 @@ void IndexLoad(benchmark::State& state) {
     double heap = 0;
     for (auto _ : state) {
         fb::Attachment db;
-        db.Open(path, "", "", "WIN1251");
+        db.Open(path, "", "", "UTF8");
         AssignDatabase(&db);
         const size_t before = mallinfo2().uordblks + mallinfo2().hblkhd;
         TDirectorySearch index;
@@ -174,13 +174,13 @@ void IndexSearch(benchmark::State& state) {
     static std::unique_ptr<TDirectorySearch> index;
     if (!index) {
         fb::Attachment db;
-        db.Open(DistrictDirectory(Big), "", "", "WIN1251");
+        db.Open(DistrictDirectory(Big), "", "", "UTF8");
         AssignDatabase(&db);
         index = std::make_unique<TDirectorySearch>();
         (void)TDBDirectorySearchLoadCmd::Run(*index);
         AssignDatabase(nullptr);
     }
-    const std::string text = win1251::FromUtf8(TypedTexts[state.range(0)]);
+    const std::string text = std::string(TypedTexts[state.range(0)]);
     int found = 0;
     for (auto _ : state)
         found = index->Search(text).Count();

@@ -13,7 +13,7 @@
 #include "RawFirebird.h"
 #include "TestDatabase.h"
 #include "WindowBench.h"
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "gui/EndSignals.h"
 #include "gui/MessageBox.h"
 #include "uDBDirectoryExchange.h"
@@ -68,16 +68,16 @@ Section& Database(int size) {
         insert.Param("t").AsString(title);
         insert.Param("d").AsString(
             folder ? std::string()
-                   : win1251::FromUtf8("Формулировка для рабочей программы: \"пример\"\r\n"
-                                       "вторая строка описания, номер ") +
+                   : std::string("Формулировка для рабочей программы: \"пример\"\r\n"
+                                 "вторая строка описания, номер ") +
                          std::to_string(id));
         insert.Param("k").AsInteger(folder ? 1 : 0);
         insert.Param("f").AsInteger(id % 3);
         insert.ExecSQL();
         return id;
     };
-    const std::string folderTitle = win1251::FromUtf8("Раздел ");
-    const std::string entryTitle = win1251::FromUtf8("Запись ");
+    const std::string folderTitle = std::string("Раздел ");
+    const std::string entryTitle = std::string("Запись ");
     s->top = add(0, 0, folderTitle + "0", true);
     for (int a = 0; a < 9; ++a) {
         const int fa = add(s->top, a * 100, folderTitle + std::to_string(a), true);

@@ -33,7 +33,7 @@
 #include "Relay.h"
 #include "TestDatabase.h"
 #include "WindowBench.h"
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "gui/MessageBox.h"
 #include "uDB.h"
 #include "uDBDirectorySearch.h"

@@ -4,7 +4,7 @@
 // independent baseline, the same texts as a CONTAINING query through the raw Firebird API.
 #include "SearchDirectory.h"
 #include "TestDatabase.h"
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "uDBDirectorySearch.h"
 
 #include <benchmark/benchmark.h>
@@ -63,7 +63,7 @@ void IndexFromRecords(benchmark::State& state) {
 
 void PerKeystroke(benchmark::State& state) {
     const TDirectorySearch& index = Index();
-    const std::string text = win1251::FromUtf8(TypicalTexts[state.range(0)]);
+    const std::string text = std::string(TypicalTexts[state.range(0)]);
     int found = 0;
     for (auto _ : state) {
         const TSearchHits hits = index.Search(text);
@@ -77,7 +77,7 @@ void PerKeystroke(benchmark::State& state) {
 // What a window does per keystroke: search, then make the rows it shows.
 void PerKeystrokeWithFirstRows(benchmark::State& state) {
     const TDirectorySearch& index = Index();
-    const std::string text = win1251::FromUtf8(TypicalTexts[state.range(0)]);
+    const std::string text = std::string(TypicalTexts[state.range(0)]);
     for (auto _ : state) {
         const TSearchHits hits = index.Search(text);
         for (int i = 0; i < std::min(hits.Count(), 50); ++i)
@@ -111,7 +111,7 @@ public:
         IProvider* provider = FMaster->getDispatcher();
         IXpbBuilder* dpb =
             FMaster->getUtilInterface()->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
-        dpb->insertString(&status, isc_dpb_lc_ctype, "WIN1251");
+        dpb->insertString(&status, isc_dpb_lc_ctype, "UTF8");
         FAttachment = provider->attachDatabase(&status, path.c_str(), dpb->getBufferLength(&status),
                                                dpb->getBuffer(&status));
         dpb->dispose();
@@ -164,7 +164,7 @@ private:
 
 void RawContaining(benchmark::State& state) {
     TRawContaining raw(Database().Path());
-    const std::string text = win1251::FromUtf8(TypicalTexts[state.range(0)]);
+    const std::string text = std::string(TypicalTexts[state.range(0)]);
     int found = 0;
     for (auto _ : state)
         found = raw.Count(text);

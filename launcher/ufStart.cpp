@@ -1,6 +1,6 @@
 #include "ufStart.h"
 
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "gui/MessageBox.h"
 #include "gui/Shell.h"
 #include "uGlobals.h"
@@ -79,20 +79,19 @@ TfStart::TfStart(QWidget* parent) : QDialog(parent) {
 }
 
 void TfStart::FormCreate() {
-    const QString title = win1251::ToUnicode(globals::Title);
-    const QString smallTitle = win1251::ToUnicode(globals::SmallTitle);
+    const QString title = codec::ToQt(globals::Title);
+    const QString smallTitle = codec::ToQt(globals::SmallTitle);
     // What the task bar shows for the launcher.
     setWindowIconText(title);
-    setWindowTitle(smallTitle + QStringLiteral(". ") + win1251::ToUnicode(globals::Type));
+    setWindowTitle(smallTitle + QStringLiteral(". ") + codec::ToQt(globals::Type));
     lblTitle->setText(smallTitle);
     // At most seven words a line; a tool tip breaks lines at "\n".
-    lblTitle->setToolTip(win1251::ToUnicode(globals::BreakAtEveryNth(globals::Description, 7, ' '))
+    lblTitle->setToolTip(codec::ToQt(globals::BreakAtEveryNth(globals::Description, 7, ' '))
                              .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    const QString siteHint =
-        QStringLiteral("Сайт программы: ") + win1251::ToUnicode(globals::URL);
+    const QString siteHint = QStringLiteral("Сайт программы: ") + codec::ToQt(globals::URL);
     lblSite->setToolTip(siteHint);
     lblSiteURL->setToolTip(siteHint);
-    lblSiteURL->setText(ShownAddress(win1251::ToUnicode(globals::SiteURL)));
+    lblSiteURL->setText(ShownAddress(codec::ToQt(globals::SiteURL)));
     lblSiteURL->adjustSize();
     LoadTitlePicture();
     ApplyPictureColors();
@@ -195,7 +194,7 @@ bool TfStart::eventFilter(QObject* watched, QEvent* event) {
 
 QString TfStart::ProgramPath() {
     return QFile::decodeName(QByteArray::fromStdString(globals::ProgramFolder())) +
-           win1251::ToUnicode(globals::Program);
+           codec::ToQt(globals::Program);
 }
 
 void TfStart::btnStartClick() {
@@ -216,5 +215,5 @@ void TfStart::btnStartClick() {
 void TfStart::btnExitClick() { close(); }
 
 void TfStart::lblSiteURLClick() {
-    shell::OpenWebAddress(win1251::ToUnicode(globals::MakeProductLink(globals::URL)));
+    shell::OpenWebAddress(codec::ToQt(globals::MakeProductLink(globals::URL)));
 }

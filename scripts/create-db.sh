@@ -20,7 +20,7 @@ use_own_lock_folder create-db || exit 1
 quoted=${db//\'/\'\'}
 {
   echo "SET NAMES UTF8;"
-  echo "CREATE DATABASE '$quoted' DEFAULT CHARACTER SET WIN1251;"
+  echo "CREATE DATABASE '$quoted' DEFAULT CHARACTER SET UTF8;"
   cat "$scripts/directory.sql" "$scripts/changes.sql"
   echo "COMMIT;"
   printf 'SET TERM ^ ;\n%s\n^\nSET TERM ; ^\nCOMMIT;\n' "$(cat "$scripts/events.sql")"

@@ -16,6 +16,11 @@
 #                                                   copy looks through the whole directory for
 #                                                   them)
 #   server-db.sh grant HOST[/PORT]:PATH USER...     grants the role to more users
+#   server-db.sh unicode HOST[/PORT]:PATH [BACKUP]  converts a directory made before Unicode
+#                                                   (text columns WIN1251) to hold every
+#                                                   character, after a backup into BACKUP
+#                                                   (default: a file in the current folder
+#                                                   named by the database and the time)
 #
 # Runs as the server's administrator (or the owner of the database): Firebird's own ISC_USER
 # (default SYSDBA) and ISC_PASSWORD settings, so that no password shows on a command line.
@@ -28,7 +33,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 role=${KAVREL_ROLE:-KAVREL_USER}
 usage() {
   echo "usage: $0 create ADDRESS [USER...] | adopt FILE ADDRESS [USER...] |" \
-    "upgrade ADDRESS [USER...] | grant ADDRESS USER..." >&2
+    "upgrade ADDRESS [USER...] | grant ADDRESS USER... | unicode ADDRESS [BACKUP]" >&2
   exit 2
 }
 [ $# -ge 2 ] || usage
@@ -38,6 +43,7 @@ case $command in
   create | upgrade) address=$1; shift ;;
   adopt) [ $# -ge 2 ] || usage; file=$1 address=$2; shift 2 ;;
   grant) address=$1; shift; [ $# -ge 1 ] || usage ;;
+  unicode) address=$1; shift; [ $# -le 1 ] || usage ;;
   *) usage ;;
 esac
 # The role's name goes into statements as it is.
@@ -131,11 +137,65 @@ run_isql() {
   isql-fb -q -b -e 2> >(grep -v 'is not granted to PUBLIC' >&2) >/dev/null
 }
 
+# One value of a query's first row, without the blanks isql pads it with.
+query_value() { # SELECT
+  printf 'CONNECT %s;\nSET HEADING OFF;\n%s;\n' "$(sql_string "$address")" "$1" |
+    isql-fb -q -b | tr -d ' \r\n'
+}
+
+# The program converts a local file with the same statements (Project/Unit/uDBDirectoryUnicode):
+# new UTF8 columns in a transaction of their own (a conversion stopped after it leaves the
+# directory working, and the next one takes them again), then in one transaction the texts
+# copied, the old columns dropped and the new ones given their names and places.
+unicode() {
+  local charset place_title place_description
+  charset=$(query_value "SELECT TRIM(c.rdb\$character_set_name) FROM rdb\$relation_fields r JOIN rdb\$fields f ON f.rdb\$field_name = r.rdb\$field_source JOIN rdb\$character_sets c ON c.rdb\$character_set_id = f.rdb\$character_set_id WHERE r.rdb\$relation_name = 'DIRECTORY' AND r.rdb\$field_name = 'TITLE'")
+  if [ "$charset" = UTF8 ]; then
+    echo "server-db: $address holds Unicode already"
+    return 0
+  fi
+  [ "$charset" = WIN1251 ] || { echo "server-db: $address holds no directory ($charset)" >&2; exit 1; }
+  local backup=${1:-$PWD/$(basename "${address##*:}" .fdb)-before-unicode-$(date +%Y.%m.%d-%H.%M.%S).fbk}
+  if ! gbak -b -g "$address" "$backup"; then
+    echo "server-db: no backup of $address could be made; nothing was changed" >&2
+    exit 1
+  fi
+  place_title=$(query_value "SELECT rdb\$field_position + 1 FROM rdb\$relation_fields WHERE rdb\$relation_name = 'DIRECTORY' AND rdb\$field_name = 'TITLE'")
+  place_description=$(query_value "SELECT rdb\$field_position + 1 FROM rdb\$relation_fields WHERE rdb\$relation_name = 'DIRECTORY' AND rdb\$field_name = 'DESCRIPTION'")
+  {
+    echo "CONNECT $(sql_string "$address");"
+    echo "SET TERM ^ ;"
+    echo "EXECUTE BLOCK AS"
+    echo "BEGIN"
+    when_missing "rdb\$relation_fields WHERE rdb\$relation_name = 'DIRECTORY' AND rdb\$field_name = 'TITLE_UTF8'" \
+      "ALTER TABLE directory ADD title_utf8 VARCHAR(1000) CHARACTER SET UTF8"
+    when_missing "rdb\$relation_fields WHERE rdb\$relation_name = 'DIRECTORY' AND rdb\$field_name = 'DESCRIPTION_UTF8'" \
+      "ALTER TABLE directory ADD description_utf8 BLOB SUB_TYPE TEXT CHARACTER SET UTF8"
+    echo "END^"
+    echo "SET TERM ; ^"
+    echo "COMMIT;"
+    echo "SET AUTODDL OFF;"
+    echo "UPDATE directory SET title_utf8 = title, description_utf8 = description;"
+    echo "ALTER TABLE directory DROP title, DROP description;"
+    echo "ALTER TABLE directory ALTER title_utf8 TO title, ALTER description_utf8 TO description;"
+    echo "ALTER TABLE directory ALTER title POSITION $place_title, ALTER description POSITION $place_description;"
+    echo "ALTER DATABASE SET DEFAULT CHARACTER SET UTF8;"
+    echo "COMMIT;"
+  } | run_isql || {
+    echo "server-db: $address was not converted and is as it was; the backup is $backup" >&2
+    exit 1
+  }
+  echo "server-db: $address holds Unicode now (backup before: $backup)."
+  echo "Copies of the program older than this one can no longer store or read characters" \
+    "outside Windows-1251 in it: install this version on every computer of the team."
+}
+
 case $command in
+  unicode) unicode "$@" ;;
   create)
     {
       echo "SET NAMES UTF8;"
-      echo "CREATE DATABASE $(sql_string "$address") DEFAULT CHARACTER SET WIN1251;"
+      echo "CREATE DATABASE $(sql_string "$address") DEFAULT CHARACTER SET UTF8;"
       cat "$root/deploy/DB/directory.sql"
       team
       grants "$@"

@@ -1,6 +1,6 @@
 #include "uDirectoryBars.h"
 
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "gui/ElidedLabel.h"
 #include "uGlobals.h"
 #include "udmRes.h"
@@ -155,7 +155,7 @@ TDirectoryBars TDirectoryBars::Build(QWidget* window, Ui::TfDirectory& ui, QActi
     ui.tb->addWidget(bars.ToolbarSpacer);
 
     bars.btnSite = new QToolButton(ui.tb);
-    QString site = win1251::ToUnicode(globals::SiteURL);
+    QString site = codec::ToQt(globals::SiteURL);
     bars.btnSite->setText(site.replace(QLatin1Char('&'), QStringLiteral("&&")));
     bars.btnSite->setToolTip(QStringLiteral("Посмотреть что нового на сайте Кирвен"));
     bars.btnSite->setToolButtonStyle(Qt::ToolButtonTextOnly);

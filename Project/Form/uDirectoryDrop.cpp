@@ -1,8 +1,10 @@
 #include "uDirectoryDrop.h"
 
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
+#include "uDBDirectory.h"
 
-bool RecordFromDroppedText(const QString& text, TDirectory& record, QString& refusal) {
+bool RecordFromDroppedText(const QString& text, TDirectory& record, QString& refusal,
+                           bool onlyWin1251) {
     QString normalized = text;
     normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     normalized.replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -13,22 +15,22 @@ bool RecordFromDroppedText(const QString& text, TDirectory& record, QString& ref
         refusal = QStringLiteral("В перетащенном тексте нет названия для записи.");
         return false;
     }
-    std::string title1251;
-    std::string description1251;
-    if (!win1251::FromUnicode(title, title1251) ||
-        !win1251::FromUnicode(
-            QString(description).replace(QStringLiteral("\n"), QStringLiteral("\r\n")),
-            description1251)) {
-        refusal = QStringLiteral("В тексте есть символы, которые справочник не может сохранить.");
+    std::string storedTitle = codec::FromQt(title);
+    std::string storedDescription =
+        codec::FromQt(QString(description).replace(QStringLiteral("\n"), QStringLiteral("\r\n")));
+    if (const std::string bad =
+            onlyWin1251 ? codec::NotInWin1251(storedTitle + storedDescription) : std::string();
+        !bad.empty()) {
+        refusal = codec::ToQt(UnstorableCharactersMessage(bad));
         return false;
     }
-    if (int(title1251.size()) > DirectoryTitleLength) {
+    if (codec::CharCount(storedTitle) > size_t(DirectoryTitleLength)) {
         refusal = QStringLiteral("Первая строка текста длиннее %1 символов: такое название не "
                                  "помещается в справочник.")
                       .arg(DirectoryTitleLength);
         return false;
     }
-    record.Title = std::move(title1251);
-    record.Description = std::move(description1251);
+    record.Title = std::move(storedTitle);
+    record.Description = std::move(storedDescription);
     return true;
 }

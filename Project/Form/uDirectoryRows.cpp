@@ -1,6 +1,6 @@
 #include "uDirectoryRows.h"
 
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "udmRes.h"
 
 #include <QFont>
@@ -19,12 +19,12 @@ const QColor CutColor(222, 222, 222);
 std::string BinOrigin(const TDirectoryBinItem& item) {
     std::string from;
     if (item.FormerFolderLost)
-        from = win1251::FromUtf8("прежней папки больше нет");
+        from = std::string("прежней папки больше нет");
     else if (item.FormerPath.empty())
-        from = win1251::FromUtf8("из верхнего уровня");
+        from = std::string("из верхнего уровня");
     else
-        from = win1251::FromUtf8("из ") + item.FormerPath;
-    return from + win1251::FromUtf8(", удалено ") + item.DeletedAt;
+        from = std::string("из ") + item.FormerPath;
+    return from + std::string(", удалено ") + item.DeletedAt;
 }
 
 // Spaces and control characters off both ends.
@@ -43,14 +43,14 @@ std::string Trim(const std::string& text) {
 QString RowText(const TDirectoryFolder& folder, const TDirectory& record) {
     std::string text = record.Title + CountSuffix(record, folder.KindOf(&record));
     if (const TDirectoryBinItem* item = folder.BinItem(&record)) text += "   [" + BinOrigin(*item) + "]";
-    return win1251::ToUnicode(text);
+    return codec::ToQt(text);
 }
 
 QString RowHint(TDirectoryFolder& folder, TDirectory& record) {
     // Read with the folder only when the hint asks for it; unread, the title alone is shown.
     TCommandFailure ignored;
     if (record.DescriptionPending) folder.ReadDescription(record, ignored);
-    return win1251::ToUnicode(Trim(record.Title + "\r\n" + record.Description))
+    return codec::ToQt(Trim(record.Title + "\r\n" + record.Description))
         .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
@@ -62,15 +62,14 @@ bool IsCut(const TDirectory& record, const std::vector<int>& cutIds) {
 
 QString RowAccessibleText(const TDirectoryFolder& folder, const TDirectory& record,
                           const std::vector<int>& cutIds) {
-    const QString title = win1251::ToUnicode(record.Title);
+    const QString title = codec::ToQt(record.Title);
     QString text;
     switch (folder.KindOf(&record)) {
     case TRowKind::ParentEntry: {
         // The chain holds the shown folder first, then the folders above it.
         const TDirectoryList& chain = folder.Chain();
-        text = QStringLiteral("Назад, ") + (chain.Count() > 1
-                                                ? win1251::ToUnicode(chain.Items(1)->Title)
-                                                : QStringLiteral("верхний уровень"));
+        text = QStringLiteral("Назад, ") + (chain.Count() > 1 ? codec::ToQt(chain.Items(1)->Title)
+                                                              : QStringLiteral("верхний уровень"));
         break;
     }
     case TRowKind::BinRow:
@@ -92,11 +91,11 @@ QString RowAccessibleText(const TDirectoryFolder& folder, const TDirectory& reco
 
 QString RowAccessibleDescription(TDirectoryFolder& folder, TDirectory& record) {
     if (const TDirectoryBinItem* item = folder.BinItem(&record))
-        return win1251::ToUnicode(BinOrigin(*item));
+        return codec::ToQt(BinOrigin(*item));
     if (folder.KindOf(&record) != TRowKind::Record) return {};
     TCommandFailure ignored;
     if (record.DescriptionPending) folder.ReadDescription(record, ignored);
-    return win1251::ToUnicode(Trim(record.Description))
+    return codec::ToQt(Trim(record.Description))
         .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 

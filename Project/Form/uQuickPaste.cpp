@@ -1,6 +1,6 @@
 #include "uQuickPaste.h"
 
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "gui/MessageBox.h"
 #include "uGlobals.h"
 #include "ufKvFields.h"
@@ -125,7 +125,7 @@ void TQuickPaste::Start() {
 }
 
 std::string TQuickPaste::TakeShortcut(QString& sentence) {
-    const QString shortcut = win1251::ToUnicode(globals::QuickPasteShortcut);
+    const QString shortcut = codec::ToQt(globals::QuickPasteShortcut);
     const QString command =
         QCoreApplication::applicationFilePath() + QStringLiteral(" --quick-paste");
     const QString instead =
@@ -206,7 +206,7 @@ void TQuickPaste::Chosen(int id, const std::string& chosen) {
         return;
     }
     // Stored text breaks lines with CR LF; programs here paste one line feed per break.
-    QGuiApplication::clipboard()->setText(win1251::ToUnicode(text)
+    QGuiApplication::clipboard()->setText(codec::ToQt(text)
                                               .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
                                               .replace(QLatin1Char('\r'), QLatin1Char('\n')));
     FRecent.erase(std::remove(FRecent.begin(), FRecent.end(), id), FRecent.end());
@@ -221,7 +221,7 @@ void TQuickPaste::Chosen(int id, const std::string& chosen) {
     }
     FWindow->ShowNote(QStringLiteral("Текст в буфере обмена: нажмите %1 там, куда его нужно "
                                      "вставить.")
-                          .arg(win1251::ToUnicode(globals::QuickPasteKeys)));
+                          .arg(codec::ToQt(globals::QuickPasteKeys)));
 }
 
 void TQuickPaste::Dismissed() {

@@ -51,7 +51,7 @@ public:
     static QString RefusalText(const privatefolder::TCheck& refused);
 
 signals:
-    // The text (Windows-1251) put on the clipboard for the paste.
+    // The text put on the clipboard for the paste.
     void Pasted(const std::string& text);
 
 private:

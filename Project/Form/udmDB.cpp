@@ -1,10 +1,11 @@
 #include "udmDB.h"
 
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "gui/MessageBox.h"
 #include "secret/Keyring.h"
 #include "uDBBackup.h"
 #include "uDBDirectory.h"
+#include "uDBDirectoryUnicode.h"
 #include "uDBEvents.h"
 #include "uGlobals.h"
 #include "ufDatabaseConnection.h"
@@ -128,7 +129,7 @@ bool TdmDB::OpenDirectory(fb::Attachment& db, const std::string& database, const
         return false;
     }
     try {
-        db.Open(address, user, password, "WIN1251", onServer ? role : std::string());
+        db.Open(address, user, password, "UTF8", onServer ? role : std::string());
     } catch (const fb::OpenError& e) {
         if (cause) *cause = e.Cause();
         if (e.Cause() == fb::OpenFailure::Missing && !onServer)
@@ -153,7 +154,7 @@ bool TdmDB::OpenDirectory(fb::Attachment& db, const std::string& database, const
                                          "в этой базе данных.\r\n") +
                           EngineText(reason)
                     : QStringLiteral("Не удается подготовить файл базы данных к работе!\r\n") +
-                          where + QStringLiteral("\r\n") + win1251::ToUnicode(reason);
+                          where + QStringLiteral("\r\n") + codec::ToQt(reason);
         db.Drop();
         return false;
     }
@@ -245,14 +246,19 @@ bool TdmDB::RestoreBackup(const std::string& backupPath, QString& error) {
                 QString::fromLocal8Bit(e.what());
         return false;
     }
+    return PutInPlace(restored,
+                      QStringLiteral("Не удалось заменить файл базы данных восстановленным.\r\n"),
+                      error);
+}
+
+bool TdmDB::PutInPlace(const std::string& file, const QString& failed, QString& error) {
     DB.Drop();
     bool replaced = true;
     try {
-        ReplaceDatabase(restored, globals::DBPath);
+        ReplaceDatabase(file, globals::DBPath);
     } catch (const fb::Error& e) {
         replaced = false;
-        error = QStringLiteral("Не удалось заменить файл базы данных восстановленным.\r\n") +
-                QString::fromLocal8Bit(e.what());
+        error = failed + QString::fromLocal8Bit(e.what());
     }
     QString reopened;
     if (!Reconnect(reopened)) {
@@ -260,6 +266,25 @@ bool TdmDB::RestoreBackup(const std::string& backupPath, QString& error) {
         return false;
     }
     return replaced;
+}
+
+bool TdmDB::ConvertToUnicode(QString& error) {
+    const QString failed =
+        QStringLiteral("Не удалось перевести справочник в Юникод. Справочник не изменен.\r\n");
+    std::string copy;
+    try {
+        copy = PrepareCopy(globals::DBPath, TBackupReason::BeforeUnicode);
+        fb::Attachment converted;
+        converted.Open(copy, FUser, FPassword);
+        ConvertDirectoryToUnicode(converted);
+        converted.Close();
+    } catch (const std::exception& e) {
+        std::error_code ec;
+        if (!copy.empty()) std::filesystem::remove(copy, ec);
+        error = failed + QString::fromLocal8Bit(e.what());
+        return false;
+    }
+    return PutInPlace(copy, failed, error);
 }
 
 bool TdmDB::ChooseDatabase(QWidget* parent, const QString& failure) {

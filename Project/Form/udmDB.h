@@ -47,6 +47,12 @@ public:
     // with `error` saying why, when the restore failed (the file is then as it was, and open) or
     // the restored file could not be opened.
     bool RestoreBackup(const std::string& backupPath, QString& error);
+    // Converts the local file, made before Unicode, to hold every character: a backup first
+    // (kept among the others), the conversion on a copy restored from it, and the copy put in
+    // the file's place for the moment the connection goes, so that a conversion that fails or
+    // is killed leaves the file as it was. False, with `error` saying why, when it failed (the
+    // file is then as it was, and open again) or the converted file could not be opened.
+    bool ConvertToUnicode(QString& error);
     // The connection dialog, until the user connects (true) or gives up. `failure` tells why it
     // opened, when it opened by itself.
     bool ChooseDatabase(QWidget* parent, const QString& failure);
@@ -69,6 +75,9 @@ private:
     // backup is there, the error box offers to restore the newest backup that restores. True
     // when one was restored and opened; false when the user declined or it failed (told).
     bool OfferRestore(const QString& error);
+    // Puts the file in the local file's place for the moment the connection goes, and opens
+    // it. False, with `error` saying why (after `failed` when the file could not be put there).
+    bool PutInPlace(const std::string& file, const QString& failed, QString& error);
 
     std::string FDatabase;
     std::string FUser;

@@ -1,7 +1,7 @@
 #include "ufAboutZUL.h"
 #include "ui_ufAboutZUL.h"
 
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "gui/Shell.h"
 #include "uGlobals.h"
 #include "uVersion.h"
@@ -67,11 +67,11 @@ TfAboutZUL::TfAboutZUL(QWidget* parent)
     // It opens with no link chosen, the window itself holding the keyboard; Tab goes to the
     // first link.
     setFocus();
-    lblSiteURL->setText(win1251::ToUnicode(globals::SiteURL));
+    lblSiteURL->setText(codec::ToQt(globals::SiteURL));
     lblSiteURL->setStyleSheet(link);
     SetPixelFont(lblSiteURL, 17, false, true);
     FitToText(lblSiteURL);
-    lblContactEmail->setText(win1251::ToUnicode(globals::ContactEmail));
+    lblContactEmail->setText(codec::ToQt(globals::ContactEmail));
     lblContactEmail->setStyleSheet(link);
     SetPixelFont(lblContactEmail, 17, false, true);
     // An address longer than the design width grows to the right, clear of "Пишите:".
@@ -80,15 +80,15 @@ TfAboutZUL::TfAboutZUL(QWidget* parent)
     FitToText(lblSite);
     FitToText(lblSite2);
     FitToText(lblContact);
-    lblCredit1->setText(win1251::ToUnicode(globals::Credit1));
-    lblCredit2->setText(win1251::ToUnicode(globals::Credit2));
+    lblCredit1->setText(codec::ToQt(globals::Credit1));
+    lblCredit2->setText(codec::ToQt(globals::Credit2));
     SetPixelFont(lblCredit1, 15);
     SetPixelFont(lblCredit2, 15);
     SetPixelFont(txtAppType, 16, true);
 
-    setWindowTitle(QStringLiteral("О программе. ") + win1251::ToUnicode(globals::Title));
-    txtAppType->setText(QStringLiteral("\"%1\", 2011 г.").arg(win1251::ToUnicode(globals::Type)));
-    const QString url = win1251::ToUnicode(globals::URL);
+    setWindowTitle(QStringLiteral("О программе. ") + codec::ToQt(globals::Title));
+    txtAppType->setText(QStringLiteral("\"%1\", 2011 г.").arg(codec::ToQt(globals::Type)));
+    const QString url = codec::ToQt(globals::URL);
     lblSite->setToolTip(QStringLiteral("Сайт программы: ") + url);
     imgLogo->setToolTip(QStringLiteral("Перетий на сайт программы: ") + url);
     lblContactEmail->setToolTip(QStringLiteral("Связаться с разработчиками: ") +
@@ -164,9 +164,9 @@ void TfAboutZUL::imgLogoClick() {
 }
 
 void TfAboutZUL::lblSiteURLClick() {
-    shell::OpenWebAddress(win1251::ToUnicode(globals::MakeProductLink(globals::URL)));
+    shell::OpenWebAddress(codec::ToQt(globals::MakeProductLink(globals::URL)));
 }
 
 void TfAboutZUL::lblContactEmailClick() {
-    shell::OpenWebAddress(QStringLiteral("mailto:") + win1251::ToUnicode(globals::ContactEmail));
+    shell::OpenWebAddress(QStringLiteral("mailto:") + codec::ToQt(globals::ContactEmail));
 }

@@ -41,6 +41,8 @@ QString ReasonText(TBackupReason reason) {
         return QStringLiteral("создана вручную");
     case TBackupReason::BeforeRestore:
         return QStringLiteral("перед восстановлением");
+    case TBackupReason::BeforeUnicode:
+        return QStringLiteral("перед переводом в Юникод");
     case TBackupReason::Unknown:
         break;
     }

@@ -1,6 +1,6 @@
 #include "ufDatabaseConnection.h"
 
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "gui/MessageBox.h"
 #include "gui/WaitCursor.h"
 #include "secret/Keyring.h"
@@ -21,7 +21,7 @@
 namespace {
 
 QString ShowText(const std::string& text) {
-    return win1251::ToUnicode(text);
+    return codec::ToQt(text);
 }
 
 } // namespace
@@ -104,10 +104,10 @@ void TfDatabaseConnection::accept() {
     std::string user;
     std::string password;
     if (rbServer->isChecked()) {
-        location.Host = win1251::FromUnicodeLossy(edHost->text().trimmed());
+        location.Host = codec::FromQt(edHost->text().trimmed());
         location.Port = edPort->text().toInt();
-        location.Path = win1251::FromUnicodeLossy(edPath->text().trimmed());
-        user = win1251::FromUnicodeLossy(edUser->text().trimmed());
+        location.Path = codec::FromQt(edPath->text().trimmed());
+        user = codec::FromQt(edUser->text().trimmed());
         if (location.Host.empty() || location.Path.empty() || user.empty()) {
             ShowFailure(QStringLiteral("Укажите сервер, базу данных на нем и пользователя."));
             return;

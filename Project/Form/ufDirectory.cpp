@@ -1,6 +1,6 @@
 #include "ufDirectory.h"
 
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "gui/Application.h"
 #include "gui/MessageBox.h"
 #include "gui/Shell.h"
@@ -38,7 +38,7 @@ TfDirectory* fDirectory = nullptr;
 namespace {
 
 QString ShowText(const std::string& text) {
-    return win1251::ToUnicode(text);
+    return codec::ToQt(text);
 }
 
 } // namespace
@@ -260,7 +260,7 @@ void TfDirectory::FormCreate() {
                                 ui->vst->DefaultNodeHeight())
                      : ui->vst->DefaultNodeHeight();
     };
-    ui->vst->OnKeyPress = [this](unsigned char key) { vstKeyPress(key); };
+    ui->vst->OnKeyPress = [this](char32_t key) { vstKeyPress(key); };
     ui->vst->OnColumnDblClick = [this](int column) { vstColumnDblClick(column); };
     ui->vst->OnGetDragText = [this](TVirtualNode* node) {
         const TDirectory* record = GetNodeObject(ui->vst, node);
@@ -580,16 +580,34 @@ void TfDirectory::ActionListUpdate() {
 
 // ---- The list's keys ----
 
-void TfDirectory::vstKeyPress(unsigned char key) {
+namespace {
+
+// Printable ASCII and the Cyrillic letters of Windows-1251 ("А" to "я"); of the rest of that
+// code page nothing (Ё and ё among it); every printable character beyond it, so that letters of
+// other alphabets can be typed.
+bool TypedIntoFilter(char32_t key) {
+    if (key >= 32 && key <= 126) return true;
+    std::string byte;
+    std::string utf8;
+    codec::AppendUtf8(utf8, key);
+    if (codec::ToWin1251(utf8, byte)) return static_cast<unsigned char>(byte[0]) >= 192;
+    return QChar::isPrint(key);
+}
+
+} // namespace
+
+void TfDirectory::vstKeyPress(char32_t key) {
     std::string filter = FFolder->Filter();
     if (key == 8) {
-        if (!filter.empty()) filter.pop_back();
+        // The whole last character, not the last byte of it.
+        filter.resize(
+            codec::LeftChars(filter, codec::CharCount(filter) - (filter.empty() ? 0 : 1)).size());
     } else if (key == 27) {
         // The filter goes first; then the mark of a record to be moved.
         if (filter.empty() && FEditor.CutId() != 0) ClearCut();
         filter.clear();
-    } else if ((key >= 32 && key <= 126) || key >= 192) {
-        filter += static_cast<char>(key);
+    } else if (TypedIntoFilter(key)) {
+        codec::AppendUtf8(filter, key);
     } else {
         return;
     }

@@ -126,6 +126,9 @@ public:
     // The backups' window; a restored backup is shown from the top level.
     void actBackupsExecute();
     QAction* actBackups;
+    // Converts the local file made before Unicode, after a question; shown from the top level.
+    void actConvertToUnicodeExecute();
+    QAction* actConvertToUnicode;
 
     // ---- Actions of other units (help, about, clipboard exchange) ----
     void actUserGuideExecute();
@@ -210,8 +213,8 @@ private:
     void FillCounts();
     // Where the first showing's paint is awaited for FillCounts; none once it came.
     QWidget* FCountsAfterPaint = nullptr;
-    // An error box: the sentence, then the reason (Windows-1251, the engine's message as a
-    // rule) on a line of its own; for a lost connection to the server, the offer to reconnect.
+    // An error box: the sentence, then the reason (the engine's message as a rule) on a line of
+    // its own; for a lost connection to the server, the offer to reconnect.
     void ReportFailure(const QString& sentence, const TCommandFailure& failure);
     // Where a row dropped on a row goes (its folder and the record to follow); false when the
     // drop moves nothing.
@@ -239,8 +242,8 @@ private:
     // hands it to `deliver` there; false when it was not (the user has been told why, but for a
     // failed delivery).
     bool ExportSection(const TSectionDelivery& deliver, std::string& title);
-    // Gives the whole exchange text (Windows-1251) to import; false, with the reason
-    // (Windows-1251), when it cannot be stored. Runs beside the window.
+    // Gives the whole exchange text to import; false, with the reason, when it cannot be
+    // stored. Runs beside the window.
     using TSectionText = std::function<bool(std::string& text, std::string& refusal)>;
     // Imports the exchange text `read` gives, asked for and its start checked, into the shown
     // folder and reports it. A text of 50 MB is converted and cut into lines beside the window.
@@ -289,7 +292,7 @@ private:
     // Executes the action as its shortcut would, with the enabling rules applied first.
     void ExecuteAction(QAction* action);
 
-    void vstKeyPress(unsigned char key);
+    void vstKeyPress(char32_t key);
     void vstColumnDblClick(int column);
     void actEnterToChildsExecute();
     void actEscapeToParentExecute();

@@ -1,6 +1,6 @@
 // The directory window's record commands: each asks what it must (a dialog, a confirmation),
 // hands the change to the editor and shows its outcome.
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "gui/FileDialog.h"
 #include "gui/MessageBox.h"
 #include "uDBBackup.h"
@@ -28,7 +28,7 @@
 namespace {
 
 QString ShowText(const std::string& text) {
-    return win1251::ToUnicode(text);
+    return codec::ToQt(text);
 }
 
 // Exchange texts kept as files: plain text, as the clipboard carries them. A section is looked
@@ -94,6 +94,7 @@ void TfDirectory::actEditExecute(QAction* sender) {
     // Made without an owner, so that it is centred on the screen; it is kept above this window,
     // which stays on top.
     auto dialog = std::make_unique<TfDirectoryParams>();
+    dialog->SetOnlyWin1251(StoresOnlyWin1251(CommandDatabase));
     KeepAbove(dialog.get(), this);
     TDirectory edited = opened;
     dialog->SetDirectory(&edited);
@@ -236,7 +237,8 @@ bool TfDirectory::ExportSection(const TSectionDelivery& deliver, std::string& ti
                 TDBDirectoryExportCmd::Run(record, 0, lines, nullptr, progress, stop);
             read = exported.Done;
             // A delivery that fails tells its own reason.
-            if (read && !deliver(JoinLines(lines))) return TDBResult::Failed({});
+            if (read && !deliver(DirectoryExchangeBytes(JoinLines(lines))))
+                return TDBResult::Failed({});
             return exported;
         });
     UpdateStatus();
@@ -260,7 +262,10 @@ void TfDirectory::actExportClipboardExecute() {
     // Converted beside the window; the clipboard itself is the window's.
     if (!ExportSection(
             [&text](const std::string& section) {
-                text = win1251::ToUnicode(section);
+                // The clipboard carries characters: the byte order mark stays as one.
+                const bool marked = section.starts_with(Utf8ByteOrderMark);
+                text = (marked ? QString(QChar(0xFEFF)) : QString()) +
+                       codec::ToQt(DirectoryExchangeFromBytes(section));
                 return true;
             },
             title))
@@ -301,19 +306,18 @@ void TfDirectory::actExportFileExecute() {
 }
 
 void TfDirectory::actImportClipboardExecute() {
-    const QString clipboard = QGuiApplication::clipboard()->text();
+    QString clipboard = QGuiApplication::clipboard()->text();
+    if (clipboard.startsWith(QChar(0xFEFF))) clipboard.remove(0, 1);
     // Its start tells what it is: the whole text is converted beside the window.
     if (!IsDirectoryExchangeStart(
-            win1251::FromUnicodeLossy(clipboard.left(qsizetype(DirectoryExchangeStartLength))))) {
-        msg::Information(this, win1251::ToUnicode(ExchangeNoDataMessage()));
+            codec::FromQt(clipboard.left(qsizetype(DirectoryExchangeStartLength))))) {
+        msg::Information(this, codec::ToQt(ExchangeNoDataMessage()));
         return;
     }
-    if (!msg::InformationOkCancel(this, win1251::ToUnicode(ExchangeImportConfirmMessage()))) return;
-    ImportSection([clipboard](std::string& text, std::string& refusal) {
-        if (win1251::FromUnicode(clipboard, text)) return true;
-        refusal =
-            win1251::FromUtf8("В тексте есть символы, которые справочник не может сохранить.");
-        return false;
+    if (!msg::InformationOkCancel(this, codec::ToQt(ExchangeImportConfirmMessage()))) return;
+    ImportSection([clipboard](std::string& text, std::string&) {
+        text = codec::FromQt(clipboard);
+        return true;
     });
 }
 
@@ -333,15 +337,16 @@ void TfDirectory::ImportSectionFile(const QString& path) {
     }
     // A file far beyond any section is no exchange text: it is not read into memory whole.
     constexpr qint64 LargestSection = qint64(256) * 1024 * 1024;
-    // The file holds the exchange text as the clipboard commands make it: Windows-1251.
+    // The file holds the exchange text as the clipboard commands make it.
     const QByteArray bytes = file.size() <= LargestSection ? file.readAll() : QByteArray();
     if (!IsDirectoryExchangeStart(std::string_view(bytes.constData(), size_t(bytes.size())))) {
-        msg::Information(this, win1251::ToUnicode(ExchangeNoDataMessage()));
+        msg::Information(this, codec::ToQt(ExchangeNoDataMessage()));
         return;
     }
-    if (!msg::InformationOkCancel(this, win1251::ToUnicode(ExchangeImportConfirmMessage()))) return;
+    if (!msg::InformationOkCancel(this, codec::ToQt(ExchangeImportConfirmMessage()))) return;
     ImportSection([bytes](std::string& text, std::string&) {
-        text.assign(bytes.constData(), size_t(bytes.size()));
+        text =
+            DirectoryExchangeFromBytes(std::string_view(bytes.constData(), size_t(bytes.size())));
         return true;
     });
 }
@@ -355,10 +360,17 @@ void TfDirectory::ImportSection(const TSectionText& read) {
     ShowProgress(doing);
     std::vector<std::string> lines;
     TImportResult stored;
+    const bool onlyWin1251 = StoresOnlyWin1251(CommandDatabase);
     const TSectionWorkEnd end =
         RunSectionWork(this, doing, [&](std::stop_token stop, const TDirectoryProgress& progress) {
             std::string text;
             if (!read(text, stored.Error)) return TDBResult::Failed(Refusal(stored.Error));
+            // Refused before anything is stored: an older directory would refuse them midway.
+            if (const std::string bad = onlyWin1251 ? codec::NotInWin1251(text) : std::string();
+                !bad.empty()) {
+                stored.Error = UnstorableCharactersMessage(bad);
+                return TDBResult::Failed(Refusal(stored.Error));
+            }
             lines = SplitLines(text);
             text = std::string();
             stored = TDirectoryEditor::StoreImport(lines, folderId, progress, stop);
@@ -380,18 +392,19 @@ void TfDirectory::ImportSection(const TSectionText& read) {
     ReloadFolder(folderId, focusId);
     if (!outcome.Done) {
         // The engine's reason, when the storage failed, goes below the import's own.
-        ReportFailure(win1251::ToUnicode(ExchangeImportFailedMessage(outcome.ImportError)),
+        ReportFailure(codec::ToQt(ExchangeImportFailedMessage(outcome.ImportError)),
                       outcome.Failure);
         return;
     }
-    msg::Information(this, win1251::ToUnicode(ExchangeImportedMessage(folderId, folderTitle,
-                                                                      outcome.RecordCount)));
+    msg::Information(
+        this, codec::ToQt(ExchangeImportedMessage(folderId, folderTitle, outcome.RecordCount)));
 }
 
 void TfDirectory::actPasteListExecute() {
     TKvList list;
     QString error;
-    switch (ReadKvListText(QGuiApplication::clipboard()->text(), list, error)) {
+    switch (ReadKvListText(QGuiApplication::clipboard()->text(), list, error,
+                           StoresOnlyWin1251(CommandDatabase))) {
     case TKvListRead::Read:
         break;
     case TKvListRead::Unstorable:
@@ -607,7 +620,7 @@ void TfDirectory::vstDragDrop(const QMimeData& data, TVirtualNode* source, TVirt
 void TfDirectory::DropText(const QString& text) {
     TDirectory dropped;
     QString refusal;
-    if (!RecordFromDroppedText(text, dropped, refusal)) {
+    if (!RecordFromDroppedText(text, dropped, refusal, StoresOnlyWin1251(CommandDatabase))) {
         msg::Error(this, refusal + QStringLiteral("\r\nЗапись не создана."));
         return;
     }

@@ -1,6 +1,6 @@
 // The directory window's ways to find a wording anywhere in the directory: search mode, which
 // takes the place of the list, and the quick paste, both over the session's one index.
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "uQuickPaste.h"
 #include "ufDirectory.h"
 #include "ufDirectorySearch.h"
@@ -39,7 +39,7 @@ void TfDirectory::JumpToRecord(int folderId, int id) {
 void TfDirectory::StartQuickPaste() {
     FQuickPaste = std::make_unique<TQuickPaste>(this, FSession);
     connect(FQuickPaste.get(), &TQuickPaste::Pasted, this, [this](const std::string& text) {
-        ShowStatusMessage(QStringLiteral("Скопировано: ") + win1251::ToUnicode(text));
+        ShowStatusMessage(QStringLiteral("Скопировано: ") + codec::ToQt(text));
     });
     FQuickPaste->Start();
 }

@@ -1,7 +1,7 @@
 // The directory window's commands for several records at once: their titles copied together,
 // records copied as a nested list, a section saved as a document; and the fields of wording
 // filled in on the way out.
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "gui/FileDialog.h"
 #include "gui/MessageBox.h"
 #include "uDBDirectoryOutline.h"
@@ -29,7 +29,7 @@
 namespace {
 
 QString ShowText(const std::string& text) {
-    return win1251::ToUnicode(text);
+    return codec::ToQt(text);
 }
 
 int CountItems(const TKvOutline& outline) {
@@ -244,9 +244,9 @@ bool TfDirectory::DeleteSelected() {
          node && !neighbourId; node = ui->vst->GetPrevious(node))
         if (ui->vst->IsVisible(node) && !ui->vst->Selected(node))
             neighbourId = GetNodeObject(ui->vst, node)->Id;
-    ShowOutcome(FEditor.DeleteMany(IdsOf(records), win1251::FromUnicodeLossy(count),
-                                   FFolder->FolderId(), neighbourId),
-                QStringLiteral("Не удалось удалить записи. Ничего не удалено."));
+    ShowOutcome(
+        FEditor.DeleteMany(IdsOf(records), codec::FromQt(count), FFolder->FolderId(), neighbourId),
+        QStringLiteral("Не удалось удалить записи. Ничего не удалено."));
     ui->vst->viewport()->update();
     return true;
 }
@@ -255,7 +255,7 @@ bool TfDirectory::CutSelected() {
     const std::vector<const TDirectory*> records = SelectedRecords();
     if (records.size() < 2) return false;
     const QString count = RecordCountText(int(records.size()));
-    FEditor.CutMany(IdsOf(records), win1251::FromUnicodeLossy(count));
+    FEditor.CutMany(IdsOf(records), codec::FromQt(count));
     ui->vst->viewport()->update();
     ShowStatusMessage(QStringLiteral("Вырезано: ") + count);
     return true;
@@ -270,9 +270,9 @@ bool TfDirectory::DropSelected(TVirtualNode& source, const TDirectory& to, int p
     if (std::find(ids.begin(), ids.end(), afterId) != ids.end()) return true;
     const int shown = FFolder->FolderId();
     const int first = records.front()->Id;
-    TChangeOutcome outcome = FEditor.MoveMany(
-        ids, parentId, afterId, win1251::FromUnicodeLossy(RecordCountText(int(records.size()))),
-        shown, parentId == shown ? first : to.Id);
+    TChangeOutcome outcome = FEditor.MoveMany(ids, parentId, afterId,
+                                              codec::FromQt(RecordCountText(int(records.size()))),
+                                              shown, parentId == shown ? first : to.Id);
     if (!outcome.Done) {
         const TDirectory* focused = FocusedDirectory();
         outcome.FocusId = focused ? focused->Id : 0;

@@ -1,7 +1,8 @@
 #include "ufDirectoryParams.h"
 
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "gui/MessageBox.h"
+#include "uDBDirectory.h"
 #include "uDBDirectoryMove.h"
 #include "uGlobals.h"
 #include "ui_ufDirectoryParams.h"
@@ -15,7 +16,7 @@ namespace {
 
 // Stored text breaks lines with CR LF; the edit shows one line per paragraph.
 QString ShowLines(const std::string& text) {
-    return win1251::ToUnicode(text)
+    return codec::ToQt(text)
         .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
         .replace(QLatin1Char('\r'), QLatin1Char('\n'));
 }
@@ -69,10 +70,10 @@ void TfDirectoryParams::FitToFont() {
 TfDirectoryParams::~TfDirectoryParams() = default;
 
 void TfDirectoryParams::DataToControls() {
-    ui->eTitle->setText(win1251::ToUnicode(FDirectory->Title));
+    ui->eTitle->setText(codec::ToQt(FDirectory->Title));
     ui->eDesc->setPlainText(ShowLines(FDirectory->Description));
     ui->cbIsFolder->setChecked(FDirectory->IsFolder);
-    setWindowTitle(QStringLiteral("Реквизиты: ") + win1251::ToUnicode(FDirectory->Title));
+    setWindowTitle(QStringLiteral("Реквизиты: ") + codec::ToQt(FDirectory->Title));
 }
 
 bool TfDirectoryParams::ControlsAcceptable() {
@@ -83,11 +84,13 @@ bool TfDirectoryParams::ControlsAcceptable() {
     } fields[] = {{ui->eTitle, QStringLiteral("Название"), ui->eTitle->text()},
                   {ui->eDesc, QStringLiteral("Описание"), TypedLines(ui->eDesc)}};
     for (const auto& field : fields) {
-        const QString bad = win1251::Unstorable(field.text);
+        if (!FOnlyWin1251) break;
+        const QString bad = codec::ToQt(codec::NotInWin1251(codec::FromQt(field.text)));
         if (bad.isEmpty()) continue;
         msg::Error(this, QStringLiteral("Поле \"%1\" содержит символы, которые справочник не может "
-                                        "сохранить: %2\r\nЗамените или удалите их.")
-                             .arg(field.name, bad));
+                                        "сохранить: %2\r\nЗамените или удалите их.\r\n")
+                                 .arg(field.name, bad) +
+                             codec::ToQt(ConvertibleToUnicodeNote()));
         field.control->setFocus();
         return false;
     }
@@ -95,7 +98,7 @@ bool TfDirectoryParams::ControlsAcceptable() {
     int held = 0;
     if (FDirectory->IsFolder && !ui->cbIsFolder->isChecked() && FHeldCount && FHeldCount(held) &&
         held > 0) {
-        msg::Error(this, win1251::ToUnicode(FolderHoldsRecordsMessage(held)));
+        msg::Error(this, codec::ToQt(FolderHoldsRecordsMessage(held)));
         ui->cbIsFolder->setChecked(true);
         ui->cbIsFolder->setFocus();
         return false;
@@ -104,7 +107,7 @@ bool TfDirectoryParams::ControlsAcceptable() {
 }
 
 void TfDirectoryParams::ControlsToData() {
-    win1251::FromUnicode(ui->eTitle->text(), FDirectory->Title);
-    win1251::FromUnicode(TypedLines(ui->eDesc), FDirectory->Description);
+    FDirectory->Title = codec::FromQt(ui->eTitle->text());
+    FDirectory->Description = codec::FromQt(TypedLines(ui->eDesc));
     FDirectory->IsFolder = ui->cbIsFolder->isChecked();
 }

@@ -18,6 +18,9 @@ public:
 
     // The record to show and edit; the caller keeps and frees it.
     void SetDirectory(TDirectory* directory) { FDirectory = directory; }
+    // The directory's text columns are Windows-1251 (a file made before Unicode): what they
+    // cannot hold is refused.
+    void SetOnlyWin1251(bool only) { FOnlyWin1251 = only; }
     // Asked, when OK would make the folder an entry, how many records it holds (false: it cannot
     // tell, and the write decides); a folder that holds any stays a folder.
     void SetHeldCount(std::function<bool(int& count)> heldCount) {
@@ -27,8 +30,8 @@ public:
 protected:
     void DataToControls() override;
     void ControlsToData() override;
-    // Refuses, with a message, text that the directory cannot store: characters that
-    // Windows-1251 does not hold are never replaced by others.
+    // Refuses, with a message, text that the directory cannot store: in a Windows-1251 directory
+    // the characters that code page does not hold are never replaced by others.
     bool ControlsAcceptable() override;
 
 private:
@@ -38,5 +41,6 @@ private:
 
     std::unique_ptr<Ui::TfDirectoryParams> ui;
     TDirectory* FDirectory = nullptr;
+    bool FOnlyWin1251 = false;
     std::function<bool(int& count)> FHeldCount;
 };

@@ -1,6 +1,6 @@
 #include "ufDirectorySearch.h"
 
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "uDirectorySession.h"
 
 #include <QApplication>
@@ -94,10 +94,9 @@ QVariant TSearchResultsModel::data(const QModelIndex& index, int role) const {
     const TSearchResult& result = Result(index.row());
     switch (role) {
     case Qt::DisplayRole:
-        return win1251::ToUnicode(result.Title);
+        return codec::ToQt(result.Title);
     case Qt::ToolTipRole:
-        return win1251::ToUnicode(result.Path.empty() ? result.Title
-                                                      : result.Path + "\\" + result.Title);
+        return codec::ToQt(result.Path.empty() ? result.Title : result.Path + "\\" + result.Title);
     default:
         return {};
     }
@@ -128,14 +127,16 @@ void TSearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     titleFont.setBold(result.IsFolder);
     const QFont small = SmallFont(option.font);
     int top = area.top();
-    top += DrawMarked(painter, area, top, win1251::ToUnicode(result.Title), result.TitleMarks,
-                      titleFont, textColor);
+    top += DrawMarked(painter, area, top, codec::ToQt(result.Title), result.TitleMarks, titleFont,
+                      textColor);
     // A record of the top level has no path: its line stays empty, as the rows are one height.
-    top += DrawMarked(painter, area, top, win1251::ToUnicode(result.Path), {}, small, pathColor);
+    top += DrawMarked(painter, area, top, codec::ToQt(result.Path), {}, small, pathColor);
     if (!result.DescriptionLine.empty()) {
-        QString line = win1251::ToUnicode(result.DescriptionLine);
+        QString line = codec::ToQt(result.DescriptionLine);
         std::vector<TSearchMark> marks = result.LineMarks;
-        const int cut = marks.empty() ? 0 : marks.front().Start - LineLead;
+        int cut = marks.empty() ? 0 : marks.front().Start - LineLead;
+        // Never inside a character beyond the basic plane (two UTF-16 units).
+        if (cut > 0 && line.at(cut).isLowSurrogate()) --cut;
         if (cut > 0) {
             line = QStringLiteral("…") + line.mid(cut);
             for (TSearchMark& mark : marks)
@@ -257,7 +258,7 @@ void TfDirectorySearch::Search() {
         if (!FSession.IndexBusy() && !FSession.IndexFailure().empty() && FFound < 0) {
             // Nothing to search, and the user is told why: the next keystroke tries again.
             lblWaiting->setText(QStringLiteral("Не удалось прочитать справочник для поиска.\n") +
-                                win1251::ToUnicode(FSession.IndexFailure()));
+                                codec::ToQt(FSession.IndexFailure()));
             lblWaiting->show();
             FFound = 0;
             emit FoundChanged(0);
@@ -274,8 +275,8 @@ void TfDirectorySearch::Search() {
     // The search of an older text is stopped; its hits never come.
     FSearching.Run<TSearchHits>(
         this,
-        [index, text = win1251::FromUnicodeLossy(edtSearch->text())](std::stop_token stop,
-                                                                     const TAsyncTask::TProgress&) {
+        [index, text = codec::FromQt(edtSearch->text())](std::stop_token stop,
+                                                         const TAsyncTask::TProgress&) {
             return index->Search(text, stop);
         },
         [this, searched = index.get()](TSearchHits hits) {

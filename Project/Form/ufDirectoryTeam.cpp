@@ -1,9 +1,12 @@
 // The directory window and its database: the connection command and the caption, other users'
 // changes shown as they are committed, a server that goes away, and the local file's backups.
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "gui/MessageBox.h"
+#include "gui/WaitCursor.h"
 #include "uBackupScheduler.h"
 #include "uDBConnection.h"
+#include "uDBDirectory.h"
+#include "uDBDirectoryUnicode.h"
 #include "uDirectoryWatcher.h"
 #include "uGlobals.h"
 #include "udmDB.h"
@@ -18,7 +21,7 @@
 namespace {
 
 QString ShowText(const std::string& text) {
-    return win1251::ToUnicode(text);
+    return codec::ToQt(text);
 }
 
 } // namespace
@@ -37,6 +40,12 @@ void TfDirectory::SetupTeam() {
     Bars.mnuHelp->addSeparator();
     Bars.mnuHelp->addAction(actDatabaseConnection);
     Bars.mnuHelp->addAction(actBackups);
+    actConvertToUnicode = new QAction(QStringLiteral("Перевести справочник в Юникод..."), this);
+    actConvertToUnicode->setToolTip(QStringLiteral(
+        "Перевести справочник, созданный до Юникода, так чтобы он хранил любые символы"));
+    addAction(actConvertToUnicode);
+    Bind(actConvertToUnicode, &TfDirectory::actConvertToUnicodeExecute);
+    Bars.mnuHelp->addAction(actConvertToUnicode);
     // The search learns of another program's change at once; the rows may have to wait.
     connect(FWatcher, &TDirectoryWatcher::Changed, &FSession, &TDirectorySession::OthersChanged);
     connect(FWatcher, &TDirectoryWatcher::ShowChanges, this, &TfDirectory::RefreshShownFolder);
@@ -209,6 +218,39 @@ void TfDirectory::AfterBackup(TBackupReason reason, std::function<void()> change
         FBackups->BackupThen(reason, std::move(change));
     else
         change();
+}
+
+void TfDirectory::actConvertToUnicodeExecute() {
+    if (!dmDB || !dmDB->IsOpen()) return;
+    if (!StoresOnlyWin1251(&dmDB->DB)) {
+        msg::Information(this, QStringLiteral("Справочник уже хранит любые символы: переводить "
+                                              "его в Юникод не нужно."));
+        return;
+    }
+    if (dmDB->HasOtherUsers()) {
+        msg::Information(this, QStringLiteral("Справочник на сервере переводит в Юникод "
+                                              "администратор сервера: scripts/server-db.sh "
+                                              "unicode"));
+        return;
+    }
+    if (!msg::Confirm(this, QStringLiteral("Перевести справочник в Юникод?\r\nСначала будет "
+                                           "создана резервная копия справочника.")))
+        return;
+    QString error;
+    bool converted;
+    {
+        const TWaitCursor wait;
+        converted = dmDB->ConvertToUnicode(error);
+    }
+    // The file was put back or replaced: nothing of the connection before can be undone.
+    FEditor.DatabaseChanged();
+    FSession.DirectoryChanged();
+    ReloadFolder(0, 0);
+    if (!converted) {
+        msg::Error(this, error);
+        return;
+    }
+    msg::Information(this, ShowText(UnicodeConversionDoneMessage()));
 }
 
 void TfDirectory::actBackupsExecute() {

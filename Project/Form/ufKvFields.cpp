@@ -1,6 +1,6 @@
 #include "ufKvFields.h"
 
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "uGlobals.h"
 
 #include <QComboBox>
@@ -25,7 +25,7 @@ TfKvFields::TfKvFields(QWidget* parent, const std::vector<TKvField>& fields,
     for (size_t i = 0; i < FFields.size(); ++i) {
         const TKvField& field = FFields[i];
         const auto last = values.find(field.Name);
-        const QString offered = last == values.end() ? QString() : win1251::ToUnicode(last->second);
+        const QString offered = last == values.end() ? QString() : codec::ToQt(last->second);
         QWidget* editor;
         if (field.Choices.empty()) {
             auto* edit = new QLineEdit(offered);
@@ -34,12 +34,12 @@ TfKvFields::TfKvFields(QWidget* parent, const std::vector<TKvField>& fields,
         } else {
             auto* list = new QComboBox;
             for (const std::string& choice : field.Choices)
-                list->addItem(win1251::ToUnicode(choice));
+                list->addItem(codec::ToQt(choice));
             if (const int at = list->findText(offered); at >= 0) list->setCurrentIndex(at);
             editor = list;
         }
         editor->setObjectName(QStringLiteral("field%1").arg(i));
-        auto* label = new QLabel(win1251::ToUnicode(field.Name) + QLatin1Char(':'));
+        auto* label = new QLabel(codec::ToQt(field.Name) + QLatin1Char(':'));
         label->setBuddy(editor);
         form->addRow(label, editor);
         FEditors.push_back(editor);
@@ -60,8 +60,7 @@ std::map<std::string, std::string> TfKvFields::Values() const {
         const QString text = qobject_cast<QLineEdit*>(FEditors[i])
                                  ? qobject_cast<QLineEdit*>(FEditors[i])->text()
                                  : qobject_cast<QComboBox*>(FEditors[i])->currentText();
-        // The program keeps its text in Windows-1251: a character beyond it becomes "?".
-        values[FFields[i].Name] = win1251::FromUnicodeLossy(text);
+        values[FFields[i].Name] = codec::FromQt(text);
     }
     return values;
 }

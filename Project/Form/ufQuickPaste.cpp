@@ -1,6 +1,6 @@
 #include "ufQuickPaste.h"
 
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "uDirectorySession.h"
 #include "uGlobals.h"
 
@@ -19,10 +19,6 @@ namespace {
 
 // How long a note that ends the window's work stays readable.
 constexpr int NoteMilliseconds = 2500;
-
-bool HasWords(const std::string& text) {
-    return std::any_of(text.begin(), text.end(), [](char c) { return !SearchBlank(c); });
-}
 
 } // namespace
 
@@ -124,7 +120,7 @@ void TfQuickPaste::ShowHint() {
 }
 
 void TfQuickPaste::Search() {
-    const std::string text = win1251::FromUnicodeLossy(edtQuery->text());
+    const std::string text = codec::FromQt(edtQuery->text());
     const std::shared_ptr<const TDirectorySearch> index = FSession.Index();
     FSearcher.Cancel();
     if (!index) {
@@ -140,7 +136,7 @@ void TfQuickPaste::Search() {
         FSession.PrepareIndex(true);
         return;
     }
-    if (!HasWords(text)) {
+    if (!HasSearchWords(text)) {
         Show(index, index->Listed(FRecent));
         return;
     }
@@ -161,7 +157,7 @@ void TfQuickPaste::Show(std::shared_ptr<const TDirectorySearch> index, TSearchHi
     FShown = hits.Count();
     FModel.SetHits(std::move(index), std::move(hits));
     if (FShown > 0) lvFound->setCurrentIndex(FModel.index(0));
-    if (FShown == 0 && HasWords(win1251::FromUnicodeLossy(edtQuery->text())))
+    if (FShown == 0 && HasSearchWords(codec::FromQt(edtQuery->text())))
         lblNote->setText(QStringLiteral("Ничего не найдено"));
     else
         ShowHint();

@@ -45,7 +45,7 @@ public:
 
 signals:
     // Enter (the title), Shift+Enter (the description) or a double click (the title) on a
-    // record: its Id and the text to paste (Windows-1251). The window still shows: the receiver
+    // record: its Id and the text to paste. The window still shows: the receiver
     // hides it, or leaves a note in it.
     void Chosen(int id, const std::string& text);
     // Escape: the window has hidden itself; the keyboard goes back to where it came from.

@@ -1,7 +1,7 @@
 #include "ufRVHelp.h"
 #include "ui_ufRVHelp.h"
 
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "core/Assertion.h"
 #include "gui/Shell.h"
 #include "uGlobals.h"
@@ -117,14 +117,13 @@ void TfRVHelp::FreeHelp() {
 void TfRVHelp::LoadPage(unsigned code) {
     const char* page = PageFile(code);
     if (!page)
-        KV_ASSERTION_FAILED(win1251::FromUtf8("На найден код файла помощи: ") +
-                            std::to_string(code));
+        KV_ASSERTION_FAILED(std::string("На найден код файла помощи: ") + std::to_string(code));
     const std::string pagePath = globals::HelpPath + page;
     std::error_code ec;
     if (!std::filesystem::exists(pagePath, ec))
-        KV_ASSERTION_FAILED(win1251::FromUtf8("Не найден файл помощи: ") +
-                            win1251::FromUnicodeLossy(FileName(pagePath)) +
-                            win1251::FromUtf8(" (код: ") + std::to_string(code) + ")");
+        KV_ASSERTION_FAILED(std::string("Не найден файл помощи: ") +
+                            codec::FromQt(FileName(pagePath)) + std::string(" (код: ") +
+                            std::to_string(code) + ")");
 
     // A page that cannot be read shows whatever could be read of it.
     QFile file(FileName(pagePath));
@@ -146,7 +145,7 @@ bool TfRVHelp::LoadBackground(const std::string& fileName) {
     QImageReader reader(FileName(fileName), "jpeg");
     const QImage picture = reader.read();
     if (picture.isNull())
-        throw EInvalidGraphic(win1251::FromUnicodeLossy(
+        throw EInvalidGraphic(codec::FromQt(
             QStringLiteral("JPEG: %1 (%2)").arg(reader.errorString(), FileName(fileName))));
     // The root frame's texture is tiled over the whole document and scrolls with it.
     QTextFrameFormat format = rv->document()->rootFrame()->frameFormat();
@@ -156,9 +155,7 @@ bool TfRVHelp::LoadBackground(const std::string& fileName) {
 }
 
 void TfRVHelp::rvJump(const QString& target) {
-    std::string address;
-    if (!win1251::FromUnicode(target, address)) return;
-    shell::OpenWebAddress(win1251::ToUnicode(globals::MakeProductLink(address)));
+    shell::OpenWebAddress(codec::ToQt(globals::MakeProductLink(codec::FromQt(target))));
 }
 
 bool TfRVHelp::FormKeyDown(int key, Qt::KeyboardModifiers shift) {

@@ -1,6 +1,6 @@
 #include "uDB.h"
 
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 
 #include <ibase.h>
 
@@ -44,10 +44,10 @@ bool IsConflict(const std::exception& error) {
 // What the user reads of a failure: the engine's own words, unless a sentence of ours says it.
 std::string FailureText(const std::exception& error) {
     if (dynamic_cast<const fb::NoAnswerError*>(&error))
-        return win1251::FromUtf8("Сервер базы данных не отвечает: действие прервано.");
+        return std::string("Сервер базы данных не отвечает: действие прервано.");
     if (IsConflict(error))
-        return win1251::FromUtf8("Те же записи в это же время изменял другой пользователь. "
-                                 "Повторите действие.");
+        return std::string("Те же записи в это же время изменял другой пользователь. "
+                           "Повторите действие.");
     return error.what();
 }
 
@@ -118,7 +118,7 @@ TDBResult InWaitingTransaction(const std::function<TDBResult(fb::Transaction&)>&
 TDBResult OnOwnConnection(const fb::Attachment* like, const std::function<TDBResult()>& body) {
     if (!like)
         return TDBResult::Failed(
-            {win1251::FromUtf8("Нет соединения с базой данных."), TFailureKind::ConnectionLost});
+            {std::string("Нет соединения с базой данных."), TFailureKind::ConnectionLost});
     fb::Attachment own;
     try {
         own.OpenLike(*like);
@@ -231,7 +231,7 @@ bool TDBCmd::Fail(TCommandFailure failure) {
 }
 
 bool TDBCmd::Refuse(const char* reasonUtf8) {
-    return Fail(Refusal(win1251::FromUtf8(reasonUtf8)));
+    return Fail(Refusal(std::string(reasonUtf8)));
 }
 
 TDBResult TDBCmd::Result(bool done) const {

@@ -38,7 +38,7 @@ struct TCommandFailure {
 
 // A failure raised by the engine or the client, classified by its codes.
 TCommandFailure FailureOf(const std::exception& error);
-// A refusal with its reason (Windows-1251, for the user).
+// A refusal with its reason (for the user).
 TCommandFailure Refusal(const std::string& reason);
 
 // What a command gave: done, or the failure that stopped it. Each call hands back its own, so

@@ -44,6 +44,7 @@ constexpr std::pair<TBackupReason, const char*> ReasonKeys[] = {
     {TBackupReason::BeforeUndoingImport, "undo-import"},
     {TBackupReason::ByUser, "user"},
     {TBackupReason::BeforeRestore, "restore"},
+    {TBackupReason::BeforeUnicode, "unicode"},
 };
 
 std::mutex& BackupLock() {
@@ -461,6 +462,14 @@ std::string PrepareRestore(const std::string& backupPath, const std::string& dat
     const std::string restored = RestoredPath(databasePath);
     RestoreInto(backupPath, restored);
     return restored;
+}
+
+std::string PrepareCopy(const std::string& databasePath, TBackupReason reason) {
+    const std::lock_guard lock(BackupLock());
+    const TDBBackupInfo backup = MakeBackupLocked(databasePath, std::time(nullptr), reason);
+    const std::string copy = RestoredPath(databasePath);
+    RestoreInto(backup.Path, copy);
+    return copy;
 }
 
 void ReplaceDatabase(const std::string& restoredPath, const std::string& databasePath) {

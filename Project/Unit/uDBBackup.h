@@ -30,7 +30,8 @@ enum class TBackupReason {
     BeforeEmptyingBin,
     BeforeUndoingImport,
     ByUser,
-    BeforeRestore
+    BeforeRestore,
+    BeforeUnicode
 };
 
 struct TDBBackupInfo {
@@ -75,6 +76,11 @@ TDBBackupInfo MakeBackup(const std::string& databasePath, std::time_t now = std:
 // the database's place. Both raise fb::Error with the reason; the database stays as it was.
 std::string PrepareRestore(const std::string& backupPath, const std::string& databasePath);
 void ReplaceDatabase(const std::string& restoredPath, const std::string& databasePath);
+// A copy of the database to change whole before it takes the database's place: backs the
+// database up for `reason` (the backup is kept as any other) and restores that backup beside
+// it, returning the copy's path for ReplaceDatabase. Raises fb::Error with the reason; nothing
+// is left of a copy that failed.
+std::string PrepareCopy(const std::string& databasePath, TBackupReason reason);
 
 // For a database that cannot be opened: restores the newest backup that restores and opens in
 // its place, keeping the unusable file in the backups folder ("...damaged.fdb"). Returns the

@@ -4,15 +4,30 @@
 #include "uDBDirectoryTree.h"
 #include "uDBEvents.h"
 
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 
 #include <algorithm>
 #include <set>
 #include <unordered_map>
 
 std::string DirectoryTitleTooLongMessage() {
-    return win1251::FromUtf8("название записи длиннее ") + std::to_string(DirectoryTitleLength) +
-           win1251::FromUtf8(" знаков.");
+    return std::string("название записи длиннее ") + std::to_string(DirectoryTitleLength) +
+           std::string(" знаков.");
+}
+
+bool StoresOnlyWin1251(const fb::Attachment* database) {
+    return database && database->StoredCharset() == "WIN1251";
+}
+
+std::string ConvertibleToUnicodeNote() {
+    return "Справочник можно перевести в Юникод, чтобы он хранил любые символы: \"Перевести "
+           "справочник в Юникод...\" в меню кнопки \"Помощь\" (справочник на сервере переводит "
+           "администратор сервера).";
+}
+
+std::string UnstorableCharactersMessage(const std::string& characters) {
+    return "В тексте есть символы, которые справочник не может сохранить: " + characters + "\r\n" +
+           ConvertibleToUnicodeNote();
 }
 
 TDBResult PrepareDirectoryDatabase(fb::Attachment& database, fb::Transaction* read) {
@@ -39,11 +54,18 @@ TDBResult PrepareDirectoryDatabase(fb::Attachment& database, fb::Transaction* re
         const std::string aboveCount = "(SELECT COUNT(*) FROM directory WHERE "
                                        "idd > GEN_ID(gen_directory_id, 0)) AS above";
         const std::string oldest = "(SELECT MON$OLDEST_ACTIVE FROM mon$database) AS oldest";
+        // The character set of the text columns: WIN1251 in a file made before Unicode.
+        const std::string charset =
+            "(SELECT TRIM(c.rdb$character_set_name) FROM rdb$relation_fields r JOIN rdb$fields f "
+            "ON f.rdb$field_name = r.rdb$field_source JOIN rdb$character_sets c ON "
+            "c.rdb$character_set_id = f.rdb$character_set_id WHERE r.rdb$relation_name = "
+            "'DIRECTORY' AND r.rdb$field_name = 'TITLE') AS text_charset";
         const std::vector<std::string> row = transaction.SelectRow(
             "SELECT " + indexCount + ", " + triggerCount + ", " + logCount + ", " + aboveCount +
                 ", CURRENT_CONNECTION AS connection, " + oldest +
-                ", RDB$GET_CONTEXT('SYSTEM', 'NETWORK_PROTOCOL') AS protocol FROM rdb$database",
-            7);
+                ", RDB$GET_CONTEXT('SYSTEM', 'NETWORK_PROTOCOL') AS protocol, " + charset +
+                " FROM rdb$database",
+            8);
         hasIndex = std::stoll(row.at(0)) > 0;
         hasTrigger = std::stoll(row.at(1)) > 0;
         hasLog = std::stoll(row.at(2)) > 0;
@@ -51,6 +73,7 @@ TDBResult PrepareDirectoryDatabase(fb::Attachment& database, fb::Transaction* re
         database.SetConnectionId(std::stoll(row.at(4)));
         database.SetOldestActiveAtOpen(std::stoll(row.at(5)));
         embedded = row.at(6).empty();
+        database.SetStoredCharset(row.at(7));
     };
     if (read) {
         try {
@@ -240,7 +263,7 @@ bool TDBDirectoryInsertCmd::Execute() {
         if (FDirectory->Id <= 0) {
             return Fail(Refusal("no Id for the record"));
         }
-        if (FDirectory->Title.size() > size_t(DirectoryTitleLength)) {
+        if (codec::CharCount(FDirectory->Title) > size_t(DirectoryTitleLength)) {
             return Fail(Refusal(DirectoryTitleTooLongMessage()));
         }
         // A window still showing a folder that someone made an entry meanwhile would store the

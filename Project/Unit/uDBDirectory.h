@@ -19,11 +19,19 @@
 // (started when it is not active, and left so), else through a transaction of its own.
 TDBResult PrepareDirectoryDatabase(fb::Attachment& database, fb::Transaction* read = nullptr);
 
+// A directory made before Unicode: its text columns hold Windows-1251 only.
+// (None: not known, as for no connection.)
+bool StoresOnlyWin1251(const fb::Attachment* database);
+// The line that follows a refusal of characters such a directory cannot hold.
+std::string ConvertibleToUnicodeNote();
+// The refusal of a text with such characters (given each once), the note below it.
+std::string UnstorableCharactersMessage(const std::string& characters);
+
 // Told how many records a long walk has handled so far, every DirectoryProgressStep records.
 using TDirectoryProgress = std::function<void(int records)>;
 constexpr int DirectoryProgressStep = 500;
 
-// Why a record was not stored (Windows-1251, for the user).
+// Why a record was not stored (for the user).
 std::string DirectoryTitleTooLongMessage();
 
 // The next Id for a new record, drawn from the directory's generator in a transaction of its

@@ -1,6 +1,6 @@
 #include "uDBDirectoryBin.h"
 
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "uDBDirectory.h"
 #include "uDBDirectoryChanges.h"
 #include "uDBDirectoryExchange.h"
@@ -71,7 +71,7 @@ std::string ShownTime(const std::string& stamp) {
 } // namespace
 
 std::string DirectoryBinTitle() {
-    return win1251::FromUtf8("Корзина");
+    return std::string("Корзина");
 }
 
 // ---- Delete into the bin ----
@@ -239,9 +239,9 @@ bool TDBDirectoryRestoreCmd::Execute() {
 }
 
 std::string DirectoryRestoredToTopMessage(const std::string& title) {
-    return win1251::FromUtf8("Папка, из которой была удалена запись \"") + title +
-           win1251::FromUtf8("\", удалена или находится в корзине.\r\nЗапись восстановлена на "
-                             "верхний уровень справочника.");
+    return std::string("Папка, из которой была удалена запись \"") + title +
+           std::string("\", удалена или находится в корзине.\r\nЗапись восстановлена на "
+                       "верхний уровень справочника.");
 }
 
 // ---- Deleting for good ----

@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-// The bin row's title, "Корзина" (Windows-1251).
+// The bin row's title, "Корзина".
 std::string DirectoryBinTitle();
 
 // A command on one record given by its Id.
@@ -142,7 +142,7 @@ protected:
     std::stop_token FStop;
 };
 
-// The window's sentence after a restore whose former folder was lost (Windows-1251).
+// The window's sentence after a restore whose former folder was lost.
 std::string DirectoryRestoredToTopMessage(const std::string& title);
 
 // Deletes for good one record at the top of the bin with its whole subtree. Refused for a record

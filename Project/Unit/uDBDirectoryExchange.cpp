@@ -2,7 +2,7 @@
 
 #include "uDBDirectoryTree.h"
 
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "core/Assertion.h"
 #include "uKvCSV.h"
 
@@ -20,7 +20,7 @@ const char* const StoppedUtf8 = "Отменено.";
 } // namespace
 
 std::string DirectoryStoppedMessage() {
-    return win1251::FromUtf8(StoppedUtf8);
+    return std::string(StoppedUtf8);
 }
 
 namespace {
@@ -99,7 +99,22 @@ bool IsDirectoryExchangeText(const std::vector<std::string>& lines) {
     return lines.size() >= 2 && lines[0] == DirectoryExchangeHeader;
 }
 
+std::string DirectoryExchangeBytes(const std::string& text) {
+    std::string bytes;
+    if (codec::ToWin1251(text, bytes)) return bytes;
+    return Utf8ByteOrderMark + text;
+}
+
+std::string DirectoryExchangeFromBytes(std::string_view bytes) {
+    if (bytes.substr(0, Utf8ByteOrderMark.size()) == Utf8ByteOrderMark)
+        return std::string(bytes.substr(Utf8ByteOrderMark.size()));
+    if (!codec::IsAscii(bytes) && codec::IsValidUtf8(bytes)) return std::string(bytes);
+    return codec::FromWin1251(bytes);
+}
+
 bool IsDirectoryExchangeStart(std::string_view text) {
+    if (text.substr(0, Utf8ByteOrderMark.size()) == Utf8ByteOrderMark)
+        text.remove_prefix(Utf8ByteOrderMark.size());
     const std::string_view header = DirectoryExchangeHeader;
     if (text.substr(0, header.size()) != header) return false;
     size_t end = header.size();
@@ -213,23 +228,22 @@ bool TDBDirectoryImportCmd::Execute() {
             return Import();
         } catch (const EAssertionFailed&) {
             // The reader met a quoted field that never closes.
-            FErrorText = win1251::FromUtf8("Строка ") + std::to_string(FLine) +
-                         win1251::FromUtf8(": поле в кавычках не закрыто.");
+            FErrorText = std::string("Строка ") + std::to_string(FLine) +
+                         std::string(": поле в кавычках не закрыто.");
             throw;
         } catch (...) {
-            if (FErrorText.empty())
-                FErrorText = win1251::FromUtf8("Ошибка при записи в базу данных.");
+            if (FErrorText.empty()) FErrorText = std::string("Ошибка при записи в базу данных.");
             throw;
         }
     });
 }
 
 bool TDBDirectoryImportCmd::Refuse(int line, const char* reasonUtf8) {
-    return Refuse(line, win1251::FromUtf8(reasonUtf8));
+    return Refuse(line, std::string(reasonUtf8));
 }
 
 bool TDBDirectoryImportCmd::Refuse(int line, const std::string& reason) {
-    FErrorText = win1251::FromUtf8("Строка ") + std::to_string(line) + ": " + reason;
+    FErrorText = std::string("Строка ") + std::to_string(line) + ": " + reason;
     // A failed step below has left the engine's own reason; keep that one.
     if (FFailure.Text.empty()) return Fail(Refusal(FErrorText));
     return Fail();
@@ -309,7 +323,7 @@ bool TDBDirectoryImportCmd::Import() {
         if (!Parents[size_t(level)])
             return Refuse(FLine, "уровень вложенности записи не соответствует предыдущим "
                                  "строкам: нет раздела, в который её поместить.");
-        if (record->Title.size() > size_t(DirectoryTitleLength))
+        if (codec::CharCount(record->Title) > size_t(DirectoryTitleLength))
             return Refuse(FLine, DirectoryTitleTooLongMessage());
         records.push_back({std::move(record), FLine, *Parents[size_t(level)]});
         previousLevel = level;
@@ -317,8 +331,8 @@ bool TDBDirectoryImportCmd::Import() {
     if (records.empty()) return Commit();
     // The folder shown may have gone, or have become an entry, since the window read it.
     if (!TDirectoryTree(*FTransaction).HoldLiveFolder(FParentId)) {
-        FErrorText = win1251::FromUtf8("Папка, в которую импортируется раздел, удалена или "
-                                       "больше не папка.");
+        FErrorText = std::string("Папка, в которую импортируется раздел, удалена или "
+                                 "больше не папка.");
         return Fail(Refusal(FErrorText));
     }
 
@@ -379,30 +393,29 @@ void TDBDirectoryImportCmd::Place(const std::vector<TLineRecord>& records) {
 // ---- Texts of the window's exchange commands ----
 
 std::string ExchangeExportedMessage(const std::string& title) {
-    return win1251::FromUtf8("Раздел \"") + title +
-           win1251::FromUtf8("\" экспортирован.\r\nТеперь Вы можете импортировать этот раздел в "
-                             "справочник\r\n\"ТАЛВЕР-ГЕМ: Конструктор рабочих программ\".");
+    return std::string("Раздел \"") + title +
+           std::string("\" экспортирован.\r\nТеперь Вы можете импортировать этот раздел в "
+                       "справочник\r\n\"ТАЛВЕР-ГЕМ: Конструктор рабочих программ\".");
 }
 
 std::string ExchangeNoDataMessage() {
-    return win1251::FromUtf8("Нет данных для импорта! Для импорта записей в справочник "
-                             "необходимо\r\nих сначала экспортировать из другого справочника.");
+    return std::string("Нет данных для импорта! Для импорта записей в справочник "
+                       "необходимо\r\nих сначала экспортировать из другого справочника.");
 }
 
 std::string ExchangeImportConfirmMessage() {
-    return win1251::FromUtf8("Сейчас будет произведен импорт записей в справочник.\r\nДанная "
-                             "операция может занять около минуты времени.");
+    return std::string("Сейчас будет произведен импорт записей в справочник.\r\nДанная "
+                       "операция может занять около минуты времени.");
 }
 
 std::string ExchangeImportedMessage(int folderId, const std::string& folderTitle, int recordCount) {
-    const std::string prefix = folderId > 0
-                                   ? win1251::FromUtf8("Импорт в раздел \"") + folderTitle + "\""
-                                   : win1251::FromUtf8("Импорт");
+    const std::string prefix = folderId > 0 ? std::string("Импорт в раздел \"") + folderTitle + "\""
+                                            : std::string("Импорт");
     const int counted = recordCount > 1 ? recordCount - 1 : 0;
-    return prefix + win1251::FromUtf8(" завершен. ") + "\r\n" +
-           win1251::FromUtf8("Импортировано записей: ") + std::to_string(counted);
+    return prefix + std::string(" завершен. ") + "\r\n" + std::string("Импортировано записей: ") +
+           std::to_string(counted);
 }
 
 std::string ExchangeImportFailedMessage(const std::string& reason) {
-    return win1251::FromUtf8("Импорт не выполнен, справочник не изменен.\r\n") + reason;
+    return std::string("Импорт не выполнен, справочник не изменен.\r\n") + reason;
 }

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-// Why a walk or an import asked to stop ended without a result (Windows-1251, for the user).
+// Why a walk or an import asked to stop ended without a result (for the user).
 std::string DirectoryStoppedMessage();
 
 // The first line of every exchange text.
@@ -29,7 +29,18 @@ bool IsDirectoryExchangeText(const std::vector<std::string>& lines);
 // The same for a text not cut into lines yet (IsDirectoryExchangeText of its SplitLines), told
 // from its start alone: its first DirectoryExchangeStartLength characters decide.
 bool IsDirectoryExchangeStart(std::string_view text);
+// (A byte order mark before the header is passed over.)
 inline const size_t DirectoryExchangeStartLength = DirectoryExchangeHeader.size() + 3;
+
+// The exchange text as bytes (a file's, the clipboard's). When every character fits
+// Windows-1251 they are the Windows-1251 bytes, as copies made before Unicode write and read
+// them; otherwise UTF-8 after a byte order mark, which such copies refuse as no exchange text
+// instead of storing wrong letters.
+inline const std::string Utf8ByteOrderMark = "\xEF\xBB\xBF";
+std::string DirectoryExchangeBytes(const std::string& text);
+// The text of exchange bytes: UTF-8 after a byte order mark (dropped); without one, UTF-8 when
+// the bytes are valid UTF-8 with characters beyond ASCII, Windows-1251 otherwise.
+std::string DirectoryExchangeFromBytes(std::string_view bytes);
 
 // Appends the line of the record and the lines of everything below it (each record's children by
 // ascending order position, folders and entries mixed as stored, then by Id). Every line carries
@@ -71,8 +82,8 @@ enum class TImportPlacement {
 // keep the positions of their lines. Refused when the folder is gone, in the bin or no folder.
 // A line followed by deeper ones is stored as a folder, whatever kind it gives. All or nothing:
 // every record is inserted in this command's one transaction; on false nothing of the import stays
-// (with a caller's transaction, rolling it back is the caller's part) and ErrorText (Windows-1251,
-// for the user) tells why. Lines that are not an exchange text import nothing and give true; so do
+// (with a caller's transaction, rolling it back is the caller's part) and ErrorText (for the
+// user) tells why. Lines that are not an exchange text import nothing and give true; so do
 // empty lines after the last record, while an empty line followed by records refuses the text.
 // RecordCount receives the number of records stored; madeIds the Ids of exactly those records,
 // in the order of their lines (what an undo of the import deletes: never another user's record
@@ -125,7 +136,7 @@ private:
     bool Stopped();
 };
 
-// Texts of the window's exchange commands (Windows-1251).
+// Texts of the window's exchange commands.
 std::string ExchangeExportedMessage(const std::string& title);
 std::string ExchangeNoDataMessage();
 std::string ExchangeImportConfirmMessage();

@@ -1,6 +1,6 @@
 #include "uDBDirectoryList.h"
 
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "uDBDirectoryExchange.h"
 #include "uDBDirectoryTree.h"
 
@@ -34,7 +34,7 @@ bool TDBDirectoryListImportCmd::Execute() {
                 {}, &FMadeIds, FStop, TImportPlacement::AsWritten, &FWritten);
             !imported) {
             // The import numbers the lines of its own text, not those of the list.
-            FErrorText = win1251::FromUtf8("Не удалось сохранить список в базе данных.");
+            FErrorText = std::string("Не удалось сохранить список в базе данных.");
             if (imported.Failure.Text.empty()) imported.Failure = Refusal(importError);
             return Fail(imported.Failure);
         }

@@ -18,7 +18,7 @@
 // them first of their kind; DirectoryPlaceLast, or an Id no longer in the folder, last. The
 // folder's records are renumbered in steps of 100 around them.
 // All or nothing, in one transaction (with a caller's transaction ending it is the caller's
-// part). On failure, ErrorText (Windows-1251, for the user) tells why and the failure holds the
+// part). On failure, ErrorText (for the user) tells why and the failure holds the
 // engine's reason. A `stop` requested before it ends takes it back whole; `written` receives the
 // records as stored. `Lines` receives the exchange text that was stored (an undo step's redo
 // stores it again in the same place), RecordCount the number of records made, MadeIds their Ids

@@ -1,6 +1,6 @@
 #include "uDBDirectoryMove.h"
 
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 
 #include <algorithm>
 #include <ibase.h>
@@ -20,11 +20,11 @@ std::string HeldCountOf(bool withBin) {
 } // namespace
 
 std::string FolderHoldsRecordsMessage(int count) {
-    return win1251::FromUtf8("В папке есть записи (") + std::to_string(count) +
-           win1251::FromUtf8(", считая удаленные из нее в корзину): папку с записями нельзя "
-                             "сделать записью, ее записи стали бы недоступны.\r\nСначала "
-                             "перенесите их в другую папку или удалите, а удаленные - из "
-                             "корзины.");
+    return std::string("В папке есть записи (") + std::to_string(count) +
+           std::string(", считая удаленные из нее в корзину): папку с записями нельзя "
+                       "сделать записью, ее записи стали бы недоступны.\r\nСначала "
+                       "перенесите их в другую папку или удалите, а удаленные - из "
+                       "корзины.");
 }
 
 // ---- Move ----
@@ -139,9 +139,9 @@ bool TDBDirectoryCheckedUpdateCmd::Execute() {
                                    error.Has(isc_update_conflict)))
                 throw;
             FHoldsRecords = true;
-            return Fail(Refusal(
-                win1251::FromUtf8("Другой пользователь сейчас изменяет эту папку или добавляет в "
-                                  "нее записи: папку с записями нельзя сделать записью.")));
+            return Fail(
+                Refusal(std::string("Другой пользователь сейчас изменяет эту папку или добавляет в "
+                                    "нее записи: папку с записями нельзя сделать записью.")));
         }
         if (!Field("IDD").IsNull()) return Commit();
         if (becomesEntry) {

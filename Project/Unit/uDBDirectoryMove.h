@@ -74,7 +74,7 @@ protected:
     int FCount = 0;
 };
 
-// Why a folder cannot become an entry (Windows-1251, for the user).
+// Why a folder cannot become an entry (for the user).
 std::string FolderHoldsRecordsMessage(int count);
 
 // Gives a record its place in its own folder right after the record AfterId, whatever that one's

@@ -34,7 +34,7 @@ std::string DescriptionColumns() {
     const std::string length = std::to_string(ShortDescriptionLength);
     return "CASE WHEN CHAR_LENGTH(d.description) <= " + length +
            " THEN CAST(d.description AS VARCHAR(" + length +
-           ") CHARACTER SET WIN1251) END AS short_description, CASE WHEN "
+           ") CHARACTER SET UTF8) END AS short_description, CASE WHEN "
            "CHAR_LENGTH(d.description) > " +
            length + " THEN d.description END AS description";
 }

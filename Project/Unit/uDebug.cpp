@@ -1,5 +1,7 @@
 #include "uDebug.h"
 
+#include "codec/Codec.h"
+
 #include "debug/ThrowHook.h"
 #include "uGlobals.h"
 
@@ -237,7 +239,7 @@ void LogException() {
     if (whole) {
         std::ofstream log(base + ".log", std::ios::binary | std::ios::trunc);
         for (const std::string& line : lines)
-            log << line << "\r\n";
+            log << codec::ToWin1251Lossy(line) << "\r\n";
         log.flush();
         whole = log.good();
     }

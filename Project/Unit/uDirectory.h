@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-// Longest title the TITLE column holds (characters of Windows-1251, one byte each).
+// Longest title the TITLE column holds, in characters (VARCHAR counts characters).
 constexpr int DirectoryTitleLength = 1000;
 
 class TDirectory {

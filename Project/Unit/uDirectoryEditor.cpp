@@ -1,6 +1,6 @@
 #include "uDirectoryEditor.h"
 
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "uDBDirectoryBin.h"
 #include "uDBDirectoryExchange.h"
 #include "uDBDirectoryList.h"
@@ -377,7 +377,7 @@ TLongOutcome TDirectoryEditor::UndoStep(bool redo) {
     TLongOutcome outcome;
     TUndoStep* const step = FUndo->Next(redo);
     if (!step) {
-        outcome.Failure = Refusal(win1251::FromUtf8("Нечего отменять или повторять."));
+        outcome.Failure = Refusal(std::string("Нечего отменять или повторять."));
         return outcome;
     }
     outcome.Description = step->Description();

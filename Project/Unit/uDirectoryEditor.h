@@ -63,7 +63,7 @@ struct TRestoreOutcome : TChangeOutcome {
 // An import of an exchange text or of a list.
 struct TImportOutcome : TChangeOutcome {
     int RecordCount = 0;
-    // Why the text was refused (Windows-1251); Failure then holds the engine's reason only where
+    // Why the text was refused; Failure then holds the engine's reason only where
     // it says more.
     std::string ImportError;
     // Stopped at the user's request: nothing of it was stored.
@@ -72,7 +72,7 @@ struct TImportOutcome : TChangeOutcome {
 
 // A change that runs beside the window (emptying the bin), or an undo or a redo.
 struct TLongOutcome : TChangeOutcome {
-    // What an undo or a redo took back or made again (Windows-1251).
+    // What an undo or a redo took back or made again.
     std::string Description;
     // Stopped at the user's request: nothing changed.
     bool Stopped = false;
@@ -83,7 +83,7 @@ struct TImportResult {
     TDBResult Stored;
     // Its stop was requested before it ended: nothing of it stays.
     bool Stopped = false;
-    // Why the text was refused (Windows-1251).
+    // Why the text was refused.
     std::string Error;
     int Count = 0;
     // The Ids it drew, in the order of their lines, and the records as stored.

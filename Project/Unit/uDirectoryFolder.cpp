@@ -1,6 +1,6 @@
 #include "uDirectoryFolder.h"
 
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "firebird/Events.h"
 #include "uDBDirectory.h"
 #include "uDBDirectoryChanges.h"
@@ -348,7 +348,7 @@ int TDirectoryFolder::PreviousOfKind(int index, bool isFolder) const {
 void TDirectoryFolder::SetFilter(std::string filter) {
     FFilter = std::move(filter);
     FWanted.clear();
-    win1251::AppendUpperClasses(FWanted, FFilter);
+    codec::AppendFolded(FWanted, FFilter);
 }
 
 void TDirectoryFolder::BuildIndex() const {
@@ -358,8 +358,8 @@ void TDirectoryFolder::BuildIndex() const {
     for (int i = 0; i < FItems.Count(); ++i) {
         const TDirectory* record = FItems.Items(i);
         FIndexStarts.push_back(FIndexTexts.size());
-        win1251::AppendUpperClasses(FIndexTexts, record->Title);
-        win1251::AppendUpperClasses(FIndexTexts, CountSuffix(*record, KindOf(record)));
+        codec::AppendFolded(FIndexTexts, record->Title);
+        codec::AppendFolded(FIndexTexts, CountSuffix(*record, KindOf(record)));
     }
     FIndexStarts.push_back(FIndexTexts.size());
 }

@@ -146,7 +146,7 @@ public:
     int PreviousOfKind(int index, bool isFolder) const;
 
     // ---- The filter ----
-    // The filter as typed (Windows-1251); empty when none is active.
+    // The filter as typed; empty when none is active.
     const std::string& Filter() const { return FFilter; }
     void SetFilter(std::string filter);
     // Whether row `index` (in row order) shows the filter's text; the parent entry always does.

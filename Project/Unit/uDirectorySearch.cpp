@@ -1,6 +1,6 @@
 #include "uDirectorySearch.h"
 
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "core/Assertion.h"
 #include "uDirectory.h"
 
@@ -26,48 +26,11 @@ constexpr uint32_t NoSlot = UINT32_MAX;
 // How many slots a search looks at between two looks at its stop token.
 constexpr size_t SlotsPerStopCheck = 4096;
 
-struct TFoldTables {
-    std::array<uint8_t, 256> Fold{};
-    // The stored byte a folded byte usually came from: its lower case, the byte itself when it
-    // has none.
-    std::array<uint8_t, 256> Unfold{};
-    std::array<bool, 256> Blank{};
-
-    TFoldTables() {
-        const std::string yo = win1251::FromUtf8("Ё");
-        const std::string ye = win1251::FromUtf8("Е");
-        for (int b = 0; b < 256; ++b) {
-            const std::string one(1, char(b));
-            const QString unicode = win1251::ToUnicode(one);
-            std::string upper;
-            Fold[size_t(b)] = win1251::FromUnicode(unicode.toUpper(), upper) && upper.size() == 1
-                                  ? uint8_t(upper[0])
-                                  : uint8_t(b);
-            Blank[size_t(b)] = unicode.size() == 1 && unicode.at(0).isSpace();
-        }
-        for (uint8_t& folded : Fold)
-            if (folded == uint8_t(yo[0])) folded = uint8_t(ye[0]);
-        for (int v = 0; v < 256; ++v) {
-            std::string lower;
-            const bool fits = win1251::FromUnicode(
-                                  win1251::ToUnicode(std::string(1, char(v))).toLower(), lower) &&
-                              lower.size() == 1;
-            Unfold[size_t(v)] =
-                fits && Fold[uint8_t(lower[0])] == v ? uint8_t(lower[0]) : uint8_t(v);
-        }
-    }
-};
-
-const TFoldTables& Tables() {
-    static const TFoldTables tables;
-    return tables;
-}
-
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Titles in the order a reader expects: byte by byte, but a run of digits against a run of
+// Titles in the order a reader expects: folded code by code, but a run of digits against a run of
 // digits by the number it writes ("Урок 2" before "Урок 10"); of two equal numbers the one with
 // fewer leading zeros first, so that only equal texts compare equal.
 int NaturalCompare(std::string_view a, std::string_view b) {
@@ -107,7 +70,6 @@ int NaturalCompare(std::string_view a, std::string_view b) {
 
 // The folded words of a search text, each once, in the order typed.
 std::vector<std::string> SplitWords(std::string_view text) {
-    const TFoldTables& t = Tables();
     std::vector<std::string> words;
     std::string word;
     const auto flush = [&] {
@@ -115,11 +77,12 @@ std::vector<std::string> SplitWords(std::string_view text) {
             words.push_back(word);
         word.clear();
     };
-    for (const char c : text) {
-        if (t.Blank[uint8_t(c)])
+    for (size_t at = 0; at < text.size();) {
+        const char32_t c = codec::NextChar(text, at);
+        if (codec::IsBlank(c))
             flush();
         else
-            word.push_back(char(t.Fold[uint8_t(c)]));
+            codec::AppendFoldedCode(word, codec::FoldChar(c));
     }
     flush();
     return words;
@@ -180,7 +143,8 @@ std::vector<TSearchMark> Marks(std::string_view text, const std::vector<std::str
     for (const std::string& word : words)
         for (size_t at = text.find(word); at != std::string_view::npos;
              at = text.find(word, at + 1))
-            marks.push_back({int(at), int(word.size())});
+            marks.push_back(
+                {codec::FoldedUnits(text, at), codec::FoldedUnits(text.substr(at), word.size())});
     std::sort(marks.begin(), marks.end(),
               [](const TSearchMark& a, const TSearchMark& b) { return a.Start < b.Start; });
     std::vector<TSearchMark> merged;
@@ -200,12 +164,8 @@ template <class T> size_t Bytes(const std::vector<T>& v) {
 
 } // namespace
 
-char SearchFold(char c) {
-    return char(Tables().Fold[uint8_t(c)]);
-}
-
-bool SearchBlank(char c) {
-    return Tables().Blank[uint8_t(c)];
+bool HasSearchWords(std::string_view text) {
+    return !SplitWords(text).empty();
 }
 
 // ---- Filling ----
@@ -213,7 +173,9 @@ bool SearchBlank(char c) {
 void TDirectorySearch::Clear() {
     FText = {};
     FExceptionAt = {};
-    FExceptionByte = {};
+    FExceptionChar = {};
+    FAstralAt = {};
+    FAstralChar = {};
     FSlots = {};
     FById = {};
     FFolders = {};
@@ -240,7 +202,9 @@ void TDirectorySearch::EndLoad() {
     // and those arrays are never held at once.
     FText.shrink_to_fit();
     FExceptionAt.shrink_to_fit();
-    FExceptionByte.shrink_to_fit();
+    FExceptionChar.shrink_to_fit();
+    FAstralAt.shrink_to_fit();
+    FAstralChar.shrink_to_fit();
     FSlots.shrink_to_fit();
     EndUpdate();
     FLoading = false;
@@ -299,30 +263,63 @@ void TDirectorySearch::Reparent(int id, int parentId) {
 }
 
 void TDirectorySearch::Append(const TDirectory& record, uint8_t flags) {
-    if (record.Title.size() > UINT16_MAX)
-        KV_ASSERTION_FAILED("Слишком длинное название записи " + std::to_string(record.Id));
-    if (FText.size() + record.Title.size() + record.Description.size() + 2 > UINT32_MAX)
+    // A folded character takes at most five bytes, and three where UTF-8 took two or more.
+    if (FText.size() + 3 * (record.Title.size() + record.Description.size()) + 2 > UINT32_MAX)
         KV_ASSERTION_FAILED("Справочник не помещается в индекс поиска");
-    FSlots.push_back(
-        {record.Id, record.ParentId, uint32_t(FText.size()), uint16_t(record.Title.size()), flags});
-    const TFoldTables& t = Tables();
+    FSlots.push_back({record.Id, record.ParentId, uint32_t(FText.size()), 0, flags});
     const auto fold = [&](const std::string& text) {
-        const size_t from = FText.size();
-        FText.resize(from + text.size() + 1);
-        for (size_t i = 0; i < text.size(); ++i) {
-            const uint8_t stored = uint8_t(text[i]);
-            const uint8_t folded = t.Fold[stored];
-            FText[from + i] = char(folded);
-            // Mostly capitals (a title's first letter) and Ё: few in a record.
-            if (t.Unfold[folded] != stored) {
-                FExceptionAt.push_back(uint32_t(from + i));
-                FExceptionByte.push_back(stored);
+        for (size_t at = 0; at < text.size();) {
+            const auto first = static_cast<unsigned char>(text[at]);
+            // ASCII needs no look-ups: small letters are the usual form of their capitals.
+            if (first < 0x80) {
+                const bool capital = first >= 'A' && first <= 'Z';
+                if (capital) {
+                    FExceptionAt.push_back(uint32_t(FText.size()));
+                    FExceptionChar.push_back(first);
+                }
+                FText += char(first >= 'a' && first <= 'z' ? first - 'a' + 'A' : first);
+                ++at;
+                continue;
             }
+            // Two bytes (Cyrillic, most of Latin's letters) decoded in place: most of the text.
+            const auto second = at + 1 < text.size() ? static_cast<unsigned char>(text[at + 1]) : 0;
+            const bool pair = first >= 0xC2 && first < 0xE0 && (second & 0xC0) == 0x80;
+            const char32_t stored = pair ? ((char32_t(first & 0x1F) << 6) | (second & 0x3F))
+                                         : codec::NextChar(text, at);
+            if (pair) at += 2;
+            if (stored < 0x10000) {
+                const uint32_t packed = codec::PackedFold(char16_t(stored));
+                if (const uint32_t bytes = (packed >> 24) & 3; bytes != 0) {
+                    if (!(packed & codec::PackedUsual)) {
+                        FExceptionAt.push_back(uint32_t(FText.size()));
+                        FExceptionChar.push_back(char16_t(stored));
+                    }
+                    for (uint32_t i = 0; i < bytes; ++i)
+                        FText += char((packed >> (8 * i)) & 0xFF);
+                    continue;
+                }
+            }
+            const char32_t folded = codec::FoldChar(stored);
+            // Mostly capitals (a title's first letter) and Ё: few in a record.
+            if (codec::UsualOriginal(folded) != stored) {
+                FExceptionAt.push_back(uint32_t(FText.size()));
+                FExceptionChar.push_back(stored > 0xFFFF ? u'\0' : char16_t(stored));
+                if (stored > 0xFFFF) {
+                    FAstralAt.push_back(uint32_t(FText.size()));
+                    FAstralChar.push_back(stored);
+                }
+            }
+            codec::AppendFoldedCode(FText, folded);
         }
-        FText[from + text.size()] = Separator;
+        FText += Separator;
     };
+    const size_t start = FText.size();
     fold(record.Title);
+    const size_t titleLength = FText.size() - start - 1;
+    if (titleLength > UINT16_MAX)
+        KV_ASSERTION_FAILED("Слишком длинное название записи " + std::to_string(record.Id));
     fold(record.Description);
+    FSlots.back().TitleLength = uint16_t(titleLength);
 }
 
 void TDirectorySearch::Rebuild() {
@@ -438,7 +435,9 @@ void TDirectorySearch::Compact() {
     TDirectorySearch old;
     old.FText.swap(FText);
     old.FExceptionAt.swap(FExceptionAt);
-    old.FExceptionByte.swap(FExceptionByte);
+    old.FExceptionChar.swap(FExceptionChar);
+    old.FAstralAt.swap(FAstralAt);
+    old.FAstralChar.swap(FAstralChar);
     old.FSlots.swap(FSlots);
     FDeadText = 0;
     TDirectory record;
@@ -610,14 +609,28 @@ std::string_view TDirectorySearch::Folded(uint32_t offset, uint32_t length) cons
 }
 
 std::string TDirectorySearch::Original(uint32_t offset, uint32_t length) const {
-    const TFoldTables& t = Tables();
-    std::string text(length, '\0');
-    for (uint32_t i = 0; i < length; ++i)
-        text[i] = char(t.Unfold[uint8_t(FText[offset + i])]);
-    for (auto e = std::lower_bound(FExceptionAt.begin(), FExceptionAt.end(), offset);
-         e != FExceptionAt.end() && *e < offset + length; ++e)
-        text[*e - offset] = char(FExceptionByte[size_t(e - FExceptionAt.begin())]);
+    std::string text;
+    text.reserve(length + length / 2);
+    auto e = std::lower_bound(FExceptionAt.begin(), FExceptionAt.end(), offset);
+    for (uint32_t at = offset; at < offset + length;) {
+        size_t code = 1;
+        const char32_t folded = codec::FoldedAt(FText, at, &code);
+        if (e != FExceptionAt.end() && *e == at) {
+            const char16_t stored = FExceptionChar[size_t(e - FExceptionAt.begin())];
+            codec::AppendUtf8(text, stored != 0 ? char32_t(stored) : AstralAt(at));
+            ++e;
+        } else {
+            codec::AppendUtf8(text, codec::UsualOriginal(folded));
+        }
+        at += uint32_t(code);
+    }
     return text;
+}
+
+char32_t TDirectorySearch::AstralAt(uint32_t offset) const {
+    const auto at = std::lower_bound(FAstralAt.begin(), FAstralAt.end(), offset);
+    if (at == FAstralAt.end() || *at != offset) KV_ASSERTION_FAILED("Индекс поиска поврежден");
+    return FAstralChar[size_t(at - FAstralAt.begin())];
 }
 
 std::string_view TDirectorySearch::FolderPath(int32_t folderId) const {
@@ -735,6 +748,7 @@ TSearchResult TDirectorySearch::Result(const TSearchHits& hits, int index) const
 }
 
 size_t TDirectorySearch::MemoryBytes() const {
-    return FText.capacity() + Bytes(FExceptionAt) + Bytes(FExceptionByte) + Bytes(FSlots) +
-           Bytes(FById) + Bytes(FFolders) + FPaths.capacity() + Bytes(FOrder);
+    return FText.capacity() + Bytes(FExceptionAt) + Bytes(FExceptionChar) + Bytes(FAstralAt) +
+           Bytes(FAstralChar) + Bytes(FSlots) + Bytes(FById) + Bytes(FFolders) + FPaths.capacity() +
+           Bytes(FOrder);
 }

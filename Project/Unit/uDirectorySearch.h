@@ -31,8 +31,8 @@
 #include <string_view>
 #include <vector>
 
-// A stretch of text to highlight. Positions count characters, which are bytes in Windows-1251,
-// so they are also positions in the QString the text decodes to.
+// A stretch of text to highlight. Positions count UTF-16 units: positions in the QString the
+// text decodes to.
 struct TSearchMark {
     int Start = 0;
     int Length = 0;
@@ -44,7 +44,7 @@ struct TSearchResult {
     int Id = 0;
     int ParentId = 0;
     bool IsFolder = false;
-    // Windows-1251, as stored.
+    // As stored.
     std::string Title;
     // Where the record lies: the chain text of its parent folder, top-level folder first
     // ("\Математика\Алгебра"); empty for a record at the top level.
@@ -174,6 +174,8 @@ private:
     std::string_view Folded(uint32_t offset, uint32_t length) const;
     // The stored text of a stretch of FText, case and Ё given back.
     std::string Original(uint32_t offset, uint32_t length) const;
+    // The stored character beyond the basic plane at an offset of FText.
+    char32_t AstralAt(uint32_t offset) const;
     // The chain text of a reachable folder; empty for 0 (the top level) and any other Id.
     std::string_view FolderPath(int32_t folderId) const;
     static uint32_t DescriptionAt(const TSlot& slot);
@@ -185,10 +187,13 @@ private:
 
     // Folded titles and descriptions, one separator after each.
     std::string FText;
-    // Offsets in FText whose stored byte is not the usual one of the folded byte (its lower
-    // case; capitals, Ё and ё), and that byte.
+    // Offsets in FText of the folded characters whose stored character is not the usual one
+    // (its lower case; capitals, Ё and ё), and that character; 0 for one beyond the basic plane
+    // (rare), which the second pair of lists holds.
     std::vector<uint32_t> FExceptionAt;
-    std::vector<uint8_t> FExceptionByte;
+    std::vector<char16_t> FExceptionChar;
+    std::vector<uint32_t> FAstralAt;
+    std::vector<char32_t> FAstralChar;
     std::vector<TSlot> FSlots;
     // Live slots by ascending Id.
     std::vector<uint32_t> FById;
@@ -208,8 +213,6 @@ private:
     uint64_t FVersion = 1;
 };
 
-// The folding of Windows-1251 text that searching uses: upper case by Unicode's rules where the
-// result is a Windows-1251 character, Ё and ё as Е. Blanks are the characters Unicode calls
-// white space.
-char SearchFold(char c);
-bool SearchBlank(char c);
+// Searching folds text as codec::AppendFolded does (upper case by Unicode's rules, Ё and ё as Е).
+// Blanks are the characters Unicode calls white space; a text of blanks only has no words.
+bool HasSearchWords(std::string_view text);

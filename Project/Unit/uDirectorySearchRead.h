@@ -10,8 +10,8 @@
 
 // Opens a connection like `like` (the commands' database of the window's thread, or none) on the
 // calling thread, reads the index through it and closes it. An index that is not Loaded() when
-// there is no database, the connection or the read failed (`failure`, when given, then says why,
-// in Windows-1251) or `stop` was requested.
+// there is no database, the connection or the read failed (`failure`, when given, then says
+// why) or `stop` was requested.
 std::shared_ptr<TDirectorySearch> ReadDirectorySearch(const fb::Attachment* like,
                                                       std::stop_token stop = {},
                                                       std::string* failure = nullptr);
@@ -26,7 +26,7 @@ struct TDirectorySearchChanges {
     int Count = 0;
     // The record of changes no longer holds what `since` needs: the index is to be read anew.
     bool Lost = false;
-    // Why it could not be read (Windows-1251); empty when it was.
+    // Why it could not be read; empty when it was.
     std::string Failure;
 };
 TDirectorySearchChanges ReadDirectorySearchChanges(const fb::Attachment* like, int64_t since,

@@ -42,7 +42,7 @@ public:
     void PrepareIndex(bool soon);
     // It is being read, or waits for its moment to be; bringing it up to date is not reading it.
     bool IndexBusy() const { return FWaiting || (FBusy && FReading); }
-    // Why the latest read of it failed (Windows-1251); empty when it did not fail.
+    // Why the latest read of it failed; empty when it did not fail.
     const std::string& IndexFailure() const { return FFailure; }
 
     // ---- Changes ----

@@ -1,6 +1,6 @@
 #include "uDirectoryUndo.h"
 
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "uDBDirectoryExchange.h"
 
 namespace {
@@ -111,7 +111,7 @@ public:
         : FLines(std::move(lines)), FFolderId(folderId), FIds(std::move(ids)),
           FPlacement(placement) {}
     std::string Description() const override {
-        return win1251::FromUtf8("импорт (записей: ") + std::to_string(FIds.size()) + ")";
+        return std::string("импорт (записей: ") + std::to_string(FIds.size()) + ")";
     }
     TDBResult Undo(TUndoPlace& place) override {
         place.FolderId = FFolderId;

@@ -38,7 +38,7 @@ struct TUndoPlace {
 class TUndoStep {
 public:
     virtual ~TUndoStep() = default;
-    // What the status bar names (Windows-1251): the record's title or the step in a few words.
+    // What the status bar names: the record's title or the step in a few words.
     virtual std::string Description() const = 0;
     // Fails, changing nothing, when refused or when the storage failed.
     virtual TDBResult Undo(TUndoPlace& place) = 0;

@@ -1,6 +1,6 @@
 #include "uGlobals.h"
 
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "ini/IniFile.h"
 
 #include <climits>
@@ -74,12 +74,12 @@ void ResetSettings() {
     Description.clear();
     ID.clear();
     URL.clear();
-    Type = win1251::FromUtf8("ТАЛВЕР");
+    Type = std::string("ТАЛВЕР");
     Program.clear();
     SiteURL = "http://www.kirven.ru";
     ContactEmail = "support@kirven.ru";
-    Credit1 = win1251::FromUtf8("Программирование: команда разработчиков Кирвен, 2011 г.");
-    Credit2 = win1251::FromUtf8("Наполнение справочника: методисты Кирвен, 2011 г.");
+    Credit1 = std::string("Программирование: команда разработчиков Кирвен, 2011 г.");
+    Credit2 = std::string("Наполнение справочника: методисты Кирвен, 2011 г.");
 }
 
 std::string ExecutablePath() {
@@ -294,7 +294,7 @@ std::string MakeProductLink(const std::string& address) {
     if (address.find("r1=") != std::string::npos || address.find("&r2=") != std::string::npos)
         return address;
     return address + (address.find('?') == std::string::npos ? "?" : "&") +
-           "r1=product&r2=" + win1251::Lower(ID);
+           "r1=product&r2=" + codec::Lower(ID);
 }
 
 std::string BreakAtEveryNth(const std::string& text, int n, char separator) {

@@ -1,7 +1,8 @@
 #pragma once
 // Paths of the program, the user's display settings and the product description. Both programs
 // link this unit; every path is decided here, once, at start.
-// Strings are Windows-1251 text; paths are the file system's own bytes.
+// Strings are UTF-8 text (the settings files keep Windows-1251); paths are the file system's
+// own bytes.
 //
 // Two layouts, one program. Portable: everything beside the program (the run command's
 // deployment; one laid out by root and left to root stays what it is, and its users are told

@@ -1,6 +1,6 @@
 #include "uKvCSV.h"
 
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "core/Assertion.h"
 
 #include <string_view>
@@ -9,8 +9,8 @@ TKvCSVUtils CSVUtils;
 
 namespace {
 
-// Blanks, tabs, line breaks and the other control characters. Windows-1251 letters lie above
-// 127, so the byte is compared unsigned.
+// Blanks, tabs, line breaks and the other control characters. The bytes of UTF-8's longer
+// characters lie above 127, so the byte is compared unsigned.
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 std::string_view Trim(std::string_view s) {
@@ -234,7 +234,7 @@ bool TKvCSV::Parse(const std::vector<std::string>& lines, char delimiter) {
         for (int fieldIndex = 0; pos < line.size(); ++fieldIndex) {
             if (!TakeField(line, pos, delimiter, Quote, field)) {
                 static const std::string message =
-                    win1251::FromUtf8("Некорректное завершение CSV-строки: ");
+                    std::string("Некорректное завершение CSV-строки: ");
                 KV_ASSERTION_FAILED(message + std::string(line.substr(pos)));
             }
             if (OnField && !OnField(field, fieldIndex, lineIndex, fieldIndex == 0))

@@ -1,6 +1,6 @@
 #include "uKvDocument.h"
 
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 
 #include <zip.h>
 
@@ -15,7 +15,7 @@ namespace {
 // Text of the program in UTF-8 for XML: escaped, and with the control characters that XML
 // cannot hold (tabs and breaks of a title too) as blanks.
 std::string Xml(const std::string& text) {
-    std::string utf8 = win1251::ToUnicode(text).toUtf8().toStdString();
+    std::string utf8 = text;
     for (char& c : utf8)
         if (static_cast<unsigned char>(c) < 0x20) c = ' ';
     return KvMarkupEscaped(utf8);

@@ -1,54 +1,50 @@
 #include "uKvList.h"
 
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "uDBDirectoryExchange.h"
 #include "uDirectory.h"
 #include "uKvCSV.h"
 
+#include <QChar>
+
 namespace {
 
 constexpr int TabWidth = 4;
-constexpr char NoBreakSpace = '\xA0';
+constexpr std::string_view NoBreakSpace = "\u00A0";
 
-bool IsIndent(char c) {
-    return c == ' ' || c == '\t' || c == NoBreakSpace;
+// The length in bytes of the indenting character at the start of the text, 0 for none.
+size_t IndentAt(std::string_view text) {
+    if (!text.empty() && (text[0] == ' ' || text[0] == '\t')) return 1;
+    return text.starts_with(NoBreakSpace) ? NoBreakSpace.size() : 0;
 }
 
-bool IsBlankOrControl(char c) {
-    return uint8_t(c) <= ' ' || c == NoBreakSpace;
+// The same for a blank or a control character.
+size_t BlankAt(std::string_view text) {
+    if (!text.empty() && uint8_t(text[0]) <= ' ') return 1;
+    return text.starts_with(NoBreakSpace) ? NoBreakSpace.size() : 0;
+}
+
+size_t BlankBefore(std::string_view text) {
+    if (!text.empty() && uint8_t(text.back()) <= ' ') return 1;
+    return text.ends_with(NoBreakSpace) ? NoBreakSpace.size() : 0;
 }
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-bool IsLetter(char c) {
-    const auto b = uint8_t(c);
-    // Latin, then Windows-1251's Cyrillic block, Ё and ё.
-    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b >= 0xC0 || b == 0xA8 || b == 0xB8;
-}
-
-bool IsBullet(char c) {
-    switch (uint8_t(c)) {
-    case '-':
-    case '*':
-    case 0x95: // •
-    case 0xB7: // ·
-    case 0x96: // –
-    case 0x97: // —
-        return true;
-    default:
-        return false;
-    }
+// The length of the bullet at the start of the text, 0 for none.
+size_t BulletAt(std::string_view text) {
+    for (const std::string_view bullet : {"-", "*", "\u2022", "\u00B7", "\u2013", "\u2014"})
+        if (text.starts_with(bullet)) return bullet.size();
+    return 0;
 }
 
 // The length of the list mark at the start of the text, 0 when there is none: a mark is only
 // one when a blank or the end follows, so that "-5", "3.14" and "а)б" stay as they are.
 size_t MarkLength(std::string_view text) {
-    size_t length = 0;
-    if (!text.empty() && IsBullet(text[0])) {
-        length = 1;
-    } else if (!text.empty() && IsDigit(text[0])) {
+    size_t length = BulletAt(text);
+    if (length == 0 && !text.empty() && IsDigit(text[0])) {
         size_t at = 0;
         // Digits, then ".digits" groups of an outline number, then its closing "." or ")".
         for (;;) {
@@ -61,19 +57,22 @@ size_t MarkLength(std::string_view text) {
             break;
         }
         if (at < text.size() && (text[at] == '.' || text[at] == ')')) length = at + 1;
-    } else if (text.size() >= 2 && IsLetter(text[0]) && text[1] == ')') {
-        length = 2;
+    } else if (length == 0 && !text.empty()) {
+        // A letter of any alphabet followed by ")".
+        size_t at = 0;
+        const char32_t first = codec::NextChar(text, at);
+        if (at < text.size() && text[at] == ')' && QChar::isLetter(first)) length = at + 1;
     }
-    return length < text.size() && !IsIndent(text[length]) ? 0 : length;
+    return length < text.size() && IndentAt(text.substr(length)) == 0 ? 0 : length;
 }
 
 // The line's text without its mark and outer blanks; inner control characters as blanks.
 std::string LineTitle(std::string_view rest) {
     rest.remove_prefix(MarkLength(rest));
-    while (!rest.empty() && IsBlankOrControl(rest.front()))
-        rest.remove_prefix(1);
-    while (!rest.empty() && IsBlankOrControl(rest.back()))
-        rest.remove_suffix(1);
+    for (size_t n; (n = BlankAt(rest)) > 0;)
+        rest.remove_prefix(n);
+    for (size_t n; (n = BlankBefore(rest)) > 0;)
+        rest.remove_suffix(n);
     std::string title(rest);
     for (char& c : title)
         if (uint8_t(c) < ' ') c = ' ';
@@ -136,7 +135,7 @@ int FirstUnstorableLine(const QString& text) {
         if (c == u'\r' || c == u'\n') {
             if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') ++i;
             ++line;
-        } else if (!win1251::Unstorable(QString(c)).isEmpty()) {
+        } else if (!codec::NotInWin1251(codec::FromQt(QString(c))).empty()) {
             return line;
         }
     }
@@ -144,7 +143,7 @@ int FirstUnstorableLine(const QString& text) {
 }
 
 std::string ErrorAt(int line, const std::string& reason) {
-    return win1251::FromUtf8("Строка ") + std::to_string(line) + ": " + reason;
+    return std::string("Строка ") + std::to_string(line) + ": " + reason;
 }
 
 } // namespace
@@ -166,7 +165,7 @@ bool ReadKvList(const std::string& text, TKvList& result, std::string& error) {
         const std::string_view line = lines[i];
         int indent = 0;
         size_t at = 0;
-        for (; at < line.size() && IsIndent(line[at]); ++at)
+        for (size_t n; (n = IndentAt(line.substr(at))) > 0; at += n)
             indent = line[at] == '\t' ? (indent / TabWidth + 1) * TabWidth : indent + 1;
         std::string title = LineTitle(line.substr(at));
         if (title.empty()) continue;
@@ -175,10 +174,10 @@ bool ReadKvList(const std::string& text, TKvList& result, std::string& error) {
             open.pop_back();
         const int level = int(open.size());
         if (level > DirectoryExchangeMaxLevel) {
-            error = ErrorAt(number, win1251::FromUtf8("уровень вложенности больше 100."));
+            error = ErrorAt(number, std::string("уровень вложенности больше 100."));
             return false;
         }
-        if (title.size() > size_t(DirectoryTitleLength)) {
+        if (codec::CharCount(title) > size_t(DirectoryTitleLength)) {
             error = ErrorAt(number, DirectoryTitleTooLongMessage());
             return false;
         }
@@ -188,9 +187,9 @@ bool ReadKvList(const std::string& text, TKvList& result, std::string& error) {
         open.push_back({indent, list.Items.size() - 1});
     }
     if (list.Items.empty()) {
-        error = win1251::FromUtf8("В буфере обмена нет ни одной строки с текстом: вставлять "
-                                  "нечего.\r\nСкопируйте список, каждый пункт на отдельной "
-                                  "строке, и повторите команду.");
+        error = std::string("В буфере обмена нет ни одной строки с текстом: вставлять "
+                            "нечего.\r\nСкопируйте список, каждый пункт на отдельной "
+                            "строке, и повторите команду.");
         return false;
     }
     for (const TKvListItem& item : list.Items)
@@ -199,21 +198,23 @@ bool ReadKvList(const std::string& text, TKvList& result, std::string& error) {
     return true;
 }
 
-TKvListRead ReadKvListText(const QString& text, TKvList& list, QString& error) {
+TKvListRead ReadKvListText(const QString& text, TKvList& list, QString& error, bool onlyWin1251) {
     list = {};
     error.clear();
     const QString marked = WithStorableMarks(text);
-    std::string bytes;
-    if (!win1251::FromUnicode(marked, bytes)) {
+    const std::string utf8 = codec::FromQt(marked);
+    if (const std::string bad = onlyWin1251 ? codec::NotInWin1251(utf8) : std::string();
+        !bad.empty()) {
         error = QStringLiteral("Строка %1: в списке есть символы, которые справочник не может "
-                               "сохранить: %2\r\nЗамените или удалите их. Список не вставлен.")
+                               "сохранить: %2\r\nЗамените или удалите их. Список не вставлен.\r\n")
                     .arg(FirstUnstorableLine(marked))
-                    .arg(win1251::Unstorable(marked));
+                    .arg(codec::ToQt(bad)) +
+                codec::ToQt(ConvertibleToUnicodeNote());
         return TKvListRead::Unstorable;
     }
     std::string reason;
-    if (ReadKvList(bytes, list, reason)) return TKvListRead::Read;
-    error = win1251::ToUnicode(reason);
+    if (ReadKvList(utf8, list, reason)) return TKvListRead::Read;
+    error = codec::ToQt(reason);
     return TKvListRead::Refused;
 }
 
@@ -229,10 +230,9 @@ std::vector<std::string> KvListExchangeLines(const TKvList& list) {
 }
 
 std::string KvListConfirmMessage(const TKvList& list) {
-    std::string counts = win1251::FromUtf8("Будет создано ");
-    if (list.Folders > 0)
-        counts += win1251::FromUtf8("папок: ") + std::to_string(list.Folders) + ", ";
-    counts += win1251::FromUtf8("записей: ") + std::to_string(list.Entries) + ".";
-    return counts + win1251::FromUtf8("\r\nВставить список в текущую папку после выделенной "
-                                      "строки?");
+    std::string counts = std::string("Будет создано ");
+    if (list.Folders > 0) counts += std::string("папок: ") + std::to_string(list.Folders) + ", ";
+    counts += std::string("записей: ") + std::to_string(list.Entries) + ".";
+    return counts + std::string("\r\nВставить список в текущую папку после выделенной "
+                                "строки?");
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 struct TKvListItem {
-    // Windows-1251, without indentation, list mark and blanks at the ends.
+    // Without indentation, list mark and blanks at the ends.
     std::string Title;
     // Depth below the folder that receives the list: 0 for the list's own top lines.
     int Level = 0;
@@ -37,13 +37,14 @@ struct TKvList {
 // the next multiple of 4 columns: a line indented deeper than the line above goes into it,
 // which becomes a folder; a line indented less goes back to the nearest line above indented no
 // deeper than itself. Inner tabs and other control characters become blanks.
-// False, `error` (Windows-1251, for the user) saying why, when there is no line to take, a title
+// False, `error` (for the user) saying why, when there is no line to take, a title
 // is longer than a record's title may be, or the nesting is deeper than the exchange takes.
 bool ReadKvList(const std::string& text, TKvList& list, std::string& error);
 
 enum class TKvListRead {
     Read,
-    // A character that Windows-1251 cannot hold, other than a list mark.
+    // In a directory made before Unicode: a character that Windows-1251 cannot hold, other than
+    // a list mark.
     Unstorable,
     // No line to take, a title too long, nesting too deep.
     Refused,
@@ -53,15 +54,16 @@ enum class TKvListRead {
 // Windows-1251 has no character for ("◦", "▪", "‣", "○", "■", "➢", "✓" and the like: arrows,
 // geometric shapes, dingbats, a symbol font's characters), and the "o" and "§" that some write
 // before a tab, are marks as the bullets above are: dropped at the start of a line after its
-// indentation when a blank or the line's end follows. Any other character that Windows-1251 cannot
-// hold refuses the list; `error` (for the user) names each such character and the first line
-// that holds one, and says why for the other refusals (as ReadKvList).
-TKvListRead ReadKvListText(const QString& text, TKvList& list, QString& error);
+// indentation when a blank or the line's end follows. Every other character is kept; for a
+// directory made before Unicode (`onlyWin1251`) one that Windows-1251 cannot hold refuses the
+// list, and `error` (for the user) names each such character and the first line that holds one.
+// `error` says why for the other refusals (as ReadKvList).
+TKvListRead ReadKvListText(const QString& text, TKvList& list, QString& error,
+                           bool onlyWin1251 = false);
 
 // The exchange text (header first) that stores the list's items as they are, their order
 // positions included: the import command (TDBDirectoryImportCmd) stores it in one transaction.
 std::vector<std::string> KvListExchangeLines(const TKvList& list);
 
-// The question asked before a list is stored, naming how many folders and entries it makes
-// (Windows-1251).
+// The question asked before a list is stored, naming how many folders and entries it makes.
 std::string KvListConfirmMessage(const TKvList& list);

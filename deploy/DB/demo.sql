@@ -1,4 +1,4 @@
-/* Demo content of a new deployment (UTF-8; the database stores it as WIN1251). */
+/* Demo content of a new deployment (UTF-8, as the database stores it). */
 INSERT INTO directory (idd, id_parent, order_position, title, description, kind, flags) VALUES (1, 0, 0, 'Цели и задачи курса', NULL, 1, 0);
 INSERT INTO directory (idd, id_parent, order_position, title, description, kind, flags) VALUES (2, 1, 0, 'Цели', NULL, 1, 0);
 INSERT INTO directory (idd, id_parent, order_position, title, description, kind, flags) VALUES (3, 2, 0, 'Формирование у учащихся целостного представления о мире, основанного на приобретенных знаниях, умениях и способах деятельности.', NULL, 0, 0);

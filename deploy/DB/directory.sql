@@ -1,13 +1,14 @@
 /* The directory's database: one table of records and the generator of their Ids.
-   The database itself is created with DEFAULT CHARACTER SET WIN1251 by the script that runs
-   this file (scripts/create-db.sh); text columns name the character set too. */
+   The database itself is created with DEFAULT CHARACTER SET UTF8 by the script that runs
+   this file (scripts/create-db.sh); text columns name the character set too. Files made
+   before Unicode hold WIN1251 columns; the program converts them on request. */
 
 CREATE TABLE directory (
   idd            INTEGER NOT NULL,
   id_parent      INTEGER DEFAULT 0 NOT NULL,
   order_position INTEGER DEFAULT 0,
-  title          VARCHAR(1000) CHARACTER SET WIN1251,
-  description    BLOB SUB_TYPE TEXT CHARACTER SET WIN1251,
+  title          VARCHAR(1000) CHARACTER SET UTF8,
+  description    BLOB SUB_TYPE TEXT CHARACTER SET UTF8,
   kind           INTEGER DEFAULT 0,
   flags          INTEGER DEFAULT 0,
   CONSTRAINT pk_directory PRIMARY KEY (idd)

@@ -1,6 +1,6 @@
 #pragma once
 // Conditions the program treats as programming errors are raised as assertion failures: the
-// message (Windows-1251) followed by the source place, as the run time reports assertions.
+// message followed by the source place, as the run time reports assertions.
 #include <stdexcept>
 #include <string>
 

@@ -432,6 +432,7 @@ void Attachment::TakeSettingsOf(const Attachment& other) {
     FPassword = other.FPassword;
     FCharset = other.FCharset;
     FRole = other.FRole;
+    FStoredCharset = other.FStoredCharset;
 }
 
 void Attachment::Reopen() {

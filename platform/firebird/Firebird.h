@@ -131,7 +131,7 @@ public:
     // the engine would take them on its first open, and how the program ends is the program's.
     // A role, when named, gives the connection the rights granted to it on a server.
     void Open(const std::string& path, const std::string& user, const std::string& password,
-              const std::string& charset = "WIN1251", const std::string& role = "");
+              const std::string& charset = "UTF8", const std::string& role = "");
     // Opens the database `other` has open, as the same user with the same role and character
     // set: a connection of its own for another thread. Raises OpenError.
     void OpenLike(const Attachment& other);
@@ -155,6 +155,10 @@ public:
     Firebird::IAttachment* Handle() const;
     // Statements kept ready for reuse (not counting those queries hold).
     size_t KeptStatementCount() const { return FKept.size(); }
+    // The character set the database keeps its text in ("UTF8", "WIN1251"), as its user found
+    // it after opening; empty while nobody looked. TakeSettingsOf takes it over.
+    const std::string& StoredCharset() const { return FStoredCharset; }
+    void SetStoredCharset(const std::string& charset) { FStoredCharset = charset; }
     // The server's number of this connection (CURRENT_CONNECTION), once a statement that read it
     // told it here; -1 before that and once the connection is closed.
     int64_t ConnectionId() const { return FConnectionId; }
@@ -186,6 +190,7 @@ private:
     std::string FPassword;
     std::string FCharset;
     std::string FRole;
+    std::string FStoredCharset;
     // Started transactions not yet ended: the connection cannot go while one is.
     std::set<Transaction*> FTransactions;
     // Least recently used first.

@@ -1,7 +1,7 @@
 #include "Application.h"
 
 #include "MessageBox.h"
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 
 #include <QAbstractEventDispatcher>
 #include <QLibraryInfo>
@@ -18,7 +18,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
         // Our own messages are Windows-1251 text, like every string of the program.
-        ShowException(win1251::ToUnicode(e.what()));
+        ShowException(codec::ToQt(e.what()));
     } catch (...) {
         ShowException(QStringLiteral("Unknown exception"));
     }

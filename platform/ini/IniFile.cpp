@@ -1,6 +1,6 @@
 #include "IniFile.h"
 
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -22,7 +22,7 @@ std::string Trim(const std::string& s) {
 }
 
 bool SameName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && win1251::Upper(a) == win1251::Upper(b);
+    return a.size() == b.size() && codec::Upper(a) == codec::Upper(b);
 }
 
 // The section name of a header line, or false when the line is no header.
@@ -52,7 +52,7 @@ TIniFile::TIniFile(std::string path) : FPath(std::move(path)) {
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        FLines.push_back(line);
+        FLines.push_back(codec::FromWin1251(line));
     }
 }
 
@@ -169,8 +169,9 @@ void TIniFile::WriteBool(const std::string& section, const std::string& key, boo
 
 bool TIniFile::UpdateFile() const {
     std::string text;
+    // Windows-1251 on disk, as every copy of the program reads it.
     for (const std::string& line : FLines)
-        text += line + "\r\n";
+        text += codec::ToWin1251Lossy(line) + "\r\n";
     // The text goes to a new file beside the old one, which replaces the old file only once it
     // is whole on disk: a full disk or a crash half way leaves the old file as it was.
     QSaveFile out(QFile::decodeName(FPath.c_str()));

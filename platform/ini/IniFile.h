@@ -1,6 +1,7 @@
 #pragma once
 // INI files of the Windows profile form: "[Section]" headers and "Key=Value" lines, section and
-// key names matched without regard to case, text kept as Windows-1251 bytes, CR LF line breaks.
+// key names matched without regard to case, text Windows-1251 on disk (UTF-8 in the program), CR LF
+// line breaks.
 #include <string>
 #include <vector>
 

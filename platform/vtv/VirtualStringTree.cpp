@@ -1,7 +1,5 @@
 #include "VirtualStringTree.h"
 
-#include "codec/Win1251.h"
-
 #include <QAbstractListModel>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -568,25 +566,25 @@ void TVirtualStringTree::EndUpdate() {
 
 void TVirtualStringTree::keyPressEvent(QKeyEvent* event) {
     // Navigation keys carry no text and are the view's own; typed characters belong to the
-    // owner, by their Windows-1251 codes.
+    // owner, by their code points.
     if (FMultiSelect && event->matches(QKeySequence::SelectAll)) {
         QTreeView::keyPressEvent(event);
         return;
     }
-    std::string codes;
+    QList<uint> codes;
     if (event->key() == Qt::Key_Backspace)
-        codes = "\x08";
+        codes = {8};
     else if (event->key() == Qt::Key_Escape)
-        codes = "\x1b";
+        codes = {27};
     else if (event->text().isEmpty()) {
         QTreeView::keyPressEvent(event);
         return;
-    } else if (!win1251::FromUnicode(event->text(), codes))
-        codes.clear();
+    } else
+        codes = event->text().toUcs4();
     event->accept();
     if (OnKeyPress)
-        for (const char code : codes)
-            OnKeyPress(static_cast<unsigned char>(code));
+        for (const uint code : codes)
+            OnKeyPress(char32_t(code));
 }
 
 void TVirtualStringTree::mouseDoubleClickEvent(QMouseEvent* event) {

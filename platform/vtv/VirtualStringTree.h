@@ -114,9 +114,8 @@ public:
         OnBeforeCellPaint;
     std::function<void(TVirtualNode*)> OnInitNode;
     std::function<void(TVirtualNode*, int& height)> OnMeasureItem;
-    // A typed character by its Windows-1251 code (8 for Backspace, 27 for Escape); characters
-    // that Windows-1251 cannot hold do not arrive.
-    std::function<void(unsigned char key)> OnKeyPress;
+    // A typed character by its code point (8 for Backspace, 27 for Escape).
+    std::function<void(char32_t key)> OnKeyPress;
     std::function<void(int column)> OnColumnDblClick;
     std::function<void(TVirtualNode*)> OnFreeNode;
 

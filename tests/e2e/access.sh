@@ -93,6 +93,7 @@ expect_menu "the help menu" "Справка|F1|on
 О программе||on
 Подключение к базе данных...||on
 Резервные копии...||on
+Перевести справочник в Юникод...||on
 Поверх других окон||on" space
 shot help-menu
 # The menu opens with nothing chosen: Down goes to the first entry.

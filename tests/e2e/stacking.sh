@@ -65,12 +65,12 @@ xdotool key Escape
 gone "$dialog" "the record dialog"
 on_top_with_keyboard "$window" "the directory window after the record dialog"
 
-# The About window, from the Help menu at the toolbar's right end (the fourth item from the end,
-# above the connection and backup commands and "Поверх других окон").
+# The About window, from the Help menu at the toolbar's right end (the fifth item from the end,
+# above the connection, backup and Unicode commands and "Поверх других окон").
 eval "$(xdotool getwindowgeometry --shell "$window")"
 xdotool mousemove $((X + WIDTH - 30)) $((Y + 25)) click 1
 sleep 0.5
-xdotool key Up Up Up Up Return
+xdotool key Up Up Up Up Up Return
 appears '^О программе' "the About window"
 about=$shown
 sleep 0.3

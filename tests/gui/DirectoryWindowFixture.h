@@ -2,7 +2,7 @@
 // The directory window on a fresh test database, shown and active, with helpers to read its rows
 // and to type into its list as a user would.
 #include "TestDatabase.h"
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "gui/MessageBox.h"
 #include "gui/Shell.h"
 #include "uGlobals.h"
@@ -17,7 +17,12 @@
 #include <memory>
 
 inline std::string W(const char* utf8) {
-    return win1251::FromUtf8(utf8);
+    return std::string(utf8);
+}
+
+// Text as the exchange text and settings files keep it when it fits Windows-1251.
+inline std::string Cp1251(const char* utf8) {
+    return codec::ToWin1251Lossy(utf8);
 }
 
 class DirectoryWindowFixture {
@@ -29,7 +34,7 @@ public:
     std::unique_ptr<TfDirectory> w;
     QStringList boxes;
 
-    void SetUp() {
+    void SetUp(TestDdl ddl = TestDdl::Today) {
         globals::ResetSettings();
         // The user guide's own first-start opening is not what these tests look at.
         globals::IsFirstStart = false;
@@ -38,7 +43,7 @@ public:
             boxes << box.caption + "|" + box.text;
             return msg::Result::Ok;
         });
-        db = std::make_unique<TestDatabase>();
+        db = std::make_unique<TestDatabase>(ddl);
         res = std::make_unique<TdmRes>();
     }
 
@@ -87,7 +92,7 @@ public:
         if (read->InTransaction()) read->Rollback();
         db->DB().Close();
     }
-    void RestoreDatabase() { db->DB().Open(db->Path(), "", "", "WIN1251"); }
+    void RestoreDatabase() { db->DB().Open(db->Path(), "", "", "UTF8"); }
 
     QStringList Rows(bool visibleOnly = false) const {
         QStringList rows;

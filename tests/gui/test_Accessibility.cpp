@@ -278,7 +278,7 @@ private slots:
     // cut where a word ends; the whole text is its hint and stays its text.
     void longStatusMessageFitsTheBar() {
         const QString title = "Очень длинная формулировка " + QString("раз два три ").repeated(12) + "конец";
-        f.db->AddRecord(0, win1251::FromUnicodeLossy(title), false, 400);
+        f.db->AddRecord(0, codec::FromQt(title), false, 400);
         f.w->ReloadFolder(0, 0);
         f.FocusRow(title);
         f.Key(Qt::Key_C, Qt::ControlModifier);
@@ -358,7 +358,7 @@ private slots:
         f.Key(Qt::Key_Y, Qt::ControlModifier);
         QVERIFY2(Status().startsWith("Повторено: ") && Status().contains("Итоги"),
                  qPrintable(Status()));
-        f.db->AddRecord(0, win1251::FromUnicodeLossy(title), false, 400);
+        f.db->AddRecord(0, codec::FromQt(title), false, 400);
         f.w->ReloadFolder(0, 0);
         f.FocusRow(title);
         f.Key(Qt::Key_Delete);

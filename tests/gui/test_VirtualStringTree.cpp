@@ -243,17 +243,18 @@ private slots:
         QVERIFY(tree->Selected(nodes[2]));
     }
 
-    void typedCharactersArriveByTheirWindows1251Codes() {
+    void typedCharactersArriveByTheirCodePoints() {
         std::vector<int> codes;
-        tree->OnKeyPress = [&](unsigned char key) { codes.push_back(key); };
+        tree->OnKeyPress = [&](char32_t key) { codes.push_back(int(key)); };
         QTest::keyClick(tree.get(), Qt::Key_Backspace);
         QTest::keyClick(tree.get(), Qt::Key_Escape);
         QTest::sendKeyEvent(QTest::Click, tree.get(), Qt::Key(0x0416), QStringLiteral("ж"), {});
         QTest::sendKeyEvent(QTest::Click, tree.get(), Qt::Key(0x0401), QStringLiteral("Ё"), {});
         QTest::keyClick(tree.get(), Qt::Key_A);
-        // Not in Windows-1251: never arrives.
+        // Beyond Windows-1251, and beyond the basic plane.
         QTest::sendKeyEvent(QTest::Click, tree.get(), Qt::Key_unknown, QStringLiteral("中"), {});
-        QCOMPARE(codes, (std::vector<int>{8, 27, 0xE6, 0xA8, 'a'}));
+        QTest::sendKeyEvent(QTest::Click, tree.get(), Qt::Key_unknown, QStringLiteral("𝐀"), {});
+        QCOMPARE(codes, (std::vector<int>{8, 27, 0x436, 0x401, 'a', 0x4E2D, 0x1D400}));
         // Navigation stays with the list.
         tree->SetFocusedNode(nodes[0]);
         QTest::keyClick(tree.get(), Qt::Key_Down);

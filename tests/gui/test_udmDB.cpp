@@ -3,6 +3,7 @@
 #include "TestDatabase.h"
 #include "gui/MessageBox.h"
 #include "uDBBackup.h"
+#include "uDBDirectory.h"
 #include "uDebug.h"
 #include "uGlobals.h"
 #include "udmDB.h"
@@ -45,6 +46,13 @@ class TestConnect : public QObject {
         });
     }
     std::string DBPath() const { return dir.path().toStdString() + "/DB/DB.fdb"; }
+    // Another copy: isql keeps the file open for as long as its input stays open.
+    void Hold(QProcess& holder) {
+        holder.start("isql-fb", {Path()});
+        QVERIFY(holder.waitForStarted());
+        holder.write("SELECT COUNT(*) FROM directory;\n");
+        QVERIFY(holder.waitForReadyRead(10000));
+    }
     QString Path() const { return QString::fromStdString(DBPath()); }
     QString HeldByAnother() const {
         return "Error|" + CannotOpen + "\r\n" + Path() +
@@ -119,12 +127,8 @@ private slots:
         QVERIFY(TestDatabase::Create(DBPath()));
         // A file held by another copy is not damaged: its backups are not offered.
         MakeBackup(DBPath());
-        // isql keeps the file open for as long as its input stays open.
         QProcess holder;
-        holder.start("isql-fb", {Path()});
-        QVERIFY(holder.waitForStarted());
-        holder.write("SELECT COUNT(*) FROM directory;\n");
-        QVERIFY(holder.waitForReadyRead(10000));
+        Hold(holder);
 
         TdmDB db;
         QVERIFY(!db.Connect());
@@ -143,13 +147,63 @@ private slots:
         QCOMPARE(q.Field("N").AsInteger(), 0);
     }
 
+    // The help menu's conversion of a file made before Unicode: a backup first, every record as
+    // it was, and the file open again, holding every character.
+    void convertsAFileMadeBeforeUnicode() {
+        QVERIFY(TestDatabase::CreateOlder(DBPath(), TestDdl::BeforeUnicode));
+        const std::string row = "1|0|100|Ёлка «№ 5» — §1|описание\r\nвторая строка|1|3|";
+        {
+            fb::Attachment raw;
+            raw.Open(DBPath(), "", "");
+            TestDatabase::Run(raw, "INSERT INTO directory VALUES (1, 0, 100, 'Ёлка «№ 5» — §1', "
+                                   "'описание' || ASCII_CHAR(13) || ASCII_CHAR(10) || "
+                                   "'вторая строка', 1, 3)");
+            raw.Close();
+        }
+        TdmDB db;
+        QVERIFY(db.Connect());
+        QVERIFY(StoresOnlyWin1251(&db.DB));
+        Reading(db);
+        QString error;
+        QVERIFY2(db.ConvertToUnicode(error), qPrintable(error));
+        QVERIFY(db.IsOpen());
+        QVERIFY(!StoresOnlyWin1251(&db.DB));
+        const std::string all = "SELECT idd, id_parent, order_position, title, description, "
+                                "kind, flags FROM directory";
+        QCOMPARE(TestDatabase::Rows(db.DB, all), std::vector<std::string>{row});
+        QCOMPARE(ListBackups(DBPath()).size(), size_t(1));
+        TestDatabase::Run(db.DB, "UPDATE directory SET title = 'Übung x² ≤ √2' WHERE idd = 1");
+        QCOMPARE(TestDatabase::Rows(db.DB, "SELECT title FROM directory"),
+                 std::vector<std::string>{"Übung x² ≤ √2|"});
+        QVERIFY(!std::filesystem::exists(DBPath() + ".restoring"));
+    }
+
+    // Held by another copy: nothing is converted, and the file stays a Windows-1251 one.
+    void conversionOfAFileHeldByAnotherCopyIsRefused() {
+        QVERIFY(TestDatabase::CreateOlder(DBPath(), TestDdl::BeforeUnicode));
+        QProcess holder;
+        Hold(holder);
+        TdmDB db;
+        QString error;
+        QVERIFY(!db.ConvertToUnicode(error));
+        QVERIFY2(error.startsWith(QStringLiteral("Не удалось перевести справочник в Юникод. "
+                                                 "Справочник не изменен.")),
+                 qPrintable(error));
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(10000));
+        QVERIFY(!std::filesystem::exists(DBPath() + ".restoring"));
+        Answer();
+        QVERIFY(db.Connect());
+        QVERIFY(StoresOnlyWin1251(&db.DB));
+    }
+
     // Connecting puts the file right for the commands; what cannot be put right is shown with
     // the engine's reason on a line of its own, and no connection stays open.
     void preparationAtConnect() {
         QVERIFY(TestDatabase::Create(DBPath()));
         {
             fb::Attachment raw;
-            raw.Open(DBPath(), "", "", "WIN1251");
+            raw.Open(DBPath(), "", "", "UTF8");
             fb::Transaction tr(&raw);
             tr.Params() = {"read_committed", "rec_version", "nowait"};
             fb::Query q(&raw, &tr);
@@ -229,7 +283,7 @@ private slots:
         const std::time_t yesterday = std::time(nullptr) - 24 * 3600;
         {
             fb::Attachment raw;
-            raw.Open(DBPath(), "", "", "WIN1251");
+            raw.Open(DBPath(), "", "", "UTF8");
             TestDatabase::Run(raw, "INSERT INTO directory (idd, id_parent, title) VALUES (5, 0, 'a')");
             MakeBackup(DBPath(), yesterday - 60);
             TestDatabase::Run(raw, "INSERT INTO directory (idd, id_parent, title) VALUES (6, 0, 'b')");

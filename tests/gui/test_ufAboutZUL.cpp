@@ -1,6 +1,6 @@
 // The About window: its texts from Global.ini, its links, and the keys that close it.
 #include "QtTestMain.h"
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "gui/Shell.h"
 #include "uGlobals.h"
 #include "uVersion.h"
@@ -29,7 +29,7 @@ class TestAbout : public QObject {
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         std::string text = "[Main]\r\n";
         for (const QString& line : lines)
-            text += win1251::FromUnicodeLossy(line) + "\r\n";
+            text += codec::ToWin1251Lossy(codec::FromQt(line)) + "\r\n";
         file.write(text.data(), qint64(text.size()));
         file.close();
         globals::ResetSettings();

@@ -177,6 +177,7 @@ private slots:
             {TBackupReason::BeforeUndoingImport, QStringLiteral("перед отменой импорта")},
             {TBackupReason::ByUser, QStringLiteral("создана вручную")},
             {TBackupReason::BeforeRestore, QStringLiteral("перед восстановлением")},
+            {TBackupReason::BeforeUnicode, QStringLiteral("перед переводом в Юникод")},
         };
         for (size_t i = 0; i < reasons.size(); ++i)
             MakeBackup(DBPath(), Day(int(i)), reasons[i].first);

@@ -2,14 +2,14 @@
 // settings file (never its password); each failure says in Russian what went wrong.
 #include "QtTestMain.h"
 #include "TestDatabase.h"
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "gui/MessageBox.h"
 #include "uDBConnection.h"
+#include "uDBDirectory.h"
+#include "uDirectoryFolder.h"
 #include "uGlobals.h"
 #include "udmDB.h"
 #include "udmRes.h"
-#include "uDBDirectory.h"
-#include "uDirectoryFolder.h"
 #include "ufDatabaseConnection.h"
 #include "ufDirectory.h"
 

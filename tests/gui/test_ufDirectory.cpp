@@ -181,7 +181,10 @@ private slots:
         QVERIFY(f.w->Folder().Filter().empty());
         QCOMPARE(FilterText(), QString());
         QCOMPARE(f.Rows(true), TopRows);
-        QTest::sendKeyEvent(QTest::Click, f.List(), Qt::Key_unknown, QStringLiteral("中"), {});
+        // Letters beyond Windows-1251 are typed like any other.
+        QTest::sendKeyEvent(QTest::Click, f.List(), Qt::Key_unknown, QStringLiteral("Ü"), {});
+        QCOMPARE(f.w->Folder().Filter(), std::string("Ü"));
+        QTest::keyClick(f.List(), Qt::Key_Backspace);
         QVERIFY(f.w->Folder().Filter().empty());
     }
 

@@ -4,6 +4,7 @@
 #include "QtTestMain.h"
 #include "gui/Application.h"
 #include "gui/FileDialog.h"
+#include "uDBDirectory.h"
 
 #include <QDir>
 #include <QFile>
@@ -89,9 +90,10 @@ private slots:
         ChooseFile("section.txt");
         f.w->actExportFileExecute();
         const QByteArray saved = ReadFile("section.txt");
-        QCOMPARE(saved, QByteArray::fromStdString("#TALVER-DIRECTORY-EXCHANGE#\r\n" + W("Алгебра") +
-                                                  "\t0\t0\t1\t\"\"\r\n\t" + W("Уравнения") +
-                                                  "\t100\t0\t0\t\"a\r\nb\"\r\n"));
+        QCOMPARE(saved,
+                 QByteArray::fromStdString("#TALVER-DIRECTORY-EXCHANGE#\r\n" + Cp1251("Алгебра") +
+                                           "\t0\t0\t1\t\"\"\r\n\t" + Cp1251("Уравнения") +
+                                           "\t100\t0\t0\t\"a\r\nb\"\r\n"));
         QCOMPARE(f.boxes.size(), 1);
         QVERIFY(f.boxes[0].contains(QStringLiteral("экспортирован")));
 
@@ -135,7 +137,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, written);
         filedialog::SetChooseHook(nullptr);
-        f.db->AddRecord(0, win1251::FromUnicodeLossy(title), false, 0);
+        f.db->AddRecord(0, codec::FromQt(title), false, 0);
         f.Open();
         f.FocusRow(title);
         const QTemporaryDir folder;
@@ -348,30 +350,49 @@ private slots:
 
     // Other characters that cannot be stored refuse the list, named as the record dialog names
     // them, with the line they are on.
+    // In a directory made before Unicode; a new one keeps the characters.
     void pasteListNamesWhatItCannotStore() {
+        f.TearDown();
+        f.SetUp(TestDdl::BeforeUnicode);
         f.Open();
         QGuiApplication::clipboard()->setText("• Первый\n◦ Второй ☺\n▪ Третий ✗ ☺");
         f.w->actPasteListExecute();
         QCOMPARE(f.boxes, QStringList{"Error|Строка 2: в списке есть символы, которые справочник "
                                       "не может сохранить: ☺✗\r\nЗамените или удалите их. "
-                                      "Список не вставлен."});
+                                      "Список не вставлен.\r\n" +
+                                      codec::ToQt(ConvertibleToUnicodeNote())});
         QCOMPARE(Count(), 0);
+        f.TearDown();
+        f.SetUp();
+        f.Open();
+        f.w->actPasteListExecute();
+        QCOMPARE(f.db->Rows("SELECT title FROM directory ORDER BY order_position"),
+                 (std::vector<std::string>{"Первый|", "Второй ☺|", "Третий ✗ ☺|"}));
     }
 
     // A text that cannot be stored is refused whole, with its reason, and leaves nothing to undo.
     void brokenTextSaysWhyAndStoresNothing_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("beforeUnicode");
         QTest::newRow("a quote never closed")
             << "#TALVER-DIRECTORY-EXCHANGE#\r\nok\t0\t0\t1\t\r\n\t\"never closed\t0\t0\t0\t\r\n"
-            << "Строка 3: поле в кавычках не закрыто.";
+            << "Строка 3: поле в кавычках не закрыто." << false;
+        // A directory made before Unicode names what it cannot hold, before storing anything.
         QTest::newRow("characters Windows-1251 lacks")
-            << "#TALVER-DIRECTORY-EXCHANGE#\r\nok\t0\t0\t1\t\r\n\t中文\t0\t0\t0\t\r\n"
-            << "В тексте есть символы, которые справочник не может сохранить.";
+            << "#TALVER-DIRECTORY-EXCHANGE#\r\nok\t0\t0\t1\t\r\n\t中文 Übung\t0\t0\t0\t\r\n"
+            << "В тексте есть символы, которые справочник не может сохранить: 中文Ü\r\n" +
+                   codec::ToQt(ConvertibleToUnicodeNote())
+            << true;
     }
     void brokenTextSaysWhyAndStoresNothing() {
         QFETCH(QString, text);
         QFETCH(QString, reason);
+        QFETCH(bool, beforeUnicode);
+        if (beforeUnicode) {
+            f.TearDown();
+            f.SetUp(TestDdl::BeforeUnicode);
+        }
         f.Open();
         QGuiApplication::clipboard()->setText(text);
         f.w->actImportClipboardExecute();

@@ -240,7 +240,7 @@ private slots:
     QString ShowValues(const std::map<std::string, std::string>& values) {
         QStringList shown;
         for (const auto& [name, value] : values)
-            shown << win1251::ToUnicode(name) + "=" + win1251::ToUnicode(value);
+            shown << codec::ToQt(name) + "=" + codec::ToQt(value);
         return shown.join(";");
     }
 

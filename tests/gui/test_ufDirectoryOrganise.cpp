@@ -4,6 +4,7 @@
 #include "DirectoryWindowFixture.h"
 #include "QtTestMain.h"
 #include "RecordDialogControls.h"
+#include "uDBDirectory.h"
 #include "uDBDirectoryBin.h"
 
 #include <QClipboard>
@@ -363,6 +364,29 @@ private slots:
         QCOMPARE(f.Rows(), (QStringList{"Папка А (3)", "Папка Б (0)", "Первая"}));
     }
 
+    // A directory made before Unicode refuses, naming them, characters it cannot hold, and
+    // stores nothing; a new one stores them exactly.
+    void droppedTextBeyondWindows1251() {
+        for (const bool beforeUnicode : {true, false}) {
+            f.TearDown();
+            f.SetUp(beforeUnicode ? TestDdl::BeforeUnicode : TestDdl::Today);
+            f.Open();
+            AnswerBoxes(msg::Result::Ok);
+            DropText("Запись 漢字 Übung\nx² ≤ √2");
+            if (beforeUnicode) {
+                QCOMPARE(f.boxes.size(), 1);
+                QVERIFY2(f.boxes[0].startsWith("Error|") && f.boxes[0].contains("символы") &&
+                             f.boxes[0].contains("漢字Ü²≤√") &&
+                             f.boxes[0].contains(codec::ToQt(ConvertibleToUnicodeNote())),
+                         qPrintable(f.boxes[0]));
+                QCOMPARE(Count(), 0);
+            } else {
+                QCOMPARE(f.db->Rows("SELECT title, description FROM directory"),
+                         (std::vector<std::string>{"Запись 漢字 Übung|x² ≤ √2|"}));
+            }
+        }
+    }
+
     void textDroppedFromElsewhere() {
         Fill();
         f.Open();
@@ -386,7 +410,6 @@ private slots:
             const char* reason;
         };
         const Case refused[] = {
-            {"characters outside Windows-1251", "Запись 漢字", "символы"},
             {"title longer than the column", QString(DirectoryTitleLength + 1, 'a'), "1000"},
             {"no title", "  \n", "нет названия"},
         };

@@ -2,8 +2,9 @@
 // record untouched, and text the directory cannot store.
 #include "QtTestMain.h"
 #include "RecordDialogControls.h"
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "gui/MessageBox.h"
+#include "uDBDirectory.h"
 #include "uGlobals.h"
 #include "ufDirectoryParams.h"
 
@@ -14,7 +15,7 @@
 namespace {
 
 std::string W(const char* utf8) {
-    return win1251::FromUtf8(utf8);
+    return std::string(utf8);
 }
 
 // A record with every field set, so that a field written by mistake shows.
@@ -197,6 +198,7 @@ private slots:
                                         "которые справочник не может "
                                         "сохранить: 😀";
     }
+    // In a directory made before Unicode.
     void refusesWhatWindows1251CannotHold() {
         QFETCH(bool, inTitle);
         QFETCH(QString, typed);
@@ -204,6 +206,7 @@ private slots:
         TDirectory record = Sample();
         TfDirectoryParams dialog;
         dialog.SetDirectory(&record);
+        dialog.SetOnlyWin1251(true);
         const int result = Run(dialog, [&](TRecordDialog& d) {
             QPlainTextEdit* desc = d.eDesc;
             if (inTitle)
@@ -214,6 +217,8 @@ private slots:
             QVERIFY(d.isVisible());
             QCOMPARE(boxes.size(), 1);
             QVERIFY2(boxes.first().contains(reported), qPrintable(boxes.first()));
+            QVERIFY2(boxes.first().endsWith("\r\n" + codec::ToQt(ConvertibleToUnicodeNote())),
+                     qPrintable(boxes.first()));
             QVERIFY(SameRecord(record, Sample()));
             // Once the text can be stored, OK takes it.
             if (inTitle)
@@ -228,6 +233,24 @@ private slots:
                  inTitle ? W("Задача") : std::string("smile ok"));
     }
 
+    // A new directory keeps every character exactly as typed.
+    void keepsEveryCharacterInANewDirectory() {
+        TDirectory record = Sample();
+        TfDirectoryParams dialog;
+        dialog.SetDirectory(&record);
+        const QString title = QStringLiteral("Übung — «квадрат» x² ≤ √2·π, № 5, café 😀");
+        const QString description = QStringLiteral("Ә Ө Ү Җ Ң Һ\nH₂SO₄ → 2H⁺ + SO₄²⁻");
+        const int result = Run(dialog, [&](TRecordDialog& d) {
+            d.eTitle->setText(title);
+            d.eDesc->setPlainText(description);
+            QTest::mouseClick(d.btnOk, Qt::LeftButton);
+        });
+        QCOMPARE(result, int(QDialog::Accepted));
+        QVERIFY(boxes.isEmpty());
+        QCOMPARE(record.Title, codec::FromQt(title));
+        QCOMPARE(record.Description, std::string("Ә Ө Ү Җ Ң Һ\r\nH₂SO₄ → 2H⁺ + SO₄²⁻"));
+    }
+
     void titleFitsTheColumn() {
         TDirectory record = Sample();
         TfDirectoryParams dialog;
@@ -237,7 +260,10 @@ private slots:
             d.eTitle->setText(QString(DirectoryTitleLength + 20, QChar(0x0436)));
             QTest::mouseClick(d.btnOk, Qt::LeftButton);
         });
-        QCOMPARE(record.Title, std::string(size_t(DirectoryTitleLength), '\xE6'));
+        std::string expected;
+        for (int i = 0; i < DirectoryTitleLength; ++i)
+            expected += "ж";
+        QCOMPARE(record.Title, expected);
     }
 
     // At any font size the dialog is large enough for what it holds: every control gets the room

@@ -3,7 +3,7 @@
 // runs a server of its own, since it stops it.
 #include "QtTestMain.h"
 #include "TestDatabase.h"
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "gui/MessageBox.h"
 #include "uDB.h"
 #include "uDirectoryWatcher.h"

@@ -112,7 +112,7 @@ private slots:
 
     // Every box goes out as plain text: the markup shows as typed, and there is no link.
     void titlesAreShownAsText() {
-        f.db->AddRecord(0, win1251::FromUnicodeLossy(Markup), false, 0);
+        f.db->AddRecord(0, codec::FromQt(Markup), false, 0);
         f.Open();
         msg::SetAnswerHook(nullptr);
         f.FocusRow(Markup);

@@ -4,7 +4,7 @@
 #include "FieldsAnswerer.h"
 #include "QtTestMain.h"
 #include "TestDatabase.h"
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "gui/MessageBox.h"
 #include "uDirectorySession.h"
 #include "uGlobals.h"
@@ -28,7 +28,7 @@
 namespace {
 
 std::string W(const char* utf8) {
-    return win1251::FromUtf8(utf8);
+    return std::string(utf8);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The help viewer: pages by help code, the two assertion messages, the background order, one
 // window at a time that keeps the user's place, the keys that close it, and its links.
 #include "QtTestMain.h"
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "core/Assertion.h"
 #include "gui/Shell.h"
 #include "uGlobals.h"
@@ -60,7 +60,7 @@ class TestHelpViewer : public QObject {
         try {
             call();
         } catch (const EAssertionFailed& e) {
-            return win1251::ToUnicode(e.what());
+            return codec::ToQt(e.what());
         }
         return {};
     }

@@ -1,7 +1,7 @@
 // The launcher's title screen: texts from the product description, keys, the colours taken from
 // the picture, the window fitted to its picture, and starting the product program.
 #include "QtTestMain.h"
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "gui/MessageBox.h"
 #include "gui/Shell.h"
 #include "uGlobals.h"
@@ -16,7 +16,9 @@
 
 namespace {
 
-std::string W(const char* utf8) { return win1251::FromUtf8(utf8); }
+std::string W(const char* utf8) {
+    return std::string(utf8);
+}
 
 // Opens the window's inner steps to the tests.
 class TestableStart : public TfStart {
@@ -290,7 +292,7 @@ private slots:
     void missingProgram() {
         QFETCH(QString, program);
         QVERIFY(QDir().mkpath(ProjectFolder() + "Help"));
-        globals::Program = win1251::FromUnicodeLossy(program);
+        globals::Program = codec::FromQt(program);
         TfStart form;
         form.show();
         form.btnStart->click();
@@ -317,7 +319,7 @@ private slots:
         QFETCH(QString, program);
         const QString path = WriteProgram(program);
         QVERIFY(!path.isEmpty());
-        globals::Program = win1251::FromUnicodeLossy(program);
+        globals::Program = codec::FromQt(program);
         // A shell would run its commands in the current folder: make it one the test watches.
         QVERIFY(QDir::setCurrent(dir->path()));
         TfStart form;

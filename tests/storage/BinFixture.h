@@ -2,7 +2,7 @@
 // What the bin and move tests share: a fresh database, a picture of every stored row, the
 // children of a folder as the window lists them, and a way to make a write fail for real.
 #include "TestDatabase.h"
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "uDBDirectory.h"
 #include "uDBDirectoryBin.h"
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 inline std::string W(const char* utf8) {
-    return win1251::FromUtf8(utf8);
+    return std::string(utf8);
 }
 
 // F (folder)             top, 0

@@ -75,7 +75,7 @@ protected:
     void MakeLocalFile() {
         ASSERT_TRUE(TestDatabase::Create(file));
         fb::Attachment local;
-        local.Open(file, "", "", "WIN1251");
+        local.Open(file, "", "", "UTF8");
         fb::Attachment* before = CommandDatabase;
         AssignDatabase(&local);
         std::istringstream statements(TeacherRecords());
@@ -115,7 +115,7 @@ TEST_F(Adopt, EveryRecordAndIdComesOverWithWhatTheTeamNeeds) {
         std::vector<std::string> records, notes;
         {
             fb::Attachment local;
-            local.Open(file, "", "", "WIN1251");
+            local.Open(file, "", "", "UTF8");
             records = TestDatabase::Rows(local, AllRecords);
             if (c.hasBin) notes = TestDatabase::Rows(local, BinNotes);
         }
@@ -124,7 +124,7 @@ TEST_F(Adopt, EveryRecordAndIdComesOverWithWhatTheTeamNeeds) {
 
         // The team's users work on it through the role, as the program connects.
         fb::Attachment server;
-        server.Open(target, User(), Password(), "WIN1251", "KAVREL_USER");
+        server.Open(target, User(), Password(), "UTF8", "KAVREL_USER");
         EXPECT_EQ(TestDatabase::Rows(server, AllRecords), records);
         if (c.hasBin) {
             EXPECT_EQ(TestDatabase::Rows(server, BinNotes), notes);
@@ -174,7 +174,7 @@ TEST_F(Adopt, EveryRecordAndIdComesOverWithWhatTheTeamNeeds) {
 
         // Without the role the user gets nothing of it.
         fb::Attachment withoutRole;
-        withoutRole.Open(target, User(), Password(), "WIN1251");
+        withoutRole.Open(target, User(), Password(), "UTF8");
         EXPECT_THROW(TestDatabase::Rows(withoutRole, AllRecords), fb::Error);
 
         // A second adopt never overwrites what the team has since.

@@ -1,7 +1,7 @@
 // Database commands against a real embedded database file, a fresh one per test.
 #include "TestDatabase.h"
 #include "TestResult.h"
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "uDBDirectory.h"
 #include "uDBDirectoryMove.h"
 
@@ -38,10 +38,28 @@ protected:
     bool FSelectResult = false;
 };
 
+// `length` characters: every character of Windows-1251 but NUL, then characters of two, three
+// and four bytes in UTF-8, over and over.
+std::string EveryCharacter(size_t length) {
+    std::string bytes;
+    for (int b = 1; b < 256; ++b)
+        bytes.push_back(char(b));
+    const std::string cycle = codec::FromWin1251(bytes) + "ü≤😀Ә₂";
+    std::string text;
+    size_t at = 0;
+    for (size_t n = 0; n < length; ++n) {
+        if (at == cycle.size()) at = 0;
+        const size_t from = at;
+        codec::NextChar(cycle, at);
+        text.append(cycle, from, at - from);
+    }
+    return text;
+}
+
 } // namespace
 
 TEST_F(Storage, ReadFillsRecordAndCountsChildren) {
-    const int folder = db.AddRecord(0, win1251::FromUtf8("Алгебра"), true, 100, "d\r\ne", 7);
+    const int folder = db.AddRecord(0, std::string("Алгебра"), true, 100, "d\r\ne", 7);
     db.AddRecord(folder, "x", false, 0);
     db.AddRecord(folder, "y", false, 100);
     const int entry = db.AddRecord(0, "e", false, 200);
@@ -49,7 +67,7 @@ TEST_F(Storage, ReadFillsRecordAndCountsChildren) {
     TDirectory r;
     r.Id = folder;
     ASSERT_TRUE(TDBDirectoryReadCmd::Run(r));
-    EXPECT_EQ(r.Title, win1251::FromUtf8("Алгебра"));
+    EXPECT_EQ(r.Title, std::string("Алгебра"));
     EXPECT_EQ(r.Description, "d\r\ne");
     EXPECT_EQ(r.OrderPosition, 100);
     EXPECT_EQ(r.Flags, 7);
@@ -91,10 +109,10 @@ TEST_F(Storage, InsertStoresTheWholeRecord) {
     TDirectory r;
     r.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
     r.ParentId = 0;
-    r.Title = win1251::FromUtf8("Новая запись");
-    // A description longer than one BLOB segment, with every byte value but NUL.
-    for (int i = 0; i < 70000; ++i)
-        r.Description.push_back(char(1 + i % 255));
+    r.Title = std::string("Новая запись");
+    // A description longer than one BLOB segment, with every character of Windows-1251 but NUL
+    // and others.
+    r.Description = EveryCharacter(70000);
     r.Flags = 9;
     r.IsFolder = true;
     r.OrderPosition = 300;
@@ -112,14 +130,13 @@ TEST_F(Storage, InsertStoresTheWholeRecord) {
 }
 
 // Descriptions come within the row and go within the statement up to a length, as BLOBs of
-// their own beyond it: at each side of those lengths, with every byte value but NUL, what is
+// their own beyond it: at each side of those lengths, with every character of Windows-1251 but
+// NUL and characters of every UTF-8 length, what is
 // written reads back whole through every read that brings descriptions, and the checked update
 // compares and writes it whole.
 TEST_F(Storage, DescriptionsOfEveryLengthTravelWhole) {
     for (const size_t length : {0, 1, 999, 1000, 1001, 8191, 8192, 8193, 40000}) {
-        std::string text;
-        for (size_t i = 0; i < length; ++i)
-            text.push_back(char(1 + i % 255));
+        const std::string text = EveryCharacter(length);
         TDirectory r;
         r.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
         r.Title = "t";
@@ -138,7 +155,9 @@ TEST_F(Storage, DescriptionsOfEveryLengthTravelWhole) {
 
         // Compared with what is stored, and written over it, the text reversed.
         TDirectory wanted = back;
-        wanted.Description.assign(text.rbegin(), text.rend());
+        const std::u32string reversed(codec::ToQt(text).toStdU32String());
+        wanted.Description =
+            codec::FromQt(QString::fromStdU32String({reversed.rbegin(), reversed.rend()}));
         ASSERT_TRUE(Ok(TDBDirectoryCheckedUpdateCmd::Run(back, wanted))) << length;
         TDirectory changed;
         changed.Id = r.Id;
@@ -185,17 +204,26 @@ TEST_F(Storage, InsertRefusesAnEntryAsParent) {
 TEST_F(Storage, TitleColumnHoldsExactlyTheDialogLimit) {
     TDirectory r;
     r.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
-    r.Title = std::string(DirectoryTitleLength, '\xC0');
-    ASSERT_TRUE(TDBDirectoryInsertCmd::Run(r));
-    TDirectory longer = r;
-    longer.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
-    longer.Title.push_back('x');
-    EXPECT_FALSE(TDBDirectoryInsertCmd::Run(longer));
-    EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM directory"), 1);
-    TDirectory back;
-    back.Id = r.Id;
-    ASSERT_TRUE(TDBDirectoryReadCmd::Run(back));
-    EXPECT_EQ(back.Title.size(), size_t(DirectoryTitleLength));
+    // The column counts characters, whatever their length in bytes.
+    int stored = 0;
+    for (const char* character : {"А", "≤", "😀"}) {
+        if (stored > 0) r.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
+        r.Title.clear();
+        for (int i = 0; i < DirectoryTitleLength; ++i)
+            r.Title += character;
+        ASSERT_TRUE(TDBDirectoryInsertCmd::Run(r)) << character;
+        ++stored;
+        TDirectory longer = r;
+        longer.Id = NextGeneratorValue("GEN_DIRECTORY_ID");
+        longer.Title.push_back('x');
+        EXPECT_FALSE(TDBDirectoryInsertCmd::Run(longer)) << character;
+        EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM directory"), stored);
+        TDirectory back;
+        back.Id = r.Id;
+        ASSERT_TRUE(TDBDirectoryReadCmd::Run(back));
+        EXPECT_EQ(back.Title, r.Title) << character;
+        EXPECT_EQ(codec::CharCount(back.Title), size_t(DirectoryTitleLength));
+    }
 }
 
 TEST_F(Storage, ChainListsRecordThenItsFoldersUpward) {

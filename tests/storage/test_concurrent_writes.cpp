@@ -2,7 +2,7 @@
 // not at all, whatever the other one does meanwhile.
 #include "TestDatabase.h"
 #include "TestResult.h"
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "uDBDirectoryMove.h"
 #include "uDirectoryEditor.h"
 
@@ -139,8 +139,7 @@ TEST(ConcurrentWrites, AConflictIsToldInRussianAndCanBeTriedAgain) {
     const TCommandFailure failure = moved.Failure;
     EXPECT_TRUE(failure.Conflict);
     EXPECT_EQ(failure.Kind, TFailureKind::Engine);
-    EXPECT_EQ(failure.Text,
-              win1251::FromUtf8("Те же записи в это же время изменял другой пользователь. "
-                                "Повторите действие."));
+    EXPECT_EQ(failure.Text, std::string("Те же записи в это же время изменял другой пользователь. "
+                                        "Повторите действие."));
     EXPECT_TRUE(Ok(TDBDirectoryMoveCmd::Run(first, folder, DirectoryPlaceLast)));
 }

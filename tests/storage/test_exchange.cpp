@@ -2,7 +2,7 @@
 // and the import's all-or-nothing failures.
 #include "TestDatabase.h"
 #include "TestResult.h"
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "uDBDirectoryBin.h"
 #include "uDBDirectoryExchange.h"
 #include "uKvCSV.h"
@@ -15,7 +15,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 std::string W(const char* utf8) {
-    return win1251::FromUtf8(utf8);
+    return std::string(utf8);
 }
 
 class Exchange : public ::testing::Test {
@@ -395,6 +395,28 @@ TEST_F(Exchange, LongTextImportsWholeOrIsRefused) {
         EXPECT_FALSE(refused);
         EXPECT_EQ(error, W("Строка 3: ") + DirectoryTitleTooLongMessage()) << size;
         EXPECT_EQ(refused.Failure.Text, error);
+        EXPECT_EQ(Count(), 0);
+    }
+}
+
+// A title's length counts characters, whatever their length in UTF-8: as long as the column, of
+// characters of two, three and four bytes, it imports; one more refuses the import at its line.
+TEST_F(Exchange, TitleLengthCountsCharacters) {
+    for (const char* character : {"ж", "≤", "😀"}) {
+        std::string title;
+        for (int i = 0; i < DirectoryTitleLength; ++i)
+            title += character;
+        std::string error;
+        int imported = 0;
+        ASSERT_TRUE(TDBDirectoryImportCmd::Run({DirectoryExchangeHeader, title + "\t0\t0\t0\t"}, 0,
+                                               nullptr, &error, &imported))
+            << character << ": " << error;
+        EXPECT_EQ(db.Rows("SELECT title FROM directory"), std::vector<std::string>{title + "|"});
+        db.ExecSQL("DELETE FROM directory");
+        EXPECT_FALSE(TDBDirectoryImportCmd::Run(
+            {DirectoryExchangeHeader, "Top\t0\t0\t1", "\t" + title + character + "\t0\t0\t0\t"}, 0,
+            nullptr, &error, &imported));
+        EXPECT_EQ(error, "Строка 3: " + DirectoryTitleTooLongMessage()) << character;
         EXPECT_EQ(Count(), 0);
     }
 }

@@ -45,7 +45,7 @@ TDBResult ReadRecord(int id) {
 TDBResult WithoutRole(TestDatabase& db, const std::function<TDBResult()>& command) {
     fb::Attachment withoutRole;
     withoutRole.Open(db.Address(), std::getenv("KAVREL_TEST_USER"),
-                     std::getenv("KAVREL_TEST_PASSWORD"), "WIN1251");
+                     std::getenv("KAVREL_TEST_PASSWORD"), "UTF8");
     AssignDatabase(&withoutRole);
     TDBResult result = command();
     AssignDatabase(&db.DB());
@@ -187,7 +187,7 @@ TEST(Failures, AServerThatGoesAwayIsALostConnection) {
         {"ISC_USER=SYSDBA", "ISC_PASSWORD=" + env["KAVREL_TEST_SYSDBA_PASSWORD"]});
     fb::Attachment db;
     if (made) {
-        db.Open(address, env["KAVREL_TEST_USER"], env["KAVREL_TEST_PASSWORD"], "WIN1251",
+        db.Open(address, env["KAVREL_TEST_USER"], env["KAVREL_TEST_PASSWORD"], "UTF8",
                 "KAVREL_USER");
         AssignDatabase(&db);
         EXPECT_TRUE(Ok(ReadRecord(1)));

@@ -1,7 +1,7 @@
 // A list from a document stored as records of a folder, after the row the user stands on, against
 // a real database file.
 #include "TestDatabase.h"
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "uDBDirectoryBin.h"
 #include "uDBDirectoryExchange.h"
 #include "uDBDirectoryList.h"
@@ -24,7 +24,7 @@ protected:
         EXPECT_TRUE(TDBDirectoryFolderReadCmd::Run(list, folderId));
         Titles titles;
         for (int i = 0; i < list.Count(); ++i)
-            titles.push_back(win1251::ToUnicode(list.Items(i)->Title).toStdString() +
+            titles.push_back(codec::ToQt(list.Items(i)->Title).toStdString() +
                              (list.Items(i)->IsFolder ? "/" : ""));
         return titles;
     }
@@ -33,7 +33,7 @@ protected:
         TDirectoryList list;
         EXPECT_TRUE(TDBDirectoryFolderReadCmd::Run(list, parentId));
         for (int i = 0; i < list.Count(); ++i)
-            if (list.Items(i)->Title == win1251::FromUtf8(titleUtf8)) return list.Items(i)->Id;
+            if (list.Items(i)->Title == std::string(titleUtf8)) return list.Items(i)->Id;
         ADD_FAILURE() << titleUtf8 << " is not in " << parentId;
         return -1;
     }
@@ -41,7 +41,7 @@ protected:
     TKvList List(const char* textUtf8) {
         TKvList list;
         std::string error;
-        EXPECT_TRUE(ReadKvList(win1251::FromUtf8(textUtf8), list, error));
+        EXPECT_TRUE(ReadKvList(std::string(textUtf8), list, error));
         return list;
     }
 
@@ -108,7 +108,7 @@ TEST_F(ListImport, TopLinesGoAfterTheFocusedRowFoldersStayFirst) {
         int count = 0;
         ASSERT_TRUE(TDBDirectoryListImportCmd::Run(List(text), folder, after, nullptr, &error,
                                                    &lines, &count))
-            << c.name << ": " << win1251::ToUnicode(error).toStdString();
+            << c.name << ": " << codec::ToQt(error).toStdString();
         EXPECT_EQ(Shown(folder), c.shown) << c.name;
         EXPECT_EQ(count, 4) << c.name;
         EXPECT_EQ(lines.size(), 5u) << c.name;
@@ -144,8 +144,7 @@ TEST_F(ListImport, AFailureLeavesTheFolderAsItWas) {
     const TDBResult imported =
         TDBDirectoryListImportCmd::Run(list, folder, IdOf(folder, "1"), nullptr, &error, &lines);
     EXPECT_FALSE(imported);
-    EXPECT_EQ(win1251::ToUnicode(error).toStdString(),
-              "Не удалось сохранить список в базе данных.");
+    EXPECT_EQ(codec::ToQt(error).toStdString(), "Не удалось сохранить список в базе данных.");
     EXPECT_FALSE(imported.Failure.Text.empty());
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(db.Rows("SELECT idd, order_position FROM directory ORDER BY idd"), before);

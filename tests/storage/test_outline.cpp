@@ -1,6 +1,6 @@
 // Records with their subtrees as a nested list, read from a real embedded database file.
 #include "TestDatabase.h"
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "uDBDirectoryExchange.h"
 #include "uDBDirectoryOutline.h"
 
@@ -9,12 +9,12 @@
 namespace {
 
 std::string W(const char* utf8) {
-    return win1251::FromUtf8(utf8);
+    return utf8;
 }
 
 // The outline as the plain list writes it, with descriptions, in UTF-8.
 std::string Written(const TKvOutline& outline) {
-    return win1251::ToUnicode(KvOutlineText(outline, true, TKvListMarks::Bullets)).toStdString();
+    return codec::ToQt(KvOutlineText(outline, true, TKvListMarks::Bullets)).toStdString();
 }
 
 class Outline : public ::testing::Test {
@@ -58,7 +58,7 @@ TEST_F(Outline, AFoldersContentAlone) {
     TKvOutline top;
     ASSERT_TRUE(TDBDirectoryOutlineCmd::Run({{0, true}}, top));
     ASSERT_EQ(top.size(), 2u);
-    EXPECT_EQ(win1251::ToUnicode(top[0].Title).toStdString(), "План");
+    EXPECT_EQ(codec::ToQt(top[0].Title).toStdString(), "План");
 }
 
 TEST_F(Outline, AGoneRecordGivesNothing) {

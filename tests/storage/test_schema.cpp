@@ -66,7 +66,7 @@ TEST_F(Schema, AFileMadeBeforeTheFolderIndexGainsIt) {
         std::string("'") + KAVREL_ISQL + "' -q -b < '" + script + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
     db.DB().Close();
-    db.DB().Open(old, "", "", "WIN1251");
+    db.DB().Open(old, "", "", "UTF8");
     EXPECT_EQ(FolderIndexSegments(db), "");
     const int folder = db.AddRecord(0, "Folder", true, 0);
     db.AddRecord(folder, "second", false, 200);
@@ -137,7 +137,7 @@ TEST_F(Schema, AUserWhoMayNotChangeTheTableStillConnects) {
     // On the server the test's user owns nothing already.
     if (!TestDatabase::OnServer()) {
         db.DB().Close();
-        db.DB().Open(db.Path(), "SOMEONE_ELSE", "", "WIN1251");
+        db.DB().Open(db.Path(), "SOMEONE_ELSE", "", "UTF8");
     }
     ASSERT_TRUE(Ok(PrepareDirectoryDatabase(db.DB())));
     EXPECT_EQ(FolderIndexSegments(db), "");

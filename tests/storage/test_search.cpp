@@ -2,7 +2,7 @@
 #include "InsertRecords.h"
 #include "TestDatabase.h"
 #include "TestResult.h"
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "uDBDirectory.h"
 #include "uDBDirectoryMove.h"
 #include "uDBDirectorySearch.h"
@@ -17,7 +17,7 @@
 namespace {
 
 std::string W(const char* utf8) {
-    return win1251::FromUtf8(utf8);
+    return std::string(utf8);
 }
 
 // A directory of `count` records with Cyrillic and Latin in both cases, Ё and ё, punctuation and
@@ -114,7 +114,7 @@ private:
         QString Description;
     };
     static QString Fold(const std::string& text) {
-        return win1251::ToUnicode(text).toUpper().replace(QChar(0x401), QChar(0x415));
+        return codec::ToQt(text).toUpper().replace(QChar(0x401), QChar(0x415));
     }
     bool Reachable(int id) const {
         for (size_t steps = 0; steps <= FRows.size(); ++steps) {
@@ -136,11 +136,11 @@ std::vector<std::string> Texts(const std::vector<TDirectory>& records, std::mt19
     const auto fragment = [&](const std::string& from) {
         if (from.empty()) return std::string("xq");
         const size_t at = pick(from.size());
-        QString text = win1251::ToUnicode(from.substr(at, 1 + pick(6)));
+        QString text = codec::ToQt(from.substr(at, 1 + pick(6)));
         text = pick(2) ? text.toUpper() : text.toLower();
         if (pick(3) == 0)
             text.replace(QChar(0x415), QChar(0x401)).replace(QChar(0x435), QChar(0x451));
-        return win1251::FromUnicodeLossy(text);
+        return codec::FromQt(text);
     };
     std::vector<std::string> texts = {W("ёж"), W("ЕЖ ма"), W("ab-cd"), "b-c", W("«1"), "QUICK"};
     for (int i = 0; i < 120; ++i) {
@@ -180,7 +180,7 @@ TEST_F(SearchStorage, FindsWhatAPlainScanFinds) {
             entries = entries || !r.IsFolder;
         }
         EXPECT_EQ(ids.size(), size_t(hits.Count())) << text;
-        ASSERT_EQ(ids, reference.Find(text)) << win1251::ToUnicode(text).toStdString();
+        ASSERT_EQ(ids, reference.Find(text)) << codec::ToQt(text).toStdString();
         found += ids.size();
     }
     EXPECT_GT(found, 1000u) << "the texts find something";

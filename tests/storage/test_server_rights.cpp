@@ -39,7 +39,7 @@ TEST(ServerRights, TheRoleGivesTheRecordsAndNothingMore) {
 
     fb::Attachment withoutRole;
     withoutRole.Open(db.Address(), std::getenv("KAVREL_TEST_USER"),
-                     std::getenv("KAVREL_TEST_PASSWORD"), "WIN1251");
+                     std::getenv("KAVREL_TEST_PASSWORD"), "UTF8");
 
     struct Case {
         const char* sql;

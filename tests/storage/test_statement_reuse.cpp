@@ -420,11 +420,11 @@ TEST_F(StatementReuse, AttachmentKnowsItsTransactions) {
     tr.Commit();
     db.DB().Close();
     EXPECT_FALSE(db.DB().Connected());
-    db.DB().Open(db.Path(), "", "", "WIN1251");
+    db.DB().Open(db.Path(), "", "", "UTF8");
     EXPECT_EQ(db.QueryInt("SELECT COUNT(*) FROM directory WHERE title = 'kept'"), 1);
 
     auto other = std::make_unique<fb::Attachment>();
-    other->Open(db.Path(), "", "", "WIN1251");
+    other->Open(db.Path(), "", "", "UTF8");
     fb::Transaction lost(other.get());
     lost.Params() = WriteTransactionParams();
     fb::Query write(other.get(), &lost);

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 int Count(const std::string& path, const std::string& where = "") {
     fb::Attachment db;
-    db.Open(path, "", "", "WIN1251");
+    db.Open(path, "", "", "UTF8");
     fb::Transaction tr(&db);
     tr.Params() = {"read_committed", "rec_version", "nowait", "read"};
     fb::Query q(&db, &tr);
@@ -78,7 +78,7 @@ TEST_F(UserDatabase, AnExistingDirectoryIsNeverMadeAgain) {
     ASSERT_TRUE(PrepareUserDatabase());
     {
         fb::Attachment db;
-        db.Open(globals::DBPath, "", "", "WIN1251");
+        db.Open(globals::DBPath, "", "", "UTF8");
         TestDatabase::Run(db, "DELETE FROM directory WHERE kind = 0");
     }
     const int kept = Count(globals::DBPath);

@@ -1,10 +1,15 @@
 #include "TestDatabase.h"
 
 #include "uDB.h"
+#include "uDBDirectory.h"
 
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -40,9 +45,35 @@ std::string AddressOf(const std::string& path) {
     return TestDatabase::OnServer() ? Setting("KAVREL_TEST_SERVER") + ":" + path : path;
 }
 
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// An older file is made by the embedded engine and brought onto the server as a team's
+// administrator brings one: server-db.sh adopt.
+std::string OlderTemplate(TestDdl ddl) {
+    fb::PrepareEmbeddedEngine();
+    const std::string folder = MakeFolder(Workspace(), "kavrel-template");
+    const std::string local = folder + "/older-local.fdb";
+    if (!TestDatabase::CreateOlder(local, ddl))
+        throw std::runtime_error("the older test database could not be created");
+    if (!TestDatabase::OnServer()) return local;
+    const std::string file = folder + "/older.fdb";
+    if (!TestDatabase::RunServerScript(
+            {"adopt", local, AddressOf(file), Setting("KAVREL_TEST_USER")}))
+        throw std::runtime_error("the older test database could not be brought onto the server");
+    return file;
+}
+
 // The DDL runs once per test program; every test gets its own copy of the file. On the server
 // the copy is made beside the template: the server runs on this machine as this user.
-const std::string& TemplateDatabase() {
+const std::string& TemplateDatabase(TestDdl ddl) {
+    static std::mutex lock;
+    static std::map<TestDdl, std::string> made;
+    const std::lock_guard guard(lock);
+    if (const auto found = made.find(ddl); found != made.end()) return found->second;
+    if (ddl != TestDdl::Today) return made[ddl] = OlderTemplate(ddl);
     static const std::string path = [] {
         fb::PrepareEmbeddedEngine();
         const std::string file = MakeFolder(Workspace(), "kavrel-template") + "/template.fdb";
@@ -95,6 +126,22 @@ bool TestDatabase::Create(const std::string& path) {
     return std::system(command.c_str()) == 0 && std::filesystem::exists(path);
 }
 
+bool TestDatabase::CreateOlder(const std::string& path, TestDdl ddl) {
+    fb::PrepareEmbeddedEngine();
+    const std::string ddlFile = std::string(KAVREL_STORAGE_FIXTURES) +
+                                (ddl == TestDdl::Oldest ? "/directory-before-folder-index.sql"
+                                                        : "/directory-before-unicode.sql");
+    std::string script = "SET NAMES UTF8;\nCREATE DATABASE '" + path +
+                         "' DEFAULT CHARACTER SET WIN1251;\n" + ReadText(ddlFile) + "\n";
+    const std::string file = path + ".sql";
+    std::ofstream(file, std::ios::binary) << script;
+    const std::string command =
+        std::string("'") + KAVREL_ISQL + "' -q -b -i '" + file + "' >/dev/null 2>&1";
+    const bool made = std::system(command.c_str()) == 0 && std::filesystem::exists(path);
+    std::filesystem::remove(file);
+    return made;
+}
+
 bool TestDatabase::RunServerScript(const std::vector<std::string>& args) {
     std::vector<std::string> command{KAVREL_SERVER_DB};
     command.insert(command.end(), args.begin(), args.end());
@@ -102,29 +149,33 @@ bool TestDatabase::RunServerScript(const std::vector<std::string>& args) {
         command, {"ISC_USER=SYSDBA", "ISC_PASSWORD=" + Setting("KAVREL_TEST_SYSDBA_PASSWORD")});
 }
 
-TestDatabase::TestDatabase() {
-    const std::string& source = TemplateDatabase();
+TestDatabase::TestDatabase(TestDdl ddl) {
+    const std::string& source = TemplateDatabase(ddl);
     FFolder = MakeFolder(Workspace(), "kavrel-test");
     FPath = FFolder + "/DB.fdb";
     FAddress = AddressOf(FPath);
     std::filesystem::copy_file(source, FPath);
     FDB = Connect();
     AssignDatabase(FDB.get());
+    if (ddl == TestDdl::Today) return;
+    if (const TDBResult prepared = PrepareDirectoryDatabase(*FDB); !prepared)
+        throw std::runtime_error("the older test database could not be readied: " +
+                                 prepared.Failure.Text);
 }
 
-void TestDatabase::Open(fb::Attachment& db) const {
+void TestDatabase::Open(fb::Attachment& db, const std::string& charset) const {
     if (OnServer())
-        db.Open(FAddress, Setting("KAVREL_TEST_USER"), Setting("KAVREL_TEST_PASSWORD"), "WIN1251",
+        db.Open(FAddress, Setting("KAVREL_TEST_USER"), Setting("KAVREL_TEST_PASSWORD"), charset,
                 ServerRole);
     else
-        db.Open(FAddress, "", "", "WIN1251");
+        db.Open(FAddress, "", "", charset);
 }
 
 void TestDatabase::OpenAsOwner(fb::Attachment& db) const {
     if (OnServer())
-        db.Open(FAddress, "SYSDBA", Setting("KAVREL_TEST_SYSDBA_PASSWORD"), "WIN1251");
+        db.Open(FAddress, "SYSDBA", Setting("KAVREL_TEST_SYSDBA_PASSWORD"), "UTF8");
     else
-        db.Open(FAddress, "", "", "WIN1251");
+        db.Open(FAddress, "", "", "UTF8");
 }
 
 std::unique_ptr<fb::Attachment> TestDatabase::Connect() const {

@@ -12,9 +12,14 @@
 #include <string>
 #include <vector>
 
+// Which script makes the database: today's, or one of the scripts before Unicode (text columns of
+// WIN1251), whose files the program still opens. An older file is readied as the program
+// readies every file it opens (PrepareDirectoryDatabase).
+enum class TestDdl { Today, BeforeUnicode, Oldest };
+
 class TestDatabase {
 public:
-    TestDatabase();
+    explicit TestDatabase(TestDdl ddl = TestDdl::Today);
     ~TestDatabase();
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;
@@ -24,8 +29,9 @@ public:
     // What a connection opens: the path, or "host/port:path" on the server.
     const std::string& Address() const { return FAddress; }
     fb::Attachment& DB() { return *FDB; }
-    // Opens a connection to the same database as the test's own one is opened.
-    void Open(fb::Attachment& db) const;
+    // Opens a connection to the same database as the test's own one is opened (or with another
+    // character set of the connection, as an older copy of the program opens it).
+    void Open(fb::Attachment& db, const std::string& charset = "UTF8") const;
     // Opens one as the database's owner, who may change its structure.
     void OpenAsOwner(fb::Attachment& db) const;
     std::unique_ptr<fb::Attachment> Connect() const;
@@ -52,6 +58,8 @@ public:
 
     // Makes a database file from the DDL script at `path`; false when that failed.
     static bool Create(const std::string& path);
+    // The same from an older script, with the embedded engine.
+    static bool CreateOlder(const std::string& path, TestDdl ddl);
     // Runs scripts/server-db.sh with the arguments as the private server's administrator;
     // true when it ended with 0.
     static bool RunServerScript(const std::vector<std::string>& args);

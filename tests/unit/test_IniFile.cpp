@@ -64,3 +64,24 @@ TEST(IniFile, SettingsInAReadOnlyFolderAreWrittenInPlace) {
     EXPECT_EQ(ReadAll(path), "[Main]\r\nFontSize=14\r\n");
     std::filesystem::remove_all(folder);
 }
+
+// The file keeps Windows-1251, as every copy of the program reads it; the program reads and
+// writes UTF-8, section and key names in any letter case.
+TEST(IniFile, Windows1251OnDiskUtf8InTheProgram) {
+    const std::string folder = std::filesystem::temp_directory_path() / "kavrel-ini-1251";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/kavrel.ini";
+    // "[Главная]", "Папка=Ёлка «№ 5»" in Windows-1251.
+    std::ofstream(path, std::ios::binary)
+        << "[\xC3\xEB\xE0\xE2\xED\xE0\xFF]\r\n\xCF\xE0\xEF\xEA\xE0=\xA8\xEB\xEA\xE0 \xAB\xB9 "
+           "5\xBB\r\n";
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadString("ГЛАВНАЯ", "папка", ""), "Ёлка «№ 5»");
+    ini.WriteString("Главная", "Тема", "Ёж");
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(ReadAll(path),
+              "[\xC3\xEB\xE0\xE2\xED\xE0\xFF]\r\n\xCF\xE0\xEF\xEA\xE0=\xA8\xEB\xEA\xE0 "
+              "\xAB\xB9 5\xBB\r\n\xD2\xE5\xEC\xE0=\xA8\xE6\r\n");
+    std::filesystem::remove_all(folder);
+}

@@ -1,6 +1,6 @@
 // Texts of the window's exchange commands: the record and folder titles go in as they are, and
 // the count leaves out the section's own record.
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "uDBDirectoryExchange.h"
 #include "uKvCSV.h"
 
@@ -8,7 +8,7 @@
 
 namespace {
 std::string W(const char* utf8) {
-    return win1251::FromUtf8(utf8);
+    return std::string(utf8);
 }
 } // namespace
 
@@ -64,4 +64,47 @@ TEST(ExchangeTexts, TheStartTellsAnExchangeText) {
         EXPECT_EQ(IsDirectoryExchangeStart(text.substr(0, DirectoryExchangeStartLength)), expected)
             << text;
     }
+}
+
+// Whatever fits Windows-1251 travels as Windows-1251 bytes, exactly as copies before Unicode
+// write it; anything else as UTF-8 after a byte order mark. Either way the reader gives the text
+// back, and a copy before Unicode, which looks for the header at the first byte, refuses the
+// second form.
+TEST(ExchangeBytes, FormByContentAndBack) {
+    const char* const texts[] = {
+        "#TALVER-DIRECTORY-EXCHANGE#\r\nЁлка «№ 5» — §1 ±\t0\t0\t1\t\"\"\r\n",
+        "#TALVER-DIRECTORY-EXCHANGE#\r\nÜbung café\t0\t0\t0\t\"ä ö ü ß é è à ç œ\"\r\n",
+        "#TALVER-DIRECTORY-EXCHANGE#\r\nӘ Ө Ү Җ Ң Һ\t0\t0\t0\t\"\"\r\n",
+        "#TALVER-DIRECTORY-EXCHANGE#\r\nx² ≤ √2·π ≈ ∞\t0\t0\t0\t\"½ × ÷ ≠\"\r\n",
+        "#TALVER-DIRECTORY-EXCHANGE#\r\nH₂SO₄ ⇄ 2H⁺ + SO₄²⁻\t0\t0\t0\t\"Ω μ\"\r\n",
+    };
+    for (const char* text : texts) {
+        const std::string bytes = DirectoryExchangeBytes(text);
+        std::string win1251;
+        if (codec::ToWin1251(text, win1251)) {
+            EXPECT_EQ(bytes, win1251) << text;
+        } else {
+            EXPECT_EQ(bytes, Utf8ByteOrderMark + text) << text;
+            EXPECT_FALSE(bytes.starts_with(DirectoryExchangeHeader)) << text;
+        }
+        EXPECT_TRUE(IsDirectoryExchangeStart(bytes)) << text;
+        EXPECT_EQ(DirectoryExchangeFromBytes(bytes), text) << text;
+    }
+}
+
+// Without the mark, a file is UTF-8 when it is valid UTF-8 with characters beyond ASCII, and
+// Windows-1251 otherwise (a file an older copy wrote, or a plain ASCII one).
+TEST(ExchangeBytes, FileWithoutTheMarkIsToldByItsBytes) {
+    const struct {
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {"#H\r\n\xC5\xEB\xEA\xE0", "#H\r\nЕлка"}, // Windows-1251
+        {"#H\r\nЕлка Übung", "#H\r\nЕлка Übung"}, // UTF-8 written by another program
+        {"#H\r\nplain", "#H\r\nplain"},           // ASCII: either
+        {"#H\r\n\xD0\xA0\xE0", "#H\r\nР\u00A0а"}, // not valid UTF-8: Windows-1251
+        {"#H\r\n\xC3\x9C", "#H\r\nÜ"},            // "Ü" in UTF-8, not "Гњ"
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DirectoryExchangeFromBytes(c.bytes), c.text) << c.text;
 }

@@ -1,5 +1,5 @@
 // The whole-directory search index, filled directly (no database).
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "core/Assertion.h"
 #include "uDirectory.h"
 #include "uDirectorySearch.h"
@@ -24,8 +24,8 @@ TDirectory Record(const TRow& row) {
     record.Id = row.Id;
     record.ParentId = row.ParentId;
     record.IsFolder = row.IsFolder;
-    record.Title = win1251::FromUtf8(row.Title);
-    record.Description = win1251::FromUtf8(row.Description);
+    record.Title = std::string(row.Title);
+    record.Description = std::string(row.Description);
     return record;
 }
 
@@ -37,7 +37,7 @@ void Load(TDirectorySearch& index, const std::vector<TRow>& rows) {
 }
 
 std::vector<int> Found(const TDirectorySearch& index, const char* textUtf8) {
-    const TSearchHits hits = index.Search(win1251::FromUtf8(textUtf8));
+    const TSearchHits hits = index.Search(std::string(textUtf8));
     std::vector<int> ids;
     for (int i = 0; i < hits.Count(); ++i)
         ids.push_back(index.Result(hits, i).Id);
@@ -68,22 +68,6 @@ protected:
 };
 
 } // namespace
-
-TEST(SearchFolding, SameClassesAsUnicodeUpperCaseWithYoAsYe) {
-    std::vector<QString> reference;
-    for (int b = 0; b < 256; ++b)
-        reference.push_back(win1251::ToUnicode(std::string(1, char(b)))
-                                .toUpper()
-                                .replace(QChar(0x401), QChar(0x415)));
-    for (int a = 0; a < 256; ++a) {
-        EXPECT_EQ(SearchBlank(char(a)), win1251::ToUnicode(std::string(1, char(a))).at(0).isSpace())
-            << a;
-        for (int b = 0; b < 256; ++b)
-            ASSERT_EQ(SearchFold(char(a)) == SearchFold(char(b)),
-                      reference[size_t(a)] == reference[size_t(b)])
-                << a << " " << b;
-    }
-}
 
 TEST_F(Search, TableOfTexts) {
     const struct {
@@ -117,6 +101,34 @@ TEST_F(Search, TableOfTexts) {
         EXPECT_EQ(Found(index, c.text), c.ids) << c.text;
 }
 
+// Every alphabet Unicode folds is found in any letter case; marks count the characters shown.
+TEST(SearchAlphabets, CaseIsIgnoredInEveryAlphabet) {
+    TDirectorySearch index;
+    Load(index, {{1, 0, false, "Übung: Größe, Leçon ÉLÈVE", "Әлифба Өйрәнү"},
+                 {2, 0, false, "x² ≤ √2·π", "H₂SO₄ → 2H⁺, Ω"},
+                 {3, 0, false, "Ubung Grosse 2", ""}});
+    const struct {
+        const char* text;
+        std::vector<int> ids;
+    } cases[] = {
+        {"ÜBUNG größe", {1}},   // German
+        {"übung GRÖSSE", {}},   // ß is not SS: one character folds to one
+        {"ubung", {3}},         // ü is not u
+        {"leçon élève", {1}},   // French
+        {"ӘЛИФБА өйРӘНҮ", {1}}, // Tatar
+        {"≤ √2", {2}},          // mathematics
+        {"h₂so₄ ω", {2}},       // chemistry, Greek
+        {"2", {3, 2}},          // ² and ₂ are not 2; "2H" and "√2" hold one
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Found(index, c.text), c.ids) << c.text;
+    const TSearchHits hits = index.Search("лиф РӘН");
+    ASSERT_EQ(hits.Count(), 1);
+    const TSearchResult r = index.Result(hits, 0);
+    EXPECT_EQ(r.DescriptionLine, "Әлифба Өйрәнү");
+    EXPECT_EQ(r.LineMarks, (std::vector<TSearchMark>{{1, 3}, {9, 3}}));
+}
+
 TEST_F(Search, ResultCarriesPathLineAndMarks) {
     const struct {
         const char* text;
@@ -147,22 +159,22 @@ TEST_F(Search, ResultCarriesPathLineAndMarks) {
         {"case", 5, "English Text", "\\Математика", "mixed Case", {}, {{6, 4}}},
     };
     for (const auto& c : cases) {
-        const TSearchHits hits = index.Search(win1251::FromUtf8(c.text));
+        const TSearchHits hits = index.Search(std::string(c.text));
         ASSERT_EQ(hits.Count(), 1) << c.text;
         const TSearchResult r = index.Result(hits, 0);
         EXPECT_EQ(r.Id, c.id) << c.text;
-        EXPECT_EQ(r.Title, win1251::FromUtf8(c.title)) << c.text;
-        EXPECT_EQ(r.Path, win1251::FromUtf8(c.path)) << c.text;
-        EXPECT_EQ(r.DescriptionLine, win1251::FromUtf8(c.line)) << c.text;
+        EXPECT_EQ(r.Title, std::string(c.title)) << c.text;
+        EXPECT_EQ(r.Path, std::string(c.path)) << c.text;
+        EXPECT_EQ(r.DescriptionLine, std::string(c.line)) << c.text;
         EXPECT_EQ(r.TitleMarks, c.titleMarks) << c.text;
         EXPECT_EQ(r.LineMarks, c.lineMarks) << c.text;
     }
-    const TSearchHits folder = index.Search(win1251::FromUtf8("алгеб"));
+    const TSearchHits folder = index.Search(std::string("алгеб"));
     ASSERT_EQ(folder.Count(), 1);
     const TSearchResult r = index.Result(folder, 0);
     EXPECT_TRUE(r.IsFolder);
     EXPECT_EQ(r.ParentId, 1);
-    EXPECT_EQ(r.Path, win1251::FromUtf8("\\Математика"));
+    EXPECT_EQ(r.Path, std::string("\\Математика"));
 }
 
 // The records used lately: in the order given, once each, only those a search could find; their
@@ -176,14 +188,14 @@ TEST_F(Search, ListedRecordsKeepTheirOrderAndDescriptionsComeBackWhole) {
         ids.push_back(index.Result(hits, i).Id);
     EXPECT_EQ(ids, (std::vector<int>{5, 3, 1}));
     const TSearchResult r = index.Result(hits, 1);
-    EXPECT_EQ(r.Title, win1251::FromUtf8("Решение уравнений"));
-    EXPECT_EQ(r.Path, win1251::FromUtf8("\\Математика\\Алгебра"));
+    EXPECT_EQ(r.Title, std::string("Решение уравнений"));
+    EXPECT_EQ(r.Path, std::string("\\Математика\\Алгебра"));
     EXPECT_TRUE(r.TitleMarks.empty());
     EXPECT_TRUE(r.DescriptionLine.empty());
     EXPECT_EQ(index.Listed({}).Count(), 0);
 
     EXPECT_EQ(index.Description(3),
-              win1251::FromUtf8("Линейные и квадратные\r\nСистемы уравнений ab-cd"));
+              std::string("Линейные и квадратные\r\nСистемы уравнений ab-cd"));
     EXPECT_EQ(index.Description(5), "mixed Case");
     EXPECT_EQ(index.Description(4), "");
     EXPECT_EQ(index.Description(6), "");
@@ -269,20 +281,23 @@ TEST(SearchOrder, FolderPathsByTheNumbersInThem) {
     EXPECT_EQ(Found(index, "задача"), (std::vector<int>{4, 8, 7, 3}));
 }
 
-TEST(SearchTexts, EveryByteComesBackAsStored) {
-    std::string all;
+// Every character of Windows-1251 and others the index keeps in codes of three and five bytes.
+TEST(SearchTexts, EveryCharacterComesBackAsStored) {
+    std::string bytes;
     for (int b = 1; b < 256; ++b)
-        all.push_back(char(b));
+        bytes.push_back(char(b));
+    std::string all = codec::FromWin1251(bytes);
+    all.insert(60, "ÜüßÉéӘәΩω≤√²₂→中文😀𝐀𐐀𐐨");
     TDirectory record;
     record.Id = 1;
-    record.Title = all.substr(0, 200);
+    record.Title = std::string(codec::LeftChars(all, 150));
     record.Description = "x\r\n" + all;
     TDirectorySearch index;
     index.BeginLoad();
     index.Update(record);
     index.EndLoad();
     // Words in the title, and one only in the description (after its line breaks 0x0A, 0x0D).
-    const TSearchHits hits = index.Search("ab \xb8 \xf0\xf1");
+    const TSearchHits hits = index.Search("ab ё рс");
     ASSERT_EQ(hits.Count(), 1);
     const TSearchResult r = index.Result(hits, 0);
     EXPECT_EQ(r.Title, record.Title);
@@ -290,11 +305,11 @@ TEST(SearchTexts, EveryByteComesBackAsStored) {
 }
 
 TEST_F(Search, ChangesShowInTheNextSearch) {
-    const TSearchHits before = index.Search(win1251::FromUtf8("решение"));
+    const TSearchHits before = index.Search(std::string("решение"));
     ASSERT_TRUE(index.IsCurrent(before));
 
     TDirectory renamed = Record(Fixture[2]);
-    renamed.Title = win1251::FromUtf8("Корни многочленов");
+    renamed.Title = std::string("Корни многочленов");
     index.Update(renamed);
     EXPECT_FALSE(index.IsCurrent(before));
     EXPECT_THROW(index.Result(before, 0), EAssertionFailed);
@@ -306,9 +321,9 @@ TEST_F(Search, ChangesShowInTheNextSearch) {
     TDirectory math = Record(Fixture[0]);
     math.Title = "M";
     index.Update(math);
-    const TSearchHits hits = index.Search(win1251::FromUtf8("новая"));
+    const TSearchHits hits = index.Search(std::string("новая"));
     ASSERT_EQ(hits.Count(), 1);
-    EXPECT_EQ(index.Result(hits, 0).Path, win1251::FromUtf8("\\M\\Алгебра"));
+    EXPECT_EQ(index.Result(hits, 0).Path, std::string("\\M\\Алгебра"));
 
     // Into the recycle bin: the folder and everything below it are gone from the results.
     TDirectory algebra = Record(Fixture[1]);
@@ -383,7 +398,7 @@ namespace {
 std::vector<std::string> Everything(const TDirectorySearch& index) {
     std::vector<std::string> seen;
     for (const char* word : {"а", "е", "и", "о", "у", "x", "e", "t"}) {
-        const TSearchHits hits = index.Search(win1251::FromUtf8(word));
+        const TSearchHits hits = index.Search(std::string(word));
         for (int i = 0; i < hits.Count(); ++i) {
             const TSearchResult result = index.Result(hits, i);
             seen.push_back(std::to_string(result.Id) + " " + result.Path + " " + result.Title);

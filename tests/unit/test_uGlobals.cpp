@@ -1,4 +1,4 @@
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "ini/IniFile.h"
 #include "uGlobals.h"
 
@@ -19,7 +19,12 @@
 namespace {
 
 std::string W(const char* utf8) {
-    return win1251::FromUtf8(utf8);
+    return std::string(utf8);
+}
+
+// Settings files keep Windows-1251.
+std::string Ini(const char* utf8) {
+    return codec::ToWin1251Lossy(utf8);
 }
 
 class TempFolder {
@@ -219,7 +224,7 @@ TEST_F(InstalledGlobals, AFolderTheUserMayNotWriteWithoutShippedDataStaysPortabl
 
 TEST_F(Globals, ProductDescriptionIsReadAndTitleBarsBecomeBlanks) {
     dir.Write("Global.ini", "[MAIN]\r\ntitle=A|B|C\r\nSmallTitle=S\r\nDescription=D\r\nID=" +
-                                W("ДиР") + "\r\nURL=u\r\nProgram=p\r\n");
+                                Ini("ДиР") + "\r\nURL=u\r\nProgram=p\r\n");
     dir.Write("Project/Global.ini", "[Main]\r\nTitle=Wrong\r\n");
     globals::StartUp(dir.Path() + "start");
     EXPECT_EQ(globals::GlobalIniPath, dir.Path() + "Global.ini");

@@ -1,5 +1,5 @@
 // The delimiter-separated codec: quoting, line cutting and reading lines back into fields.
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "core/Assertion.h"
 #include "uKvCSV.h"
 
@@ -11,7 +11,9 @@ namespace {
 
 using Fields = std::vector<std::string>;
 
-std::string W(const char* utf8) { return win1251::FromUtf8(utf8); }
+std::string W(const char* utf8) {
+    return std::string(utf8);
+}
 
 struct QuoteCase {
     const char* name;

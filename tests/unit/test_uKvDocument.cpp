@@ -1,6 +1,6 @@
 // Sections as documents, read back by readers that did not write them: python3-odf and
 // python3-docx for the styles, LibreOffice for whether the file opens as it stands.
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "uKvDocument.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 namespace {
 
 std::string Text(const char* utf8) {
-    return win1251::FromUtf8(utf8);
+    return utf8;
 }
 
 TKvOutlineItem Entry(const char* title, const char* description = "") {

@@ -1,5 +1,5 @@
 // Fields in a wording: which ones a text holds and the text with their values in place.
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "uKvFields.h"
 
 #include <gtest/gtest.h>
@@ -11,10 +11,10 @@
 namespace {
 
 std::string Text(const char* utf8) {
-    return win1251::FromUtf8(utf8);
+    return utf8;
 }
 std::string Utf8(const std::string& text) {
-    return win1251::ToUnicode(text).toStdString();
+    return codec::ToQt(text).toStdString();
 }
 
 // A field as the test writes it: "name" or "name|choice|choice" (UTF-8).

@@ -1,5 +1,6 @@
 // Lists copied from documents, read into the records they make.
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
+#include "uDBDirectory.h"
 #include "uDBDirectoryExchange.h"
 #include "uKvList.h"
 
@@ -25,7 +26,7 @@ std::ostream& operator<<(std::ostream& out, const TMade& made) {
 std::vector<TMade> Made(const TKvList& list) {
     std::vector<TMade> made;
     for (const TKvListItem& item : list.Items)
-        made.push_back({win1251::ToUnicode(item.Title).toStdString(), item.Level, item.IsFolder});
+        made.push_back({codec::ToQt(item.Title).toStdString(), item.Level, item.IsFolder});
     return made;
 }
 
@@ -44,6 +45,13 @@ TEST(KvList, TableOfListTexts) {
          "Первая\r\nВторая",
          {{"Первая", 0, false}, {"Вторая", 0, false}}},
         {"lone CR", "Первая\rВторая\r", {{"Первая", 0, false}, {"Вторая", 0, false}}},
+        {"characters beyond Windows-1251 kept, letters of any alphabet as marks",
+         "• Übung café\n\t– x² ≤ √2\n\tӘ) Әлифба\n\tü) H₂O → H⁺\n😀 ок",
+         {{"Übung café", 0, true},
+          {"x² ≤ √2", 1, false},
+          {"Әлифба", 1, false},
+          {"H₂O → H⁺", 1, false},
+          {"😀 ок", 0, false}}},
         {"bullets with a blank or a tab after them",
          "• Один\n-\tДва\n* Три\n· Четыре\n– Пять\n— Шесть",
          {{"Один", 0, false},
@@ -104,8 +112,8 @@ TEST(KvList, TableOfListTexts) {
     for (const auto& c : cases) {
         TKvList list;
         std::string error;
-        ASSERT_TRUE(ReadKvList(win1251::FromUtf8(c.text.c_str()), list, error))
-            << c.name << ": " << win1251::ToUnicode(error).toStdString();
+        ASSERT_TRUE(ReadKvList(std::string(c.text.c_str()), list, error))
+            << c.name << ": " << codec::ToQt(error).toStdString();
         EXPECT_EQ(Made(list), c.made) << c.name;
         int folders = 0;
         for (const TMade& m : c.made)
@@ -129,9 +137,9 @@ TEST(KvList, TextsWithNoLineToTakeAreRefusedSayingWhy) {
     for (const auto& c : cases) {
         TKvList list;
         std::string error;
-        EXPECT_FALSE(ReadKvList(win1251::FromUtf8(c.text.c_str()), list, error)) << c.name;
-        EXPECT_NE(win1251::ToUnicode(error).toStdString().find(c.error), std::string::npos)
-            << c.name << ": " << win1251::ToUnicode(error).toStdString();
+        EXPECT_FALSE(ReadKvList(std::string(c.text.c_str()), list, error)) << c.name;
+        EXPECT_NE(codec::ToQt(error).toStdString().find(c.error), std::string::npos)
+            << c.name << ": " << codec::ToQt(error).toStdString();
         EXPECT_TRUE(list.Items.empty()) << c.name;
     }
     // The longest title a record holds is taken.
@@ -202,13 +210,20 @@ TEST(KvList, CharactersWindows1251LacksAreNamedWithTheirLine) {
     for (const auto& c : cases) {
         TKvList list;
         QString error;
-        EXPECT_EQ(ReadKvListText(QString::fromUtf8(c.text), list, error), TKvListRead::Unstorable)
+        // In a directory made before Unicode.
+        EXPECT_EQ(ReadKvListText(QString::fromUtf8(c.text), list, error, true),
+                  TKvListRead::Unstorable)
             << c.name;
         const std::string message = error.toStdString();
         EXPECT_EQ(message.rfind(c.line, 0), 0u) << c.name << ": " << message;
         EXPECT_NE(message.find(c.characters), std::string::npos) << c.name << ": " << message;
         EXPECT_NE(message.find("Список не вставлен."), std::string::npos) << c.name;
+        EXPECT_TRUE(message.ends_with("\r\n" + ConvertibleToUnicodeNote())) << c.name;
         EXPECT_TRUE(list.Items.empty()) << c.name;
+        // A new directory takes them as they are.
+        EXPECT_EQ(ReadKvListText(QString::fromUtf8(c.text), list, error), TKvListRead::Read)
+            << c.name << ": " << error.toStdString();
+        EXPECT_FALSE(list.Items.empty()) << c.name;
     }
     // Marks alone are refused as a text with nothing to take.
     TKvList list;
@@ -228,16 +243,15 @@ TEST(KvList, NestingDeeperThanTheExchangeTakesIsRefused) {
     EXPECT_EQ(list.Items.back().Level, DirectoryExchangeMaxLevel);
     text += std::string(DirectoryExchangeMaxLevel + 1, ' ') + "x\n";
     EXPECT_FALSE(ReadKvList(text, list, error));
-    EXPECT_EQ(win1251::ToUnicode(error).toStdString(),
-              "Строка 102: уровень вложенности больше 100.");
+    EXPECT_EQ(codec::ToQt(error).toStdString(), "Строка 102: уровень вложенности больше 100.");
 }
 
 TEST(KvList, TenThousandLines) {
     // Every tenth line a section, the nine after it inside it, CR LF.
     std::string text;
     for (int i = 0; i < 10000; ++i)
-        text += (i % 10 == 0 ? "" : "\t") + std::to_string(i + 1) + ". " +
-                win1251::FromUtf8("Пункт ") + std::to_string(i) + "\r\n";
+        text += (i % 10 == 0 ? "" : "\t") + std::to_string(i + 1) + ". " + std::string("Пункт ") +
+                std::to_string(i) + "\r\n";
     TKvList list;
     std::string error;
     ASSERT_TRUE(ReadKvList(text, list, error));
@@ -246,7 +260,7 @@ TEST(KvList, TenThousandLines) {
     EXPECT_EQ(list.Entries, 9000);
     for (int i = 0; i < 10000; ++i) {
         const TKvListItem& item = list.Items[size_t(i)];
-        ASSERT_EQ(item.Title, win1251::FromUtf8("Пункт ") + std::to_string(i)) << i;
+        ASSERT_EQ(item.Title, std::string("Пункт ") + std::to_string(i)) << i;
         ASSERT_EQ(item.Level, i % 10 == 0 ? 0 : 1) << i;
         ASSERT_EQ(item.OrderPosition, i % 10 == 0 ? i / 10 * 100 : (i % 10 - 1) * 100) << i;
         ASSERT_EQ(item.Line, i + 1) << i;
@@ -256,16 +270,13 @@ TEST(KvList, TenThousandLines) {
 TEST(KvList, ExchangeTextCarriesNestingPositionsAndTextsThatNeedQuoting) {
     TKvList list;
     std::string error;
-    ASSERT_TRUE(
-        ReadKvList(win1251::FromUtf8("Раздел \"А\"\n\tПервый\n\tВторой\nКонец"), list, error));
+    ASSERT_TRUE(ReadKvList(std::string("Раздел \"А\"\n\tПервый\n\tВторой\nКонец"), list, error));
     list.Items[0].OrderPosition = 700;
     list.Items[3].OrderPosition = 900;
     const std::vector<std::string> expected = {
-        DirectoryExchangeHeader,
-        win1251::FromUtf8("\"Раздел \"\"А\"\"\"\t700\t0\t1"),
-        win1251::FromUtf8("\tПервый\t0\t0\t0"),
-        win1251::FromUtf8("\tВторой\t100\t0\t0"),
-        win1251::FromUtf8("Конец\t900\t0\t0"),
+        DirectoryExchangeHeader,          std::string("\"Раздел \"\"А\"\"\"\t700\t0\t1"),
+        std::string("\tПервый\t0\t0\t0"), std::string("\tВторой\t100\t0\t0"),
+        std::string("Конец\t900\t0\t0"),
     };
     EXPECT_EQ(KvListExchangeLines(list), expected);
 }
@@ -274,12 +285,12 @@ TEST(KvList, ConfirmationNamesTheCounts) {
     TKvList list;
     list.Folders = 2;
     list.Entries = 10;
-    EXPECT_EQ(win1251::ToUnicode(KvListConfirmMessage(list)).toStdString(),
+    EXPECT_EQ(codec::ToQt(KvListConfirmMessage(list)).toStdString(),
               "Будет создано папок: 2, записей: 10.\r\nВставить список в текущую папку после "
               "выделенной строки?");
     list.Folders = 0;
     list.Entries = 1;
-    EXPECT_EQ(win1251::ToUnicode(KvListConfirmMessage(list)).toStdString(),
+    EXPECT_EQ(codec::ToQt(KvListConfirmMessage(list)).toStdString(),
               "Будет создано записей: 1.\r\nВставить список в текущую папку после выделенной "
               "строки?");
 }

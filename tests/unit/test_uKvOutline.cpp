@@ -1,5 +1,5 @@
 // Records as a nested list: the plain and HTML forms other programs receive.
-#include "codec/Win1251.h"
+#include "codec/Codec.h"
 #include "uKvOutline.h"
 
 #include <gtest/gtest.h>
@@ -9,10 +9,10 @@
 namespace {
 
 std::string Text(const char* utf8) {
-    return win1251::FromUtf8(utf8);
+    return utf8;
 }
 std::string Utf8(const std::string& text) {
-    return win1251::ToUnicode(text).toStdString();
+    return codec::ToQt(text).toStdString();
 }
 
 TKvOutlineItem Entry(const char* title, const char* description = "") {
