@@ -31,9 +31,22 @@ rm -rf "$tsan"
 cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DKAVREL_TESTS=ON -DKAVREL_TSAN=ON -DKAVREL_WERROR=ON
 cmake --build "$tsan" -j"$jobs" --target kv_thread_tests
+tsan_status=0
 "$root/tests/support/firebird-server.sh" with \
   ctest --test-dir "$tsan" -R '^(storage_server|gui_.*)$' --output-on-failure -j2 |
-  tee "$logs/tsan.log" || status=$?
+  tee "$logs/tsan.log" || tsan_status=$?
+# Beside the embedded engine the tool itself now and then cannot map its own memory ("failed to
+# allocate" an absurd size) and aborts the test: no report of a race. Only when that is all that
+# went wrong do the failed tests run once more; any race report fails the run as it stands.
+if [ "$tsan_status" -ne 0 ] && grep -q 'ThreadSanitizer failed to allocate' "$logs/tsan.log" &&
+   ! grep -q 'WARNING: ThreadSanitizer' "$logs/tsan.log"; then
+  echo "ThreadSanitizer could not allocate its memory in a test: the failed tests run once more"
+  tsan_status=0
+  "$root/tests/support/firebird-server.sh" with \
+    ctest --test-dir "$tsan" --rerun-failed --output-on-failure -j2 |
+    tee "$logs/tsan-again.log" || tsan_status=$?
+fi
+[ "$tsan_status" -eq 0 ] || status=$tsan_status
 
 "$root/scripts/skipped.sh" "$logs/asan.log" "$logs/tsan.log"
 exit "$status"
